@@ -1,0 +1,32 @@
+// The one exported entry point of the engine library.
+#include <exception>
+#include <memory>
+
+#include "engine/run_engine.h"
+#include "trema/trema.h"
+
+namespace {
+
+// The analysis model lives as long as the loaded library: a second call
+// starts with the data arrays the first one left behind.
+trema::AnalysisModel& ProcessModel() {
+  static auto* model = new trema::AnalysisModel();
+  return *model;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t _ITREMA(int32_t key, int32_t revision) {
+  if (key != TREMA_ENTRY_KEY) return TREMA_RESULT_BAD_KEY;
+  if (revision != TREMA_ENTRY_REVISION) return TREMA_RESULT_BAD_REVISION;
+  // Nothing may cross the C boundary: the outcome is in the report and the
+  // progress file, never in an exception.
+  try {
+    trema::RunEngine(ProcessModel());
+  } catch (const std::exception&) {
+    ProcessModel().io.CloseAll();
+  } catch (...) {
+    ProcessModel().io.CloseAll();
+  }
+  return TREMA_RESULT_RUN;
+}

@@ -1,0 +1,178 @@
+// The fixed-column record formatter through which every text file of a run is
+// written and every fixed-column record is read.
+//
+// A caller hands a channel, a record layout in the classic notation
+// ('1X,I3,6X,F7.3', `nX`, `Iw`, `Iw.m`, `Fw.d`, `Ew.d`, `kP`, `Aw`, `A`, quoted
+// literals with doubled inner apostrophes, `/`, repeat groups `n(`...`)`) and a
+// list of values. Layouts are parsed once and cached by their text.
+//
+// Channels are small integers naming an open sequential text file:
+//   0 console, 2 names file, 4 input deck, 6 plot data file, 7 work file,
+//   8 scratch file, 9 mass component file, 16 report, 19 progress file.
+// A channel behaves like a sequential file of records: reading advances one
+// record per layout pass, `Backspace` steps back one record, `Rewind` goes to
+// the first record, and a write truncates the file after the current record
+// (writing after a rewind starts the file anew). Every record written reaches
+// the disk at once, so a host watching the progress file sees it live.
+#ifndef TREMA_FORMAT_REPORT_WRITER_H_
+#define TREMA_FORMAT_REPORT_WRITER_H_
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trema {
+
+// A 4-byte character cell: up to four characters, blank-padded on the right.
+// Keywords are held one per cell; 80-column lines one character per cell.
+struct Cell {
+  std::array<char, 4> chars{' ', ' ', ' ', ' '};
+
+  Cell() = default;
+  // The first four characters of `text`, blank-padded.
+  static Cell FromText(std::string_view text);
+  // A cell holding one character followed by three blanks.
+  static Cell FromChar(char c);
+  std::string_view view() const { return std::string_view(chars.data(), 4); }
+  char first() const { return chars[0]; }
+  bool operator==(const Cell& other) const = default;
+};
+
+// One value handed to the formatter for output.
+class FieldValue {
+ public:
+  enum class Kind { kInteger, kReal, kText, kCell };
+
+  FieldValue(int value) : kind_(Kind::kInteger), integer_(value) {}          // NOLINT
+  FieldValue(double value) : kind_(Kind::kReal), real_(value) {}             // NOLINT
+  FieldValue(std::string_view text) : kind_(Kind::kText), text_(text) {}     // NOLINT
+  FieldValue(const char* text) : kind_(Kind::kText), text_(text) {}          // NOLINT
+  FieldValue(const std::string& text) : kind_(Kind::kText), text_(text) {}   // NOLINT
+  FieldValue(const Cell& cell) : kind_(Kind::kCell), text_(cell.view()) {}   // NOLINT
+
+  Kind kind() const { return kind_; }
+  int integer() const { return integer_; }
+  double real() const { return real_; }
+  // Text of a text value or the four characters of a cell.
+  const std::string& text() const { return text_; }
+
+ private:
+  Kind kind_;
+  int integer_ = 0;
+  double real_ = 0.0;
+  std::string text_;
+};
+
+using FieldValues = std::vector<FieldValue>;
+
+// Appends one FieldValue per cell (for `80A1`-style writes of lines and titles).
+void AppendCells(FieldValues& values, std::span<const Cell> cells);
+
+// Where a read stores one field.
+class ReadTarget {
+ public:
+  static ReadTarget Real(double* target) { return ReadTarget(Kind::kReal, target, nullptr, nullptr, 0); }
+  static ReadTarget CellOf(Cell* target) { return ReadTarget(Kind::kCell, nullptr, target, nullptr, 0); }
+  // A text value of fixed length `length` (the read string always has that length).
+  static ReadTarget Text(std::string* target, int length) {
+    return ReadTarget(Kind::kText, nullptr, nullptr, target, length);
+  }
+
+  enum class Kind { kReal, kCell, kText };
+  Kind kind() const { return kind_; }
+  double* real() const { return real_; }
+  Cell* cell() const { return cell_; }
+  std::string* text() const { return text_; }
+  int length() const { return length_; }
+
+ private:
+  ReadTarget(Kind kind, double* real, Cell* cell, std::string* text, int length)
+      : kind_(kind), real_(real), cell_(cell), text_(text), length_(length) {}
+  Kind kind_;
+  double* real_;
+  Cell* cell_;
+  std::string* text_;
+  int length_;
+};
+
+// Appends one cell target per cell (for `80A1` reads into a line of cells).
+void AppendCellTargets(std::vector<ReadTarget>& targets, std::span<Cell> cells);
+
+enum class ReadOutcome { kOk, kEndOfFile, kBadField };
+
+namespace detail {
+struct Layout;  // parsed record layout (layout.h)
+struct Channel;
+}  // namespace detail
+
+// Fixed channel numbers of a run.
+inline constexpr int kConsoleChannel = 0;
+inline constexpr int kNamesChannel = 2;
+inline constexpr int kInputDeckChannel = 4;
+inline constexpr int kPlotChannel = 6;
+inline constexpr int kWorkChannel = 7;
+inline constexpr int kScratchChannel = 8;
+inline constexpr int kMassChannel = 9;
+inline constexpr int kReportChannel = 16;
+inline constexpr int kProgressChannel = 19;
+
+class ReportWriter {
+ public:
+  ReportWriter();
+  ~ReportWriter();
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
+
+  // Opens `path` on `channel`, positioned at its first record. An existing
+  // file's records can be read; the first write truncates after the current
+  // record. A missing file is created. Returns false when the file can be
+  // neither read nor created (the channel then stays closed: writes to it are
+  // dropped and reads give endOfFile).
+  bool Open(int channel, const std::string& path);
+  // Closes the channel; the file stays on disk.
+  void Close(int channel);
+  void CloseAll();
+  bool IsOpen(int channel) const;
+
+  // Formats `values` by `layout` and appends the resulting records.
+  void Write(int channel, std::string_view layout, std::span<const FieldValue> values);
+  void Write(int channel, std::string_view layout, std::initializer_list<FieldValue> values);
+  void Write(int channel, std::string_view layout) { Write(channel, layout, std::span<const FieldValue>()); }
+  void WriteEmptyLine(int channel);
+
+  // Reads the next record(s) into the targets. On endOfFile and badField the
+  // targets keep what was stored before the failure.
+  ReadOutcome Read(int channel, std::string_view layout, std::span<const ReadTarget> targets);
+  ReadOutcome Read(int channel, std::string_view layout, std::initializer_list<ReadTarget> targets);
+  // Free-format numbers separated by blanks, commas or line ends, from the next
+  // record on, until every target has a value; the rest of the last record used
+  // is skipped. endOfFile when the file ends first, badField at a non-number.
+  ReadOutcome ReadFree(int channel, std::span<double> targets);
+
+  void Backspace(int channel);
+  void Rewind(int channel);
+
+  // Console channel redirection (tests and hosts without a terminal).
+  void SetConsoleStreams(std::FILE* in, std::FILE* out);
+
+ private:
+  detail::Channel* Find(int channel);
+  const detail::Channel* Find(int channel) const;
+  const detail::Layout& Parsed(std::string_view layout);
+
+  std::map<int, std::unique_ptr<detail::Channel>> channels_;
+  std::map<std::string, std::unique_ptr<detail::Layout>, std::less<>> layoutCache_;
+  std::FILE* consoleIn_;
+  std::FILE* consoleOut_;
+};
+
+}  // namespace trema
+
+#endif  // TREMA_FORMAT_REPORT_WRITER_H_

@@ -1,0 +1,13 @@
+// The GRAV section: the gravitational constant and the unit labels.
+#ifndef TREMA_INPUT_GRAVITY_SECTION_H_
+#define TREMA_INPUT_GRAVITY_SECTION_H_
+
+#include "model/analysis_model.h"
+
+namespace trema {
+
+void ReadGravity(AnalysisModel& model);
+
+}  // namespace trema
+
+#endif  // TREMA_INPUT_GRAVITY_SECTION_H_

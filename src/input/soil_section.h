@@ -1,0 +1,13 @@
+// The SOIL section: layers, weakened zone, soil below, side layers.
+#ifndef TREMA_INPUT_SOIL_SECTION_H_
+#define TREMA_INPUT_SOIL_SECTION_H_
+
+#include "model/analysis_model.h"
+
+namespace trema {
+
+void ReadSoilSection(AnalysisModel& model);
+
+}  // namespace trema
+
+#endif  // TREMA_INPUT_SOIL_SECTION_H_

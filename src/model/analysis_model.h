@@ -1,0 +1,302 @@
+// The whole state of a run: the records filled by the input sections and the
+// working tables of the analysis. One instance lives as long as the loaded
+// library; it is passed explicitly to every operation of the engine.
+//
+// Arrays are indexed from 0 here; the deck and the report number layers,
+// piles, frequencies and degrees of freedom from 1 (layer k is index k-1).
+#ifndef TREMA_MODEL_ANALYSIS_MODEL_H_
+#define TREMA_MODEL_ANALYSIS_MODEL_H_
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "format/report_writer.h"
+#include "model/numbers.h"
+
+namespace trema {
+
+// Capacities of the tables.
+inline constexpr int kMaxLayers = 30;            // soil layers = pile segments
+inline constexpr int kMaxSideLayers = 30;        // side layers of an embedded footing
+inline constexpr int kMaxPiles = 500;            // piles of a group
+inline constexpr int kMaxFrequencies = 500;      // frequency table of the analysis
+inline constexpr int kMaxTransientPoints = 1024; // points of a transient history
+inline constexpr int kMaxRandomPoints = 200;     // frequency points of random spectra
+inline constexpr int kKeywordCount = 52;         // entries of the keyword table
+inline constexpr int kTitleLength = 80;          // cells of the problem title
+
+// Degrees of freedom of the rigid foundation, in the order of every 6x6 matrix.
+enum Dof : int { kX = 0, kY = 1, kZ = 2, kRx = 3, kRy = 4, kRz = 5 };
+
+// 6x6 complex matrix stored column by column; element (i, j), counted from 0,
+// is the force i for unit displacement j. Real part stiffness, imaginary part
+// omega times the damping constant.
+struct ImpedanceMatrix {
+  std::array<Complex, 36> data{};
+  Complex& operator()(int i, int j) { return data[static_cast<std::size_t>(6 * j + i)]; }
+  const Complex& operator()(int i, int j) const { return data[static_cast<std::size_t>(6 * j + i)]; }
+  void Clear() { data.fill(Complex(0.0, 0.0)); }
+};
+
+// 6x6 real matrix, column by column, counted from 0.
+struct RealMatrix6 {
+  std::array<double, 36> data{};
+  double& operator()(int i, int j) { return data[static_cast<std::size_t>(6 * j + i)]; }
+  const double& operator()(int i, int j) const { return data[static_cast<std::size_t>(6 * j + i)]; }
+  void Clear() { data.fill(0.0); }
+  static RealMatrix6 Identity() {
+    RealMatrix6 t;
+    for (int i = 0; i < 6; ++i) t(i, i) = 1.0;
+    return t;
+  }
+};
+
+template <typename T>
+using LayerArray = std::array<T, kMaxLayers>;
+template <typename T>
+using SideLayerArray = std::array<T, kMaxSideLayers>;
+template <typename T>
+using PileArray = std::array<T, kMaxPiles>;
+
+struct RunOptions {
+  int reportChannel = kReportChannel;
+  int inputChannel = kInputDeckChannel;
+  int workChannel = kWorkChannel;
+  int scratchChannel = kScratchChannel;
+  int echoInput = 1;
+  int printMatrices = 0;
+  int fatalInputError = 0;
+  int stopRequested = 0;
+  std::array<Cell, kTitleLength> title{};
+  // How many keyword-table entries READIT's keyword lookup searches.
+  int keywordCount = kKeywordCount;
+  // Names from names.dat (blank-padded to their record width).
+  std::string programVersion = std::string(12, ' ');
+  std::string preparedBy = std::string(256, ' ');
+  std::string inputPathForDisplay = std::string(256, ' ');
+  std::string inputFileName = std::string(256, ' ');
+  std::string reportFileName = std::string(256, ' ');
+  std::string plotFileName = std::string(256, ' ');
+  std::string progressFileName = std::string(256, ' ');
+  std::string massFileName = std::string(256, ' ');
+  std::string workFileName = std::string(256, ' ');
+  std::string scratchFileName = std::string(256, ' ');
+};
+
+struct FoundationModel {
+  int foundationType = 0;  // 1 PILE, 2 HALF, 3 STRA, 4 MULT; 0 until set
+  int geometryType = 0;    // 1 CIRC, 2 RECT
+  double headFixed = 1.0;  // 1.0 fixed heads, 0.0 pinned
+  double pileCount = 0.0;  // as read
+  PileArray<double> pileX{};
+  PileArray<double> pileY{};
+  int interactionOn = 0;
+  int interactionCount = 0;
+  int batteredOn = 0;
+  int endBearing = 0;
+
+  // Footing geometry.
+  double sideA = 0.0;  // RECT side along x, as read
+  double sideB = 0.0;  // RECT side along y, as read
+  double equivalentRadius = 0.0;  // R0
+  double rockingRadiusX = 0.0;    // R1
+  double rockingRadiusY = 0.0;    // R2
+  double torsionRadius = 0.0;     // R3
+  // Stratum radii: horizontal R0, vertical Rv, rocking x, rocking y, torsion.
+  std::array<double, 5> stratumRadii{};
+  double footingRadius = 0.0;
+
+  // Pile segments, one per layer.
+  LayerArray<double> pileRadiusX{};
+  LayerArray<double> pileRadiusY{};
+  LayerArray<double> pileArea{};
+  LayerArray<double> pileInertiaX{};
+  LayerArray<double> pileInertiaY{};
+  LayerArray<double> pileTorsionConst{};
+  // Direction angles of battered piles, degrees: pileDirectionAngles[j][k] is
+  // angle j+1 (1..9) of pile k+1.
+  std::array<PileArray<double>, 9> pileDirectionAngles{};
+
+  // Constants and centre of gravity.
+  double cgX = 0.0;
+  double cgY = 0.0;
+  double cgHeight = 0.0;
+  double stratumEmbedment = 0.0;
+  double stratumDepth = 0.0;
+  double pileLength = 0.0;
+  double unitWeight = 0.0;
+  double staticLoad = 0.0;
+  double poissonRatio = 0.0;
+  double materialDamping = 0.0;
+  double rigidityCoefficient = 0.0;
+  double youngsModulus = 0.0;
+};
+
+struct SoilProfile {
+  int soilMediaKind = 1;  // 1 layered, 2 parabolic
+  int weakZoneOn = 0;
+  int embedded = 0;
+  int sideCapOn = 0;
+  double layerCount = 0.0;
+  double adjacentLayerCount = 0.0;
+  LayerArray<double> layerThickness{};
+  LayerArray<double> layerVs{};
+  LayerArray<double> layerUnitWeight{};
+  LayerArray<double> layerPoisson{};
+  LayerArray<double> layerDamping{};
+  LayerArray<double> columnModulusFactor{};
+  LayerArray<double> columnDampingFactor{};
+  LayerArray<double> weakModulusRatio{};
+  LayerArray<double> weakPoisson{};
+  LayerArray<double> weakDamping{};
+  LayerArray<double> weakThickness{};
+  double tipVs = 0.0;
+
+  double sideLayerCount = 0.0;
+  SideLayerArray<double> sideThickness{};
+  SideLayerArray<double> sideVs{};
+  SideLayerArray<double> sideUnitWeight{};
+  SideLayerArray<double> sidePoisson{};
+  SideLayerArray<double> sideDamping{};
+  SideLayerArray<double> sideWeakModulusRatio{};
+  SideLayerArray<double> sideWeakPoisson{};
+  SideLayerArray<double> sideWeakDamping{};
+  SideLayerArray<double> sideWeakThickness{};
+
+  double stratumVs = 0.0;
+  double stratumUnitWeight = 0.0;
+  double stratumPoisson = 0.0;
+  double stratumDamping = 0.0;
+
+  double belowVs = 0.0;
+  double belowUnitWeight = 0.0;
+  double belowPoisson = 0.0;
+  double belowDamping = 0.0;
+
+  // Cut-off circular frequencies of an end-bearing pile (rad/s), set once
+  // per analysis; 0 when not applicable.
+  double cutoffHorizontal = 0.0;
+  double cutoffVertical = 0.0;
+};
+
+using SpectralMatrix = std::array<Complex, 36>;  // 6x6, column by column
+
+struct LoadCase {
+  int loadType = 0;          // 1 transient, 2 random, 3 harmonic
+  int harmonicLoadKind = 1;  // 1 non-quadratic, 2 quadratic
+  int harmonicKindGiven = 0; // 1 once NONQ or QUAD was read in this run
+  double maxFrequency = 0.0;
+  double minFrequency = 0.0;
+  double frequencyStep = 0.0;
+  std::array<double, 6> harmonicAmplitude{};
+
+  double transientPointCount = 0.0;
+  double transientTimeStep = 0.0;
+  double transientLoadCount = 0.0;
+  double transientRecordLength = 0.0;
+  double transientOutputCount = 0.0;
+  // transientSpectrum[k][d]: frequency point k+1, degree of freedom d+1.
+  std::vector<std::array<Complex, 6>> transientSpectrum =
+      std::vector<std::array<Complex, 6>>(kMaxTransientPoints);
+
+  double randomPointCount = 0.0;
+  double randomDuration = 0.0;
+  double spectrumCount = 0.0;
+  // Raw spectra as read: randomRaw[k][6*j + i] is location (i+1, j+1) at point k+1.
+  std::vector<std::array<double, 36>> randomRaw = std::vector<std::array<double, 36>>(kMaxRandomPoints);
+  std::vector<SpectralMatrix> randomSpectrum = std::vector<SpectralMatrix>(kMaxRandomPoints);
+};
+
+struct MassModel {
+  double massTotal = 0.0;
+  double massIxx = 0.0;
+  double massIyy = 0.0;
+  double massIzz = 0.0;
+  double massIxy = 0.0;
+  double massIxz = 0.0;
+  double massIyz = 0.0;
+};
+
+struct UnitSystem {
+  double gravity = 0.0;
+  int gravitySet = 0;
+  int unitSystem = 0;  // 0 not chosen, 1 English, 2 SI
+  std::string lengthLabel = std::string(2, ' ');
+  std::string momentLabel = std::string(5, ' ');
+  std::string forceLabel = std::string(3, ' ');
+  std::string pressureLabel = std::string(3, ' ');
+  std::string unitWeightLabel = std::string(8, ' ');
+  std::string accelerationLabel = std::string(7, ' ');
+  std::string areaLabel = std::string(5, ' ');
+  std::string velocityLabel = std::string(4, ' ');
+  std::string sectionInertiaLabel = std::string(5, ' ');
+  std::string massLabel = std::string(4, ' ');
+  std::string massInertiaLabel = std::string(10, ' ');
+  std::string translationStiffnessLabel = std::string(5, ' ');
+  std::string rotationStiffnessLabel = std::string(9, ' ');
+  std::string crossStiffnessLabel = std::string(6, ' ');
+  std::string massEccentricityLabel = std::string(7, ' ');
+  std::string translationDampingLabel = std::string(13, ' ');
+  std::string crossDampingLabel = std::string(13, ' ');
+  std::string rotationDampingLabel = std::string(16, ' ');
+};
+
+// Static interaction factors of one unordered pair of piles (i < j).
+struct PairFactors {
+  double spacing = 0.0;  // centre distance / pile diameter
+  double angleX = 0.0;   // radians, joining line to the x axis
+  double angleY = 0.0;   // radians, joining line to the y axis
+  double vertical = 0.0;
+  std::array<double, 3> lateral0{};   // factors 1..3 for loading along the joining line
+  std::array<double, 3> lateral90{};  // factors 1..3 for loading across it
+};
+
+// Working tables of the analysis, alive for the run.
+struct AnalysisTables {
+  int frequencyCount = 0;
+  std::array<double, kMaxFrequencies> frequencyTable{};
+  double omega = 0.0;
+  double frequencyHz = 0.0;
+  int pass = 0;
+  int step = 0;
+  double piGrid = 0.0;
+  std::array<double, 8> dampingConstants{};
+  // responseAmplitude[n][d]: frequency step n+1, degree of freedom d+1.
+  std::vector<std::array<double, 6>> responseAmplitude =
+      std::vector<std::array<double, 6>>(kMaxTransientPoints);
+  // responseSpectrum[n][d]: frequency step n+1, degree of freedom d+1.
+  std::vector<std::array<double, 6>> responseSpectrum = std::vector<std::array<double, 6>>(kMaxRandomPoints);
+  // Pile step.
+  LayerArray<double> pileRadiusMean{};
+  int pileCountInt = 0;
+  int headFixedInt = 0;
+  // Pair (i, j), i < j (0-based), at index PairIndex(i, j, n).
+  std::vector<PairFactors> pairFactors;
+  // Side layers taken into account by the analysis.
+  int sideLayersUsed = 0;
+};
+
+// Index of the unordered pair (i, j), 0 <= i < j < n, in AnalysisTables::pairFactors.
+inline std::size_t PairIndex(int i, int j, int n) {
+  const auto ii = static_cast<std::size_t>(i);
+  const auto jj = static_cast<std::size_t>(j);
+  const auto nn = static_cast<std::size_t>(n);
+  return ii * nn - ii * (ii + 1) / 2 + (jj - ii - 1);
+}
+
+struct AnalysisModel {
+  RunOptions run;
+  FoundationModel foundation;
+  SoilProfile soil;
+  LoadCase load;
+  MassModel mass;
+  UnitSystem units;
+  AnalysisTables tables;
+  // The run files, on their fixed channels.
+  ReportWriter io;
+};
+
+}  // namespace trema
+
+#endif  // TREMA_MODEL_ANALYSIS_MODEL_H_

@@ -1,0 +1,30 @@
+// Plane-strain reactions of one soil layer on a rigid circular section moving
+// with unit amplitude, with the low-frequency rules and the weakened zone.
+#ifndef TREMA_NUMERICS_SIDE_SOIL_REACTIONS_H_
+#define TREMA_NUMERICS_SIDE_SOIL_REACTIONS_H_
+
+#include "model/numbers.h"
+
+namespace trema {
+
+// Dimensionless complex reactions (multiply by G, G*r^2 as the domain
+// requires): horizontal Su, vertical Sw, rocking with radius ra and rb, torsion.
+struct SideReactions {
+  Complex su;
+  Complex sw;
+  Complex rockingA;
+  Complex rockingB;
+  Complex torsion;
+};
+
+// a0 = omega*r0/Vs of the layer (0 for a layer without stiffness gives zeros);
+// nu, d: Poisson's ratio and loss factor of the layer; s, dm, t: modulus
+// ratio, loss factor and thickness of the weakened zone (t = 0 none); r0 the
+// translation radius; ra, rb, rc the rocking and torsion radii. belowH (in and
+// out) and belowV ask for material damping only below the cut-off frequencies.
+SideReactions SideSoilReactions(double a0, double nu, double d, double s, double dm, double t,
+                                double r0, double ra, double rb, double rc, int& belowH, int belowV);
+
+}  // namespace trema
+
+#endif  // TREMA_NUMERICS_SIDE_SOIL_REACTIONS_H_

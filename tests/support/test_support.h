@@ -1,0 +1,75 @@
+// Helpers for tests that run whole decks through the engine in a private
+// temporary folder.
+#ifndef TREMA_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define TREMA_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/analysis_model.h"
+
+namespace trema::testing {
+
+// A fresh temporary folder, removed with its files at the end of the scope
+// (set TREMA_KEEP_TEST_FILES=1 to keep it).
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Changes the working directory for the scope and restores it afterwards.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::filesystem::path& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view text);
+// Lines of a text without their line ends.
+std::vector<std::string> Lines(std::string_view text);
+// True when some line of `text` equals `line` exactly.
+bool HasLine(std::string_view text, std::string_view line);
+// Number of occurrences of `needle` in `text`.
+int Count(std::string_view text, std::string_view needle);
+
+// The names file a host writes: 14 records naming deck.dat, report.out,
+// plot.dat, progress.txt, mass.dat, work.tmp and scratch.tmp.
+std::string StandardNamesFile(std::string_view preparedBy = "Test Engineer");
+
+struct RunFiles {
+  std::string report;
+  std::string progress;
+  std::string plot;
+  std::string work;
+};
+
+// Runs `deck` through RunEngine in `dir` with the standard names file (and
+// `massFile` as the mass component file when not empty), using `model`.
+RunFiles RunDeckIn(const std::filesystem::path& dir, AnalysisModel& model, std::string_view deck,
+                   std::string_view massFile = {});
+
+// Runs `deck` in a fresh temporary folder with a fresh model.
+RunFiles RunDeck(std::string_view deck, std::string_view massFile = {});
+
+// The text of a deck file of tests/decks or examples/.
+std::string TestDeck(std::string_view name);
+std::string ExampleDeck(std::string_view name);
+
+}  // namespace trema::testing
+
+#endif  // TREMA_TESTS_SUPPORT_TEST_SUPPORT_H_
