@@ -1,0 +1,30 @@
+// How a run ended, read from the report and the progress file.
+#ifndef TREMA_HOST_RUN_OUTCOME_H_
+#define TREMA_HOST_RUN_OUTCOME_H_
+
+#include <string>
+#include <string_view>
+
+namespace trema::host {
+
+enum class Outcome {
+  kCompleted,       // the analysis ran to its end
+  kFatalInput,      // the deck holds errors: no analysis
+  kRefused,         // the analysis refused the data (e.g. gravity, frequencies)
+  kStopped,         // STOP keyword or end of input before RUN
+  kIncomplete,      // no completion line: the engine did not finish
+};
+
+struct RunOutcome {
+  Outcome outcome = Outcome::kIncomplete;
+  std::string detail;  // the report line that decided it, trimmed
+};
+
+// Classifies a run from the texts of its report and progress file.
+RunOutcome ClassifyRun(std::string_view report, std::string_view progress);
+
+const char* OutcomeText(Outcome outcome);
+
+}  // namespace trema::host
+
+#endif  // TREMA_HOST_RUN_OUTCOME_H_
