@@ -1,0 +1,58 @@
+// A self-contained HTML page of a run: title, outcome, results summary, the
+// curves as inline SVG charts and the full text report. It needs no network.
+#ifndef TREMA_HOST_HTML_REPORT_H_
+#define TREMA_HOST_HTML_REPORT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot_data.h"
+#include "run_summary.h"
+
+namespace trema::host {
+
+struct Series {
+  std::string name;
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+struct ChartSpec {
+  std::string id;      // element id, unique in the page
+  std::string title;
+  std::string xLabel;
+  std::string yLabel;
+  std::vector<Series> series;
+  bool logY = false;       // logarithmic amplitude axis
+  bool markPeaks = false;  // mark and label the peak of each curve
+  int width = 760;
+  int height = 360;
+};
+
+// One inline SVG chart.
+std::string SvgChart(const ChartSpec& spec);
+
+// Tick positions at round numbers covering [lo, hi], about `target` of them.
+std::vector<double> NiceTicks(double lo, double hi, int target);
+
+struct PageInput {
+  std::string title;
+  std::string outcome;
+  std::string outcomeDetail;
+  std::string reportText;
+  PlotData plot;
+  RunSummary summary;
+  std::string summaryText;
+};
+
+std::string HtmlReport(const PageInput& input);
+
+// The ids of the charts the page holds for this input (for tests and hosts).
+std::vector<std::string> ChartIds(const PageInput& input);
+
+std::string HtmlEscape(std::string_view text);
+
+}  // namespace trema::host
+
+#endif  // TREMA_HOST_HTML_REPORT_H_

@@ -1,0 +1,142 @@
+#include "plot_data.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace trema::host {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Record widths of the blocks (leading blank columns included).
+constexpr std::size_t kConstantsWidth = 9 * 16;         // 9(1X,E15.8)
+constexpr std::size_t kCurveWidth = 1 + 10 + 2 + 6 * 15;  // 1X,F10.4,2X,6(1X,E14.7)
+constexpr std::size_t kSpectrumWidth = 12 + 10 + 3 * 19;  // 12X,F10.4,3(5X,E14.7)
+
+std::string_view Field(std::string_view line, std::size_t begin, std::size_t width) {
+  if (begin >= line.size()) return {};
+  return line.substr(begin, width);
+}
+
+}  // namespace
+
+double ParseField(std::string_view field) {
+  std::string text;
+  for (char c : field) {
+    if (c != ' ') text.push_back(c);
+  }
+  if (text.empty()) return kNaN;
+  bool allStars = true;
+  for (char c : text) allStars = allStars && c == '*';
+  if (allStars) return kNaN;
+  // A three-digit exponent is written without its letter: 1.2345678+103.
+  if (text.find_first_of("EeDd") == std::string::npos) {
+    const std::size_t sign = text.find_first_of("+-", 1);
+    if (sign != std::string::npos) text.insert(sign, "E");
+  }
+  for (char& c : text) {
+    if (c == 'D' || c == 'd') c = 'E';
+  }
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == nullptr || *end != '\0') return kNaN;
+  return value;
+}
+
+PlotData ParsePlotData(std::string_view text) {
+  PlotData data;
+  std::vector<ResponseRow> spectrumRows;
+  bool pendingDamping = false;
+  std::size_t start = 0;
+  int lineNumber = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    if (trimmed.empty()) continue;
+
+    if (trimmed.size() == kConstantsWidth && data.response.empty()) {
+      // Constants come in pairs: stiffness record, then damping record.
+      std::array<double, 9> v{};
+      for (std::size_t k = 0; k < 9; ++k) v[k] = ParseField(Field(trimmed, 16 * k, 16));
+      if (!pendingDamping) {
+        ConstantsRow row;
+        row.omega = v[0];
+        for (std::size_t k = 0; k < 8; ++k) row.stiffness[k] = v[k + 1];
+        row.damping.fill(kNaN);
+        data.constants.push_back(row);
+        pendingDamping = true;
+      } else {
+        for (std::size_t k = 0; k < 8; ++k) data.constants.back().damping[k] = v[k + 1];
+        pendingDamping = false;
+      }
+      continue;
+    }
+    if (trimmed.size() == kCurveWidth) {
+      ResponseRow row;
+      row.x = ParseField(Field(trimmed, 1, 10));
+      for (std::size_t k = 0; k < 6; ++k) row.y[k] = ParseField(Field(trimmed, 13 + 15 * k, 15));
+      if (data.kind == LoadKind::kUnknown) data.kind = LoadKind::kHarmonic;
+      data.response.push_back(row);
+      continue;
+    }
+    if (trimmed.size() == kSpectrumWidth) {
+      ResponseRow row;
+      row.x = ParseField(Field(trimmed, 12, 10));
+      for (std::size_t k = 0; k < 3; ++k) row.y[k] = ParseField(Field(trimmed, 22 + 19 * k, 19));
+      data.kind = LoadKind::kRandom;
+      spectrumRows.push_back(row);
+      continue;
+    }
+    // A free-form integer: the frequency count first, then (transient) the
+    // number of time points.
+    char* endp = nullptr;
+    const std::string number(trimmed);
+    const long value = std::strtol(number.c_str(), &endp, 10);
+    if (endp != nullptr && *endp == '\0' && number.find_first_not_of(" +-0123456789") == std::string::npos) {
+      if (!data.hasCount) {
+        data.hasCount = true;
+        data.frequencyCount = static_cast<int>(value);
+      } else {
+        data.kind = LoadKind::kTransient;
+        data.timePointCount = static_cast<int>(value);
+      }
+      continue;
+    }
+    data.problems.push_back("record " + std::to_string(lineNumber) + " not understood");
+  }
+  if (data.kind == LoadKind::kRandom) {
+    // All rows of DOF 1-3 come first, then the rows of DOF 4-6.
+    const std::size_t half = spectrumRows.size() / 2;
+    for (std::size_t k = 0; k < half; ++k) {
+      ResponseRow row = spectrumRows[k];
+      for (std::size_t d = 0; d < 3; ++d) row.y[d + 3] = spectrumRows[half + k].y[d];
+      data.response.push_back(row);
+    }
+    if (spectrumRows.size() % 2 != 0) data.problems.push_back("odd number of spectrum records");
+  }
+  return data;
+}
+
+const char* LoadKindName(LoadKind kind) {
+  switch (kind) {
+    case LoadKind::kHarmonic:
+      return "harmonic";
+    case LoadKind::kTransient:
+      return "transient";
+    case LoadKind::kRandom:
+      return "random";
+    case LoadKind::kUnknown:
+      return "unknown";
+  }
+  return "unknown";
+}
+
+}  // namespace trema::host

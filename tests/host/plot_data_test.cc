@@ -1,0 +1,235 @@
+#include "plot_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "csv_export.h"
+#include "html_report.h"
+#include "run_outcome.h"
+#include "run_summary.h"
+
+namespace trema::host {
+namespace {
+
+// Records in the layouts the engine writes.
+std::string Count(int n) { return "          " + std::to_string(n) + "\n"; }
+
+std::string Constants(double omega, double base) {
+  std::string line;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, " %15.8E", omega);
+  line += buffer;
+  for (int k = 1; k <= 8; ++k) {
+    std::snprintf(buffer, sizeof buffer, " %15.8E", base * k);
+    line += buffer;
+  }
+  return line + "\n";
+}
+
+std::string CurveRow(double x, const double (&y)[6]) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, " %10.4f  ", x);
+  std::string line = buffer;
+  for (double v : y) {
+    std::snprintf(buffer, sizeof buffer, " %14.7E", v);
+    line += buffer;
+  }
+  return line + "\n";
+}
+
+std::string SpectrumRow(double x, double a, double b, double c) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "            %10.4f", x);
+  std::string line = buffer;
+  for (double v : {a, b, c}) {
+    std::snprintf(buffer, sizeof buffer, "     %14.7E", v);
+    line += buffer;
+  }
+  return line + "\n";
+}
+
+TEST(ParseField, ReadsEveryFormTheEngineWrites) {
+  struct Case {
+    const char* field;
+    double expected;
+  };
+  const Case cases[] = {
+      {" 1.2345678E+03", 1234.5678}, {"  0.12345679E+04", 1234.5679}, {"-1.0000000-100", -1e-100},
+      {"1.5000000+123", 1.5e123},    {"   12.5000", 12.5},             {"   -0.0000", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_DOUBLE_EQ(ParseField(c.field), c.expected);
+  }
+  EXPECT_TRUE(std::isnan(ParseField("**********")));
+  EXPECT_TRUE(std::isnan(ParseField("          ")));
+  EXPECT_TRUE(std::isnan(ParseField("  abc")));
+}
+
+TEST(ParsePlotData, HarmonicWithAndWithoutConstants) {
+  const double y1[6] = {1e-5, 2e-5, 3e-5, 1e-6, 2e-6, 3e-6};
+  const double y2[6] = {4e-5, 1e-5, 2e-5, 1e-6, 5e-6, 1e-6};
+  const double y3[6] = {2e-5, 0.5e-5, 1e-5, 0.5e-6, 2e-6, 0.5e-6};
+  const std::string rows = CurveRow(10.0, y1) + CurveRow(20.0, y2) + CurveRow(30.0, y3);
+
+  PlotData plain = ParsePlotData(Count(3) + rows);
+  EXPECT_TRUE(plain.problems.empty());
+  EXPECT_EQ(plain.frequencyCount, 3);
+  EXPECT_EQ(plain.kind, LoadKind::kHarmonic);
+  EXPECT_TRUE(plain.constants.empty());
+  ASSERT_EQ(plain.response.size(), 3u);
+  EXPECT_DOUBLE_EQ(plain.response[1].x, 20.0);
+  EXPECT_DOUBLE_EQ(plain.response[1].y[0], 4e-5);
+
+  const std::string withMatr = Count(3) + Constants(10.0, 1e5) + Constants(10.0, 2e2) + Constants(20.0, 1.1e5) +
+                               Constants(20.0, 2.1e2) + Constants(30.0, 1.2e5) + Constants(30.0, 2.2e2) + rows;
+  PlotData matr = ParsePlotData(withMatr);
+  EXPECT_TRUE(matr.problems.empty());
+  ASSERT_EQ(matr.constants.size(), 3u);
+  EXPECT_DOUBLE_EQ(matr.constants[2].omega, 30.0);
+  EXPECT_DOUBLE_EQ(matr.constants[0].stiffness[0], 1e5);
+  EXPECT_DOUBLE_EQ(matr.constants[0].damping[7], 2e2 * 8);
+  EXPECT_EQ(matr.response.size(), 3u);
+}
+
+TEST(ParsePlotData, AsteriskFieldsReadAsMissingValues) {
+  const double y[6] = {1, 2, 3, 4, 5, 6};
+  std::string row = CurveRow(1.0, y);
+  row.replace(1, 10, "**********");
+  const PlotData data = ParsePlotData(Count(1) + row);
+  ASSERT_EQ(data.response.size(), 1u);
+  EXPECT_TRUE(std::isnan(data.response[0].x));
+  EXPECT_DOUBLE_EQ(data.response[0].y[5], 6.0);
+}
+
+TEST(ParsePlotData, TransientCountThenRows) {
+  std::string text = Count(5) + Count(8);
+  for (int m = 1; m <= 8; ++m) {
+    const double y[6] = {0.001 * m, 0, 0, 0, 0, 0};
+    text += CurveRow(0.01 * m, y);
+  }
+  const PlotData data = ParsePlotData(text);
+  EXPECT_EQ(data.kind, LoadKind::kTransient);
+  EXPECT_EQ(data.frequencyCount, 5);
+  EXPECT_EQ(data.timePointCount, 8);
+  ASSERT_EQ(data.response.size(), 8u);
+  EXPECT_DOUBLE_EQ(data.response[7].x, 0.08);
+}
+
+TEST(ParsePlotData, RandomBlocksAreJoinedPerFrequency) {
+  std::string text = Count(2) + Constants(1.0, 3.0) + Constants(1.0, 4.0) + Constants(2.0, 3.0) + Constants(2.0, 4.0);
+  text += SpectrumRow(1.0, 1e-6, 2e-6, 3e-6) + SpectrumRow(2.0, 4e-6, 5e-6, 6e-6);
+  text += SpectrumRow(1.0, 7e-9, 8e-9, 9e-9) + SpectrumRow(2.0, 1e-8, 2e-8, 3e-8);
+  const PlotData data = ParsePlotData(text);
+  EXPECT_TRUE(data.problems.empty());
+  EXPECT_EQ(data.kind, LoadKind::kRandom);
+  EXPECT_EQ(data.constants.size(), 2u);
+  ASSERT_EQ(data.response.size(), 2u);
+  EXPECT_DOUBLE_EQ(data.response[1].y[2], 6e-6);
+  EXPECT_DOUBLE_EQ(data.response[1].y[5], 3e-8);
+}
+
+TEST(Summary, HarmonicPeaksOperatingSpeedAndLimits) {
+  // A resonance of the vertical motion near 2 Hz.
+  std::string text = Count(5);
+  const double hz[5] = {1.0, 1.5, 2.0, 2.5, 3.0};
+  const double z[5] = {1e-5, 3e-5, 9e-5, 3e-5, 1e-5};
+  for (int k = 0; k < 5; ++k) {
+    const double y[6] = {1e-6, 1e-6, z[k], 0, 0, 0};
+    text += CurveRow(hz[k] * 6.283185307179586, y);
+  }
+  const PlotData plot = ParsePlotData(text);
+  DeckFacts facts;
+  facts.gravity = 9.81;
+  Limits limits;
+  limits.amplitude = 5e-5;
+  const RunSummary s = Summarise(plot, "", facts, 2.2, limits);
+  EXPECT_NEAR(s.dofs[2].peak, 9e-5, 1e-12);
+  EXPECT_NEAR(s.dofs[2].peakAt, 2.0, 1e-3);
+  ASSERT_EQ(s.dofs[2].resonanceRisks.size(), 1u);  // 2.0 Hz is within 20 % of 2.2 Hz
+  EXPECT_NEAR(s.dofs[2].operatingAmplitude, 9e-5 + 0.4 * (3e-5 - 9e-5), 1e-9);
+  EXPECT_NEAR(s.dofs[2].operatingVelocity, 2.2 * 6.283185307179586 * s.dofs[2].operatingAmplitude, 1e-12);
+  EXPECT_EQ(s.dofs[2].amplitudeCheck, "FAIL");
+  EXPECT_EQ(s.dofs[0].amplitudeCheck, "pass");
+  EXPECT_NE(SummaryText(s).find("RESONANCE RISK"), std::string::npos);
+  const std::string json = SummaryJson(s, "analysis completed");
+  EXPECT_NE(json.find("\"amplitudeCheck\": \"FAIL\""), std::string::npos);
+  EXPECT_EQ(json.front(), '{');
+}
+
+TEST(Summary, OperatingSpeedUnits) {
+  EXPECT_NEAR(*ParseOperatingSpeed("1500rpm"), 25.0, 1e-12);
+  EXPECT_NEAR(*ParseOperatingSpeed("25 Hz"), 25.0, 1e-12);
+  EXPECT_FALSE(ParseOperatingSpeed("1500").has_value());
+  EXPECT_FALSE(ParseOperatingSpeed("-3hz").has_value());
+}
+
+TEST(Summary, DeckFactsFromWorkFile) {
+  const std::string work = "TITL\nMY TITLE\nGRAV\n32.2                \nMATR\nLOAD\nRAND\nCONS\n";
+  const DeckFacts facts = ReadDeckFacts(work);
+  EXPECT_TRUE(facts.english);
+  EXPECT_TRUE(facts.printMatrices);
+  EXPECT_EQ(facts.load, LoadKind::kRandom);
+  EXPECT_EQ(UnitsOf(facts).length, "ft");
+}
+
+TEST(Outcome, ClassifiesReports) {
+  const std::string done = "\n\n** COMPUTATIONS COMPLETED **\n";
+  EXPECT_EQ(ClassifyRun("results", done).outcome, Outcome::kCompleted);
+  EXPECT_EQ(ClassifyRun("1\n\n\n*** FATAL ERROR IN INPUT DATA ***\n", done).outcome, Outcome::kFatalInput);
+  EXPECT_EQ(ClassifyRun(" *** RUN TERMINATED BY 'STOP' KEYWORD ***\n", done).outcome, Outcome::kStopped);
+  EXPECT_EQ(ClassifyRun(" ***PROGRAM WILL NOT EXECUTE***\n", done).outcome, Outcome::kRefused);
+  EXPECT_EQ(ClassifyRun("results", "").outcome, Outcome::kIncomplete);
+}
+
+TEST(HtmlReport, HoldsChartsSummaryAndEscapedReport) {
+  std::string text = Count(2) + Constants(10.0, 1.0) + Constants(10.0, 2.0) + Constants(20.0, 1.5) +
+                     Constants(20.0, 2.5);
+  const double y[6] = {1, 2, 3, 4, 5, 6};
+  text += CurveRow(10.0, y) + CurveRow(20.0, y);
+  PageInput page;
+  page.title = "PUMP <A&B>";
+  page.outcome = "analysis completed";
+  page.reportText = "line with <tag> & ampersand";
+  page.plot = ParsePlotData(text);
+  page.summary = Summarise(page.plot, "", DeckFacts{}, std::nullopt, Limits{});
+  page.summaryText = SummaryText(page.summary);
+  const std::string html = HtmlReport(page);
+  for (const std::string& id : ChartIds(page)) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(html.find("id=\"" + id + "\""), std::string::npos);
+  }
+  EXPECT_EQ(ChartIds(page).size(), 4u + 16u);
+  EXPECT_NE(html.find("PUMP &lt;A&amp;B&gt;"), std::string::npos);
+  EXPECT_NE(html.find("line with &lt;tag&gt; &amp; ampersand"), std::string::npos);
+  // Self-contained: nothing is fetched from anywhere.
+  EXPECT_EQ(html.find("src="), std::string::npos);
+  EXPECT_EQ(html.find("href="), std::string::npos);
+  EXPECT_EQ(html.find("http"), std::string::npos);
+}
+
+TEST(HtmlReport, TicksAtRoundNumbers) {
+  const std::vector<double> t = NiceTicks(0.0, 97.0, 8);
+  ASSERT_FALSE(t.empty());
+  EXPECT_DOUBLE_EQ(t.front(), 0.0);
+  EXPECT_DOUBLE_EQ(t[1] - t[0], 20.0);  // steps of 1, 2 or 5 times a power of ten
+  EXPECT_GE(t.back(), 97.0);
+}
+
+TEST(Csv, HeadersCarryUnits) {
+  const double y[6] = {1, 2, 3, 4, 5, 6};
+  const PlotData plot = ParsePlotData(Count(1) + Constants(6.283185307179586, 1.0) +
+                                      Constants(6.283185307179586, 2.0) + CurveRow(6.2832, y));
+  DeckFacts facts;
+  const std::string impedance = ImpedanceCsv(plot, UnitsOf(facts));
+  EXPECT_EQ(impedance.substr(0, impedance.find('\n')).find("KXX [kN/m]") != std::string::npos, true);
+  EXPECT_NE(impedance.find("\n1,6.2831853,"), std::string::npos);
+  const std::string response = ResponseCsv(plot, UnitsOf(facts));
+  EXPECT_EQ(response.rfind("frequency [Hz],circular frequency [rad/s],X [m]", 0), 0u);
+}
+
+}  // namespace
+}  // namespace trema::host
