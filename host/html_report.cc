@@ -348,7 +348,9 @@ std::string HtmlReport(const PageInput& in) {
     }
     page << "</div>\n";
   }
-  page << "<h2>Report</h2>\n<pre id=\"report\">" << HtmlEscape(in.reportText) << "</pre>\n</body>\n</html>\n";
+  page << "<h2>Report</h2>\n<pre id=\"report\">" << HtmlEscape(in.reportText) << "</pre>\n";
+  // Marks a page whose scripts ran to the end (browser checks look for it).
+  page << "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
   return page.str();
 }
 

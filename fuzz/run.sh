@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for a bounded time.
+# Usage: fuzz/run.sh [SECONDS_PER_TARGET] [JOBS]
+# Crashing inputs are written to fuzz/findings/; keep each one as a regression
+# deck under tests/decks/hostile/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300}
+jobs=${2:-1}
+build=build-fuzz
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTREMA_FUZZ=ON -DTREMA_SANITIZE=ON -DTREMA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_deck fuzz_run_files
+mkdir -p fuzz/findings fuzz/corpus-deck fuzz/corpus-run-files
+# Seeds: every deck of the examples and the tests.
+cp examples/*.dat tests/decks/*.dat tests/decks/*/*.dat fuzz/corpus-deck/ 2>/dev/null || true
+printf '2026.1\nx\n\n\n\nx\n/tmp/d\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\nwork.tmp\nscratch.tmp\n\0002\n1 0 0 0 1 1 1\n2 1 1 1 1 1 1\n' \
+  > fuzz/corpus-run-files/seed
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in deck run-files; do
+  bin="$build/fuzz/fuzz_${target//-/_}"
+  "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=8192 -jobs="$jobs" -workers="$jobs" \
+    -artifact_prefix=fuzz/findings/ -print_final_stats=1 "fuzz/corpus-$target" 2>&1 | tail -20
+done
