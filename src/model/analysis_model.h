@@ -285,7 +285,19 @@ inline std::size_t PairIndex(int i, int j, int n) {
   return ii * nn - ii * (ii + 1) / 2 + (jj - ii - 1);
 }
 
+// How the analysis is executed. Never read from the deck: every choice gives
+// the same report and plot data file.
+struct ExecutionOptions {
+  // The literal method: explicit inverses of the group flexibility matrices,
+  // the second pass recomputed, one thread. Kept as the reference that tests
+  // and benchmarks compare the production path with.
+  bool referencePath = false;
+  // Threads over frequencies; 0 follows the machine (or TREMA_THREADS).
+  int threads = 0;
+};
+
 struct AnalysisModel {
+  ExecutionOptions execution;
   RunOptions run;
   FoundationModel foundation;
   SoilProfile soil;
