@@ -1,5 +1,6 @@
 #include "host_app.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -220,8 +221,10 @@ int Main(int argc, char** argv) {
   setup.programVersion = kVersion;
   if (!options.preparedBy.empty()) {
     setup.preparedBy = options.preparedBy;
-  } else if (const char* user = std::getenv("USER"); user != nullptr) {
+  } else if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') {
     setup.preparedBy = user;
+  } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
+    setup.preparedBy = entry->pw_name;
   }
 
   if (const std::string problem = PrepareRunFolder(setup); !problem.empty()) {

@@ -64,7 +64,11 @@ std::string PrepareRunFolder(const RunSetup& setup) {
     fs::copy_file(setup.deck, deckCopy, fs::copy_options::overwrite_existing, ec);
     if (ec) return "cannot copy the deck into the run folder: " + ec.message();
   }
-  if (!setup.massFile.empty()) {
+  if (setup.massFile.empty()) {
+    // No components to list: an empty component table.
+    std::ofstream masses(setup.runFolder / kMassFile, std::ios::binary | std::ios::trunc);
+    masses << "0\n";
+  } else {
     if (!fs::is_regular_file(setup.massFile, ec)) return "mass component file not found: " + setup.massFile.string();
     fs::copy_file(setup.massFile, setup.runFolder / kMassFile, fs::copy_options::overwrite_existing, ec);
     if (ec) return "cannot copy the mass component file into the run folder: " + ec.message();

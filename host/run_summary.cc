@@ -248,14 +248,22 @@ std::string SummaryText(const RunSummary& s) {
   if (s.kind == LoadKind::kHarmonic) {
     out << "Peak response amplitudes (harmonic load)\n";
     for (std::size_t d = 0; d < 6; ++d) {
-      out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  " << Number(s.dofs[d].peak) << " " << unitOf(d)
-          << " at " << Number(s.dofs[d].peakAt) << " Hz\n";
+      out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  ";
+      if (s.dofs[d].peak > 0.0) {
+        out << Number(s.dofs[d].peak) << " " << unitOf(d) << " at " << Number(s.dofs[d].peakAt) << " Hz\n";
+      } else {
+        out << "no response\n";
+      }
     }
   } else if (s.kind == LoadKind::kTransient) {
     out << "Peak motions (transient load)\n";
     for (std::size_t d = 0; d < 6; ++d) {
-      out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  " << Number(s.dofs[d].peak) << " " << unitOf(d)
-          << " at t = " << Number(s.dofs[d].peakAt) << " s\n";
+      out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  ";
+      if (s.dofs[d].peak > 0.0) {
+        out << Number(s.dofs[d].peak) << " " << unitOf(d) << " at t = " << Number(s.dofs[d].peakAt) << " s\n";
+      } else {
+        out << "no response\n";
+      }
     }
   } else if (s.kind == LoadKind::kRandom) {
     out << "Expected peaks (random load)\n";
