@@ -6,6 +6,7 @@
 # deck under tests/decks/hostile/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 seconds=${1:-300}
 jobs=${2:-1}
 build=build-fuzz
@@ -20,7 +21,8 @@ printf '2026.1\nx\n\n\n\nx\n/tmp/d\ndeck.dat\nreport.out\nplot.dat\nprogress.txt
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in deck run-files; do
-  bin="$build/fuzz/fuzz_${target//-/_}"
+  # Absolute paths: the targets change into a private working folder.
+  bin="$root/$build/fuzz/fuzz_${target//-/_}"
   "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=8192 -jobs="$jobs" -workers="$jobs" \
-    -artifact_prefix=fuzz/findings/ -print_final_stats=1 "fuzz/corpus-$target" 2>&1 | tail -20
+    -artifact_prefix="$root/fuzz/findings/" -print_final_stats=1 "$root/fuzz/corpus-$target" 2>&1 | tail -20
 done
