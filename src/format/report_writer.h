@@ -3,8 +3,61 @@
 //
 // A caller hands a channel, a record layout in the classic notation
 // ('1X,I3,6X,F7.3', `nX`, `Iw`, `Iw.m`, `Fw.d`, `Ew.d`, `kP`, `Aw`, `A`, quoted
-// literals with doubled inner apostrophes, `/`, repeat groups `n(`...`)`) and a
-// list of values. Layouts are parsed once and cached by their text.
+// literals, `/`, repeat groups `n(`...`)`) and a list of values. Layouts are
+// parsed once and cached by their text (layout.h describes the notation).
+// Literals: a doubled apostrophe inside a literal writes one apostrophe
+// ('POISSON''S'); a single apostrophe ends the literal only when a comma, a
+// closing parenthesis or the end of the layout follows it, so 'POISSON'S' also
+// writes POISSON'S.
+//
+// Output. `/`, each reversion and the end of the call end a record; every
+// record, even an empty one, ends with '\n'. Each data item takes the next
+// value; when the values run out, output stops at the next data item or at the
+// end of the layout, and the literals, blanks and `/` met before that are still
+// written. When the layout ends and values remain, the record ends and the
+// layout resumes at the last top-level repeat group (with its count), or at its
+// first item when it has none; a layout that used no value in a whole pass is
+// not repeated. `kP` scales the E fields that follow it, across reversion, until
+// the next `kP`; F fields are never scaled. Field rules:
+//   - Iw, Iw.m: right-justified, at least m digits; w asterisks on overflow.
+//     I fields take integer values only.
+//   - Fw.d: rounded to d decimals; the zero before the point of a value below 1
+//     is dropped when the field is one column short (F5.3 of -0.5 is "-.500").
+//   - Ew.d: 0.123E+04 at scale 0, 1.23450E+03 at 1P; a three-digit exponent
+//     drops the E (0.123+100); zero has exponent +00; at scale 0 the leading
+//     zero is dropped when the field is one column short.
+//   - F and E round the exact binary value of the double, a tie going away from
+//     zero (F5.2 of 0.125 is " 0.13"); a negative value that rounds to zero has
+//     no minus sign (F5.2 of -0.001 is " 0.00"); NaN and infinities are written
+//     "NaN", "Inf", "-Inf" right-justified, or w asterisks when w is too small.
+//     An integer value in an F or E field is written as the equal real.
+//   - Aw: the leftmost w characters of a longer text, a shorter one
+//     right-justified; a cell is a text of four characters. A: the text as is.
+//   - A value of a kind the field cannot show (a real or a text in an I field,
+//     a text in an F or E field, a number in an A field) fills the field with
+//     asterisks, so that the mistake shows in the report.
+// There is no limit on the length of a record.
+//
+// Input. A read takes one record per pass of the layout and skips what is left
+// of it; `/` moves to the next record; when the layout ends and targets remain
+// the read goes on with the next record at the reversion point. A record shorter
+// than the columns asked for reads as if padded with blanks.
+//   - Aw into a cell: w >= 4 gives the last four of the w columns, w < 4 the w
+//     characters followed by blanks (so 20A4 into one cell takes columns 1-4).
+//     Aw into a text of length L: the last L of the w columns when w >= L, else
+//     the w columns followed by blanks.
+//   - Fw.d into a real: blanks are ignored and an all-blank field is 0; an
+//     optional sign, digits with an optional point, an optional exponent (E or D
+//     and an optionally signed integer, or a sign and an integer: 1.5+3). Without
+//     a point the last d digits are decimals (F20.0: an integer). An exponent
+//     beyond the double range gives +-infinity (1E999) or 0 (1E-999). Anything
+//     else is badField, with the record consumed (a caller may Backspace and read
+//     it again as text).
+//   - A numeric field into a cell or text target, or an A field into a real, is
+//     badField.
+//   - endOfFile when no record is left, and again on every later read.
+// Line ends "\n", "\r\n" and a lone "\r" all end a record; any other byte,
+// NUL included, is an ordinary character.
 //
 // Channels are small integers naming an open sequential text file:
 //   0 console, 2 names file, 4 input deck, 6 plot data file, 7 work file,
@@ -12,8 +65,16 @@
 // A channel behaves like a sequential file of records: reading advances one
 // record per layout pass, `Backspace` steps back one record, `Rewind` goes to
 // the first record, and a write truncates the file after the current record
-// (writing after a rewind starts the file anew). Every record written reaches
-// the disk at once, so a host watching the progress file sees it live.
+// (writing after a rewind starts the file anew; opening a file and writing
+// replaces what a previous run left in it). Every record written reaches
+// the disk at once, so a host watching the progress file sees it live. After a
+// read met the end of the file, one `Backspace` steps back over the end only
+// (the next read meets the end again); a second one steps back one record.
+// Writes to a channel that is not open are dropped; reads from it give
+// endOfFile. Channel 0, unless a file is opened on it, is the console:
+// records are written to the console output and lines are read from the
+// console input (end of input: endOfFile); `Backspace` and `Rewind` do nothing
+// there.
 #ifndef TREMA_FORMAT_REPORT_WRITER_H_
 #define TREMA_FORMAT_REPORT_WRITER_H_
 
@@ -53,7 +114,7 @@ class FieldValue {
   FieldValue(int value) : kind_(Kind::kInteger), integer_(value) {}          // NOLINT
   FieldValue(double value) : kind_(Kind::kReal), real_(value) {}             // NOLINT
   FieldValue(std::string_view text) : kind_(Kind::kText), text_(text) {}     // NOLINT
-  FieldValue(const char* text) : kind_(Kind::kText), text_(text) {}          // NOLINT
+  FieldValue(const char* text) : kind_(Kind::kText), text_(text ? text : "") {}  // NOLINT
   FieldValue(const std::string& text) : kind_(Kind::kText), text_(text) {}   // NOLINT
   FieldValue(const Cell& cell) : kind_(Kind::kCell), text_(cell.view()) {}   // NOLINT
 
@@ -151,9 +212,12 @@ class ReportWriter {
   // targets keep what was stored before the failure.
   ReadOutcome Read(int channel, std::string_view layout, std::span<const ReadTarget> targets);
   ReadOutcome Read(int channel, std::string_view layout, std::initializer_list<ReadTarget> targets);
-  // Free-format numbers separated by blanks, commas or line ends, from the next
-  // record on, until every target has a value; the rest of the last record used
-  // is skipped. endOfFile when the file ends first, badField at a non-number.
+  // Free-format numbers separated by blanks, tabs, commas or line ends, from the
+  // next record on, until every target has a value; the rest of the last record
+  // used is skipped (with no targets, one record is skipped). Several separators
+  // in a row count as one. Numbers take the forms of an F field. endOfFile when
+  // the file ends first, badField at a non-number; the targets filled before
+  // either keep their values.
   ReadOutcome ReadFree(int channel, std::span<double> targets);
 
   void Backspace(int channel);

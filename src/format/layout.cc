@@ -1,0 +1,261 @@
+#include "format/layout.h"
+
+#include <cctype>
+
+namespace trema::detail {
+namespace {
+
+// Counts and widths above this are taken as a typing error in the layout.
+constexpr long kMaxNumber = 100000;
+
+class LayoutParser {
+ public:
+  explicit LayoutParser(std::string_view text) : text_(text) {}
+
+  void Parse(Layout& layout) {
+    ParseList(layout.items, /*nested=*/false);
+    layout.reversionIndex = 0;
+    for (std::size_t i = 0; i < layout.items.size(); ++i) {
+      if (layout.items[i].kind == ItemKind::kGroup) layout.reversionIndex = i;
+    }
+    layout.error = error_;
+  }
+
+ private:
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
+  }
+  void SkipBlanks() {
+    while (!AtEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+  }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  static char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+  void Fail(std::string_view what) {
+    if (error_.empty()) {
+      error_ = std::string(what) + " at column " + std::to_string(pos_ + 1) + " of layout \"" +
+               std::string(text_) + "\"";
+    }
+  }
+
+  // Skips the rest of a faulty item, up to the next comma or parenthesis.
+  void SkipItem() {
+    while (!AtEnd() && text_[pos_] != ',' && text_[pos_] != ')' && text_[pos_] != '(') ++pos_;
+  }
+
+  // Reads an unsigned decimal number; -1 when there is none or it is too large.
+  long ReadNumber() {
+    SkipBlanks();
+    if (!IsDigit(Peek())) return -1;
+    long value = 0;
+    bool tooLarge = false;
+    while (!AtEnd() && (IsDigit(text_[pos_]) || text_[pos_] == ' ')) {
+      if (text_[pos_] != ' ') {
+        value = value * 10 + (text_[pos_] - '0');
+        if (value > kMaxNumber) tooLarge = true, value = kMaxNumber;
+      }
+      ++pos_;
+    }
+    return tooLarge ? -1 : value;
+  }
+
+  static bool EndsLiteral(std::string_view text, std::size_t at) {
+    return at >= text.size() || text[at] == ',' || text[at] == ')';
+  }
+
+  // At an opening apostrophe: reads the literal up to its closing apostrophe.
+  std::string ReadLiteral() {
+    ++pos_;
+    std::string result;
+    while (!AtEnd()) {
+      const char c = text_[pos_];
+      if (c != '\'') {
+        result.push_back(c);
+        ++pos_;
+        continue;
+      }
+      if (Peek(1) == '\'') {
+        result.push_back('\'');
+        pos_ += 2;
+        if (EndsLiteral(text_, pos_)) return result;
+        continue;
+      }
+      if (EndsLiteral(text_, pos_ + 1)) {
+        ++pos_;
+        return result;
+      }
+      result.push_back('\'');
+      ++pos_;
+    }
+    Fail("unterminated literal");
+    return result;
+  }
+
+  // Reads the width and decimals of a data item after its letter.
+  bool ReadDataItem(char letter, int count, LayoutItem& item) {
+    item.count = count;
+    const long width = ReadNumber();
+    switch (letter) {
+      case 'A':
+        item.kind = ItemKind::kText;
+        if (width == 0) return false;
+        item.width = static_cast<int>(width);  // -1: the value's own length
+        return true;
+      case 'I':
+        item.kind = ItemKind::kInteger;
+        break;
+      case 'F':
+        item.kind = ItemKind::kFixed;
+        break;
+      default:
+        item.kind = ItemKind::kExponent;
+        break;
+    }
+    if (width <= 0) return false;
+    item.width = static_cast<int>(width);
+    SkipBlanks();
+    if (Peek() == '.') {
+      ++pos_;
+      const long digits = ReadNumber();
+      if (digits < 0) return false;
+      item.digits = static_cast<int>(digits);
+    } else if (letter != 'I') {
+      return false;  // F and E need their decimals
+    }
+    return true;
+  }
+
+  void ParseList(std::vector<LayoutItem>& items, bool nested) {
+    while (true) {
+      SkipBlanks();
+      if (AtEnd()) {
+        if (nested) Fail("missing closing parenthesis");
+        return;
+      }
+      const char c = text_[pos_];
+      if (c == ',') {
+        ++pos_;
+        continue;
+      }
+      if (c == ')') {
+        ++pos_;
+        if (nested) return;
+        continue;  // an unmatched closing parenthesis at the end of a layout means nothing
+      }
+      if (c == '\'') {
+        LayoutItem item;
+        item.kind = ItemKind::kLiteral;
+        item.text = ReadLiteral();
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (c == '/') {
+        ++pos_;
+        LayoutItem item;
+        item.kind = ItemKind::kSlash;
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (c == '(') {
+        ++pos_;
+        ParseGroup(items, 1);
+        continue;
+      }
+
+      // An optionally signed count, then the item letter.
+      const std::size_t start = pos_;
+      bool negative = false;
+      if (c == '-' || c == '+') {
+        negative = c == '-';
+        ++pos_;
+      }
+      long count = -1;
+      if (IsDigit(Peek())) {
+        count = ReadNumber();
+        if (count < 0) {
+          Fail("count too large");
+          SkipItem();
+          continue;
+        }
+      }
+      SkipBlanks();
+      const char letter = Upper(Peek());
+      const bool signedCount = start != pos_ && (text_[start] == '-' || text_[start] == '+');
+      if (letter == 'P') {
+        ++pos_;
+        if (count < 0) {
+          Fail("scale factor without a value");
+          continue;
+        }
+        LayoutItem item;
+        item.kind = ItemKind::kScale;
+        item.scale = static_cast<int>(negative ? -count : count);
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (signedCount) {
+        Fail("sign in front of an item that is not a scale factor");
+        SkipItem();
+        continue;
+      }
+      if (letter == 'X') {
+        ++pos_;
+        LayoutItem item;
+        item.kind = ItemKind::kBlank;
+        item.count = count < 0 ? 1 : static_cast<int>(count);
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (letter == '/' && count >= 0) {
+        ++pos_;
+        LayoutItem item;
+        item.kind = ItemKind::kSlash;
+        item.count = static_cast<int>(count);
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (letter == '(' && count >= 0) {
+        ++pos_;
+        ParseGroup(items, static_cast<int>(count));
+        continue;
+      }
+      if (letter == 'I' || letter == 'F' || letter == 'E' || letter == 'A') {
+        ++pos_;
+        LayoutItem item;
+        if (!ReadDataItem(letter, count < 0 ? 1 : static_cast<int>(count), item)) {
+          Fail("malformed field item");
+          SkipItem();
+          continue;
+        }
+        items.push_back(std::move(item));
+        continue;
+      }
+      Fail("unknown layout item");
+      if (pos_ == start) ++pos_;
+      SkipItem();
+    }
+  }
+
+  void ParseGroup(std::vector<LayoutItem>& items, int count) {
+    LayoutItem group;
+    group.kind = ItemKind::kGroup;
+    group.count = count;
+    ParseList(group.items, /*nested=*/true);
+    items.push_back(std::move(group));
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+bool ParseLayout(std::string_view text, Layout& layout) {
+  layout = Layout();
+  LayoutParser(text).Parse(layout);
+  return layout.error.empty();
+}
+
+}  // namespace trema::detail

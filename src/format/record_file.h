@@ -1,0 +1,68 @@
+// A sequential file of text records behind one channel of the formatter.
+//
+// The records are held in memory, so that reading, stepping back and
+// rewinding are cheap, and every write goes through to the disk at once.
+// Writing at a position before the last record cuts the file there first, as
+// a sequential file does: after a rewind, the first write starts the file
+// anew. Appending is the common case and costs one write and one flush.
+//
+// Records on disk end with '\n'. When an existing file is read, "\r\n", a lone
+// "\r" and "\n" all end a record, a last line without a line end is still a
+// record, and any other byte (NUL included) is an ordinary character.
+#ifndef TREMA_FORMAT_RECORD_FILE_H_
+#define TREMA_FORMAT_RECORD_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trema::detail {
+
+// Splits the bytes of a text file into records at its line ends.
+std::vector<std::string> SplitRecords(std::string_view content);
+
+struct Channel {
+  Channel() = default;
+  ~Channel();
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Opens `path` positioned at its first record, loading the records of an
+  // existing file and creating a missing one. False when it can be neither
+  // read nor created.
+  bool Open(const std::string& path);
+  void Close();
+
+  // The next record, or nullptr when none is left (the channel is then past
+  // its end until a backspace, rewind or write).
+  const std::string* NextRecord();
+  // Steps back one record; after the end was met, steps back over the end
+  // only, so that the next read meets the end again.
+  void Backspace();
+  void Rewind();
+  // Writes records at the current position, cutting the file there first.
+  void Write(const std::vector<std::string>& newRecords);
+
+  std::string path;
+  std::vector<std::string> records;
+  std::size_t position = 0;  // records read or written so far
+  bool pastEnd = false;
+
+ private:
+  void RewriteFile();
+  void CutFileAt(std::size_t recordCount);
+  void OpenAppend();
+
+  // Byte offset just past each record's line end; valid while `onDisk` holds.
+  std::vector<std::uint64_t> recordEnds_;
+  // True while the file on disk holds exactly `records`, each ended by '\n'.
+  bool onDisk_ = false;
+  std::FILE* append_ = nullptr;
+};
+
+}  // namespace trema::detail
+
+#endif  // TREMA_FORMAT_RECORD_FILE_H_

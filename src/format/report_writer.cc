@@ -1,0 +1,426 @@
+#include "format/report_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "format/field_format.h"
+#include "format/layout.h"
+#include "format/record_file.h"
+
+namespace trema {
+
+Cell Cell::FromText(std::string_view text) {
+  Cell cell;
+  for (std::size_t i = 0; i < cell.chars.size() && i < text.size(); ++i) cell.chars[i] = text[i];
+  return cell;
+}
+
+Cell Cell::FromChar(char c) {
+  Cell cell;
+  cell.chars[0] = c;
+  return cell;
+}
+
+void AppendCells(FieldValues& values, std::span<const Cell> cells) {
+  values.reserve(values.size() + cells.size());
+  for (const Cell& cell : cells) values.emplace_back(cell);
+}
+
+void AppendCellTargets(std::vector<ReadTarget>& targets, std::span<Cell> cells) {
+  targets.reserve(targets.size() + cells.size());
+  for (Cell& cell : cells) targets.push_back(ReadTarget::CellOf(&cell));
+}
+
+namespace {
+
+using detail::ItemKind;
+using detail::Layout;
+using detail::LayoutItem;
+
+enum class Walk { kGoOn, kStop };
+
+// Formats one value into the field of one data item. A value of a kind the
+// field cannot show (text in a numeric field, a real in an I field, a number
+// in an A field) fills the field with asterisks.
+std::string FormatField(const LayoutItem& item, const FieldValue& value, int scale) {
+  using Kind = FieldValue::Kind;
+  const bool numeric = value.kind() == Kind::kInteger || value.kind() == Kind::kReal;
+  const double real = value.kind() == Kind::kInteger ? static_cast<double>(value.integer()) : value.real();
+  switch (item.kind) {
+    case ItemKind::kInteger:
+      if (value.kind() != Kind::kInteger) return detail::Asterisks(item.width);
+      return detail::FormatInteger(value.integer(), item.width, item.digits);
+    case ItemKind::kFixed:
+      if (!numeric) return detail::Asterisks(item.width);
+      return detail::FormatFixed(real, item.width, item.digits);
+    case ItemKind::kExponent:
+      if (!numeric) return detail::Asterisks(item.width);
+      return detail::FormatExponent(real, item.width, item.digits, scale);
+    default:
+      if (numeric) return detail::Asterisks(item.width < 0 ? 1 : item.width);
+      return detail::FormatText(value.text(), item.width);
+  }
+}
+
+// Walks a layout for output, collecting the records of one write.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::span<const FieldValue> values) : values_(values) {}
+
+  std::vector<std::string> Run(const Layout& layout) {
+    std::size_t start = 0;
+    while (Items(layout.items, start) == Walk::kGoOn) {
+      // End of the layout: start over at the reversion point while values
+      // remain and the last pass used some of them.
+      if (next_ >= values_.size() || next_ == passStart_) break;
+      EndRecord();
+      passStart_ = next_;
+      start = layout.reversionIndex;
+    }
+    EndRecord();
+    return std::move(records_);
+  }
+
+ private:
+  void EndRecord() {
+    records_.push_back(std::move(current_));
+    current_.clear();
+  }
+
+  Walk Items(const std::vector<LayoutItem>& items, std::size_t from) {
+    for (std::size_t i = from; i < items.size(); ++i) {
+      if (Item(items[i]) == Walk::kStop) return Walk::kStop;
+    }
+    return Walk::kGoOn;
+  }
+
+  Walk Item(const LayoutItem& item) {
+    switch (item.kind) {
+      case ItemKind::kBlank:
+        current_.append(static_cast<std::size_t>(item.count), ' ');
+        return Walk::kGoOn;
+      case ItemKind::kLiteral:
+        current_ += item.text;
+        return Walk::kGoOn;
+      case ItemKind::kSlash:
+        for (int r = 0; r < item.count; ++r) EndRecord();
+        return Walk::kGoOn;
+      case ItemKind::kScale:
+        scale_ = item.scale;
+        return Walk::kGoOn;
+      case ItemKind::kGroup:
+        for (int r = 0; r < item.count; ++r) {
+          if (Items(item.items, 0) == Walk::kStop) return Walk::kStop;
+        }
+        return Walk::kGoOn;
+      default:
+        for (int r = 0; r < item.count; ++r) {
+          if (next_ >= values_.size()) return Walk::kStop;
+          current_ += FormatField(item, values_[next_++], scale_);
+        }
+        return Walk::kGoOn;
+    }
+  }
+
+  std::span<const FieldValue> values_;
+  std::size_t next_ = 0;
+  std::size_t passStart_ = 0;
+  int scale_ = 0;
+  std::string current_;
+  std::vector<std::string> records_;
+};
+
+// Stores one field read with an A item into a cell or text target.
+void StoreText(const std::string& field, const ReadTarget& target) {
+  const std::size_t w = field.size();
+  if (target.kind() == ReadTarget::Kind::kCell) {
+    Cell cell;
+    if (w >= 4) {
+      std::copy(field.end() - 4, field.end(), cell.chars.begin());
+    } else {
+      std::copy(field.begin(), field.end(), cell.chars.begin());
+    }
+    *target.cell() = cell;
+    return;
+  }
+  const auto length = static_cast<std::size_t>(std::max(target.length(), 0));
+  if (w >= length) {
+    *target.text() = field.substr(w - length);
+  } else {
+    *target.text() = field + std::string(length - w, ' ');
+  }
+}
+
+// Walks a layout for input over records handed out by `fetch`.
+template <typename Fetch>
+class RecordReader {
+ public:
+  RecordReader(std::span<const ReadTarget> targets, Fetch& fetch) : targets_(targets), fetch_(fetch) {}
+
+  ReadOutcome Run(const Layout& layout) {
+    if (!NextRecord()) return ReadOutcome::kEndOfFile;
+    std::size_t start = 0;
+    while (Items(layout.items, start) == Walk::kGoOn) {
+      if (next_ >= targets_.size() || next_ == passStart_) break;
+      if (!NextRecord()) return ReadOutcome::kEndOfFile;
+      passStart_ = next_;
+      start = layout.reversionIndex;
+    }
+    return outcome_;
+  }
+
+ private:
+  bool NextRecord() {
+    column_ = 0;
+    if (!fetch_(record_)) {
+      outcome_ = ReadOutcome::kEndOfFile;
+      return false;
+    }
+    return true;
+  }
+
+  // The next w columns of the record, blank-padded beyond its end.
+  std::string Field(std::size_t width) {
+    std::string field(width, ' ');
+    if (column_ < record_.size()) {
+      const std::size_t n = std::min(width, record_.size() - column_);
+      std::copy_n(record_.begin() + static_cast<std::ptrdiff_t>(column_), n, field.begin());
+    }
+    column_ += width;
+    return field;
+  }
+
+  Walk Items(const std::vector<LayoutItem>& items, std::size_t from) {
+    for (std::size_t i = from; i < items.size(); ++i) {
+      if (Item(items[i]) == Walk::kStop) return Walk::kStop;
+    }
+    return Walk::kGoOn;
+  }
+
+  Walk Item(const LayoutItem& item) {
+    switch (item.kind) {
+      case ItemKind::kBlank:
+        column_ += static_cast<std::size_t>(item.count);
+        return Walk::kGoOn;
+      case ItemKind::kLiteral:
+        column_ += item.text.size();
+        return Walk::kGoOn;
+      case ItemKind::kSlash:
+        for (int r = 0; r < item.count; ++r) {
+          if (!NextRecord()) return Walk::kStop;
+        }
+        return Walk::kGoOn;
+      case ItemKind::kScale:
+        return Walk::kGoOn;
+      case ItemKind::kGroup:
+        for (int r = 0; r < item.count; ++r) {
+          if (Items(item.items, 0) == Walk::kStop) return Walk::kStop;
+        }
+        return Walk::kGoOn;
+      default:
+        for (int r = 0; r < item.count; ++r) {
+          if (next_ >= targets_.size()) return Walk::kStop;
+          if (!Store(item, targets_[next_++])) {
+            outcome_ = ReadOutcome::kBadField;
+            return Walk::kStop;
+          }
+        }
+        return Walk::kGoOn;
+    }
+  }
+
+  bool Store(const LayoutItem& item, const ReadTarget& target) {
+    const bool noPlace = (target.kind() == ReadTarget::Kind::kReal && target.real() == nullptr) ||
+                         (target.kind() == ReadTarget::Kind::kCell && target.cell() == nullptr) ||
+                         (target.kind() == ReadTarget::Kind::kText && target.text() == nullptr);
+    if (noPlace) {
+      // A target without storage takes its columns and keeps nothing.
+      Field(item.width >= 0 ? static_cast<std::size_t>(item.width) : 0);
+      return true;
+    }
+    if (item.kind == ItemKind::kText) {
+      std::size_t width = 4;
+      if (item.width >= 0) {
+        width = static_cast<std::size_t>(item.width);
+      } else if (target.kind() == ReadTarget::Kind::kText) {
+        width = static_cast<std::size_t>(std::max(target.length(), 0));
+      }
+      const std::string field = Field(width);
+      if (target.kind() == ReadTarget::Kind::kReal) return false;
+      StoreText(field, target);
+      return true;
+    }
+    const std::string field = Field(static_cast<std::size_t>(item.width));
+    if (target.kind() != ReadTarget::Kind::kReal) return false;
+    const int decimals = item.kind == ItemKind::kInteger ? 0 : std::max(item.digits, 0);
+    return detail::ParseRealField(field, decimals, *target.real());
+  }
+
+  std::span<const ReadTarget> targets_;
+  Fetch& fetch_;
+  std::string record_;
+  std::size_t column_ = 0;
+  std::size_t next_ = 0;
+  std::size_t passStart_ = 0;
+  ReadOutcome outcome_ = ReadOutcome::kOk;
+};
+
+// One line of the console; "\n", "\r\n" and a lone "\r" end it. False at the
+// end of input with nothing read.
+bool ReadConsoleLine(std::FILE* in, std::string& line) {
+  line.clear();
+  if (in == nullptr) return false;
+  int c = std::fgetc(in);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    if (c == '\r') {
+      const int following = std::fgetc(in);
+      if (following != '\n' && following != EOF) std::ungetc(following, in);
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+    c = std::fgetc(in);
+  }
+  return true;
+}
+
+// Numbers of a free-format record: items separated by blanks, tabs or commas.
+std::vector<std::string_view> FreeItems(std::string_view record) {
+  std::vector<std::string_view> items;
+  std::size_t i = 0;
+  while (i < record.size()) {
+    while (i < record.size() && (record[i] == ' ' || record[i] == '\t' || record[i] == ',')) ++i;
+    const std::size_t start = i;
+    while (i < record.size() && record[i] != ' ' && record[i] != '\t' && record[i] != ',') ++i;
+    if (i > start) items.push_back(record.substr(start, i - start));
+  }
+  return items;
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter() : consoleIn_(stdin), consoleOut_(stdout) {}
+
+ReportWriter::~ReportWriter() { CloseAll(); }
+
+bool ReportWriter::Open(int channel, const std::string& path) {
+  auto opened = std::make_unique<detail::Channel>();
+  if (!opened->Open(path)) {
+    channels_.erase(channel);
+    return false;
+  }
+  channels_[channel] = std::move(opened);
+  return true;
+}
+
+void ReportWriter::Close(int channel) { channels_.erase(channel); }
+
+void ReportWriter::CloseAll() { channels_.clear(); }
+
+bool ReportWriter::IsOpen(int channel) const { return channel == kConsoleChannel || Find(channel) != nullptr; }
+
+detail::Channel* ReportWriter::Find(int channel) {
+  const auto it = channels_.find(channel);
+  return it == channels_.end() ? nullptr : it->second.get();
+}
+
+const detail::Channel* ReportWriter::Find(int channel) const {
+  const auto it = channels_.find(channel);
+  return it == channels_.end() ? nullptr : it->second.get();
+}
+
+const detail::Layout& ReportWriter::Parsed(std::string_view layout) {
+  const auto it = layoutCache_.find(layout);
+  if (it != layoutCache_.end()) return *it->second;
+  auto parsed = std::make_unique<detail::Layout>();
+  if (!detail::ParseLayout(layout, *parsed)) {
+    // A faulty layout is a programming error; say so once, where a developer
+    // sees it, and use what could be parsed.
+    std::fprintf(stderr, "trema: %s\n", parsed->error.c_str());
+  }
+  const detail::Layout& result = *parsed;
+  layoutCache_.emplace(std::string(layout), std::move(parsed));
+  return result;
+}
+
+void ReportWriter::Write(int channel, std::string_view layout, std::span<const FieldValue> values) {
+  detail::Channel* file = Find(channel);
+  if (file == nullptr && channel != kConsoleChannel) return;
+  std::vector<std::string> records = RecordWriter(values).Run(Parsed(layout));
+  if (file != nullptr) {
+    file->Write(records);
+    return;
+  }
+  if (consoleOut_ == nullptr) return;
+  for (const std::string& record : records) {
+    std::fwrite(record.data(), 1, record.size(), consoleOut_);
+    std::fputc('\n', consoleOut_);
+  }
+  std::fflush(consoleOut_);
+}
+
+void ReportWriter::Write(int channel, std::string_view layout, std::initializer_list<FieldValue> values) {
+  Write(channel, layout, std::span<const FieldValue>(values.begin(), values.size()));
+}
+
+void ReportWriter::WriteEmptyLine(int channel) { Write(channel, "", std::span<const FieldValue>()); }
+
+ReadOutcome ReportWriter::Read(int channel, std::string_view layout, std::span<const ReadTarget> targets) {
+  detail::Channel* file = Find(channel);
+  if (file == nullptr && channel != kConsoleChannel) return ReadOutcome::kEndOfFile;
+  const detail::Layout& parsed = Parsed(layout);
+  if (file != nullptr) {
+    auto fetch = [file](std::string& record) {
+      const std::string* next = file->NextRecord();
+      if (next == nullptr) return false;
+      record = *next;
+      return true;
+    };
+    return RecordReader<decltype(fetch)>(targets, fetch).Run(parsed);
+  }
+  auto fetch = [this](std::string& record) { return ReadConsoleLine(consoleIn_, record); };
+  return RecordReader<decltype(fetch)>(targets, fetch).Run(parsed);
+}
+
+ReadOutcome ReportWriter::Read(int channel, std::string_view layout, std::initializer_list<ReadTarget> targets) {
+  return Read(channel, layout, std::span<const ReadTarget>(targets.begin(), targets.size()));
+}
+
+ReadOutcome ReportWriter::ReadFree(int channel, std::span<double> targets) {
+  detail::Channel* file = Find(channel);
+  if (file == nullptr && channel != kConsoleChannel) return ReadOutcome::kEndOfFile;
+  std::string record;
+  const auto fetch = [&]() {
+    if (file == nullptr) return ReadConsoleLine(consoleIn_, record);
+    const std::string* next = file->NextRecord();
+    if (next == nullptr) return false;
+    record = *next;
+    return true;
+  };
+  std::size_t filled = 0;
+  do {
+    if (!fetch()) return ReadOutcome::kEndOfFile;
+    for (const std::string_view item : FreeItems(record)) {
+      if (filled >= targets.size()) break;
+      if (!detail::ParseRealField(item, 0, targets[filled])) return ReadOutcome::kBadField;
+      ++filled;
+    }
+  } while (filled < targets.size());
+  return ReadOutcome::kOk;
+}
+
+void ReportWriter::Backspace(int channel) {
+  if (detail::Channel* file = Find(channel)) file->Backspace();
+}
+
+void ReportWriter::Rewind(int channel) {
+  if (detail::Channel* file = Find(channel)) file->Rewind();
+}
+
+void ReportWriter::SetConsoleStreams(std::FILE* in, std::FILE* out) {
+  consoleIn_ = in;
+  consoleOut_ = out;
+}
+
+}  // namespace trema

@@ -1,0 +1,189 @@
+// Channels as sequential files on disk: truncation, reruns, write-through.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "format/format_fixture.h"
+#include "format/record_file.h"
+#include "format/report_writer.h"
+
+namespace trema {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+TEST(RecordFile, WriteAfterRewindStartsTheFileAnew) {
+  TempFolder folder;
+  const std::string path = folder.File("work.dat");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.Open(kWorkChannel, path));
+  writer.Write(kWorkChannel, "'one'");
+  writer.Write(kWorkChannel, "'two'");
+  writer.Write(kWorkChannel, "'three'");
+  EXPECT_EQ(ReadFileBytes(path), "one\ntwo\nthree\n");
+  writer.Rewind(kWorkChannel);
+  writer.Write(kWorkChannel, "' '");
+  EXPECT_EQ(ReadFileBytes(path), " \n");
+  writer.Rewind(kWorkChannel);
+  std::string text;
+  EXPECT_EQ(writer.Read(kWorkChannel, "A3", {ReadTarget::Text(&text, 3)}), ReadOutcome::kOk);
+  EXPECT_EQ(text, "   ");
+  EXPECT_EQ(writer.Read(kWorkChannel, "A3", {ReadTarget::Text(&text, 3)}), ReadOutcome::kEndOfFile);
+}
+
+TEST(RecordFile, WriteCutsAfterTheCurrentRecord) {
+  TempFolder folder;
+  const std::string path = folder.File("scratch.dat");
+  WriteFileBytes(path, "a\nb\nc\nd\n");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.Open(kScratchChannel, path));
+  EXPECT_EQ(ReadFileBytes(path), "a\nb\nc\nd\n");  // opening alone changes nothing
+  EXPECT_EQ(writer.Read(kScratchChannel, "A1", {}), ReadOutcome::kOk);
+  EXPECT_EQ(writer.Read(kScratchChannel, "A1", {}), ReadOutcome::kOk);
+  writer.Write(kScratchChannel, "'X'");
+  EXPECT_EQ(ReadFileBytes(path), "a\nb\nX\n");
+  // Stepping back and writing replaces the record read last.
+  writer.Backspace(kScratchChannel);
+  writer.Write(kScratchChannel, "'Y',/,'Z'");
+  EXPECT_EQ(ReadFileBytes(path), "a\nb\nY\nZ\n");
+  // Writing after the end was met appends.
+  writer.Rewind(kScratchChannel);
+  for (int i = 0; i < 4; ++i) writer.Read(kScratchChannel, "A1", {});
+  EXPECT_EQ(writer.Read(kScratchChannel, "A1", {}), ReadOutcome::kEndOfFile);
+  writer.Write(kScratchChannel, "'W'");
+  EXPECT_EQ(ReadFileBytes(path), "a\nb\nY\nZ\nW\n");
+}
+
+TEST(RecordFile, ForeignLineEndsAreRewrittenOnTheFirstWrite) {
+  TempFolder folder;
+  const std::string path = folder.File("crlf.dat");
+  WriteFileBytes(path, "a\r\nb\r\nc");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.Open(kWorkChannel, path));
+  EXPECT_EQ(writer.Read(kWorkChannel, "A1", {}), ReadOutcome::kOk);
+  writer.Write(kWorkChannel, "'new'");
+  EXPECT_EQ(ReadFileBytes(path), "a\nnew\n");
+  writer.Write(kWorkChannel, "'more'");
+  EXPECT_EQ(ReadFileBytes(path), "a\nnew\nmore\n");
+
+  // A last line without a line end gets one before anything is appended.
+  const std::string open = folder.File("open.dat");
+  WriteFileBytes(open, "x\ny");
+  ASSERT_TRUE(writer.Open(kScratchChannel, open));
+  writer.Read(kScratchChannel, "A1", {});
+  writer.Read(kScratchChannel, "A1", {});
+  writer.Write(kScratchChannel, "'z'");
+  EXPECT_EQ(ReadFileBytes(open), "x\ny\nz\n");
+}
+
+TEST(RecordFile, TwoRunsInOneFolder) {
+  TempFolder folder;
+  const std::string report = folder.File("report.out");
+  const std::string progress = folder.File("progress.txt");
+  for (const char* run : {"FIRST RUN WITH A LONGER TEXT", "SECOND"}) {
+    ReportWriter writer;
+    ASSERT_TRUE(writer.Open(kReportChannel, report));
+    ASSERT_TRUE(writer.Open(kProgressChannel, progress));
+    writer.Write(kReportChannel, "1X,A", {run});
+    writer.Write(kProgressChannel, "/,/,'** COMPUTATIONS COMPLETED **'");
+    writer.CloseAll();
+  }
+  EXPECT_EQ(ReadFileBytes(report), " SECOND\n");
+  EXPECT_EQ(ReadFileBytes(progress), "\n\n** COMPUTATIONS COMPLETED **\n");
+}
+
+TEST(RecordFile, EveryWriteReachesTheDiskAtOnce) {
+  TempFolder folder;
+  const std::string path = folder.File("progress.txt");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.Open(kProgressChannel, path));
+  EXPECT_EQ(ReadFileBytes(path), "");
+  writer.Write(kProgressChannel, "/,/,'** READING INPUT DATA **'");
+  EXPECT_EQ(ReadFileBytes(path), "\n\n** READING INPUT DATA **\n");
+  writer.Write(kProgressChannel, "/,1X,'N :',I5,'  , FREQUENCY : ',F12.4,' Hz ',)", {1, 2.5});
+  EXPECT_EQ(ReadFileBytes(path), "\n\n** READING INPUT DATA **\n\n N :    1  , FREQUENCY :       2.5000 Hz \n");
+}
+
+TEST(RecordFile, OpeningMissingAndImpossibleFiles) {
+  TempFolder folder;
+  ReportWriter writer;
+  // A missing file is created and reads as empty.
+  const std::string mass = folder.File("mass.dat");
+  ASSERT_TRUE(writer.Open(kMassChannel, mass));
+  EXPECT_TRUE(writer.IsOpen(kMassChannel));
+  double value = 4.0;
+  EXPECT_EQ(writer.ReadFree(kMassChannel, std::span<double>(&value, 1)), ReadOutcome::kEndOfFile);
+  EXPECT_EQ(value, 4.0);
+  EXPECT_EQ(ReadFileBytes(mass), "");
+
+  // Neither readable nor creatable: the channel stays closed and writes are dropped.
+  EXPECT_FALSE(writer.Open(kPlotChannel, folder.File("no_such_folder/plot.dat")));
+  EXPECT_FALSE(writer.IsOpen(kPlotChannel));
+  writer.Write(kPlotChannel, "'lost'");
+  EXPECT_FALSE(writer.Open(kPlotChannel, folder.File("")));
+  EXPECT_FALSE(writer.Open(kPlotChannel, ""));
+
+  // Reopening a channel on another file leaves the first file as it was.
+  const std::string first = folder.File("first.txt");
+  const std::string second = folder.File("second.txt");
+  ASSERT_TRUE(writer.Open(kPlotChannel, first));
+  writer.Write(kPlotChannel, "'1'");
+  ASSERT_TRUE(writer.Open(kPlotChannel, second));
+  writer.Write(kPlotChannel, "'2'");
+  writer.Close(kPlotChannel);
+  EXPECT_FALSE(writer.IsOpen(kPlotChannel));
+  writer.Write(kPlotChannel, "'3'");
+  EXPECT_EQ(ReadFileBytes(first), "1\n");
+  EXPECT_EQ(ReadFileBytes(second), "2\n");
+}
+
+TEST(RecordFile, WorkFileRoundTrip) {
+  // The deck preprocessing writes 80-cell records and reads them back.
+  TempFolder folder;
+  ReportWriter writer;
+  ASSERT_TRUE(writer.Open(kWorkChannel, folder.File("work.dat")));
+  std::vector<Cell> line(80, Cell::FromChar(' '));
+  const std::string word = "FOUNDATION";
+  for (std::size_t i = 0; i < word.size(); ++i) line[i] = Cell::FromChar(word[i]);
+  FieldValues values;
+  AppendCells(values, line);
+  writer.Write(kWorkChannel, "80A1", values);
+  writer.Write(kWorkChannel, "I4", {-999});
+  writer.Rewind(kWorkChannel);
+  Cell cell;
+  EXPECT_EQ(writer.Read(kWorkChannel, "20A4", {ReadTarget::CellOf(&cell)}), ReadOutcome::kOk);
+  EXPECT_EQ(cell, Cell::FromText("FOUN"));
+  double number = 0.0;
+  EXPECT_EQ(writer.Read(kWorkChannel, "F20.0", {ReadTarget::Real(&number)}), ReadOutcome::kOk);
+  EXPECT_EQ(number, -999.0);
+}
+
+TEST(RecordFile, LongReportsAppendInLinearTime) {
+  TempFolder folder;
+  const std::string path = folder.File("long.out");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.Open(kReportChannel, path));
+  constexpr int kLines = 40000;
+  for (int i = 0; i < kLines; ++i) writer.Write(kReportChannel, "1X,I6,1X,1P,E14.7", {i, 0.5 * i});
+  writer.Rewind(kReportChannel);
+  int count = 0;
+  while (writer.Read(kReportChannel, "A1", {}) == ReadOutcome::kOk) ++count;
+  EXPECT_EQ(count, kLines);
+  writer.Close(kReportChannel);
+  const std::string bytes = ReadFileBytes(path);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kLines) * 23);
+  EXPECT_EQ(bytes.substr(0, 23), "      0  0.0000000E+00\n");
+}
+
+TEST(RecordFile, SplitRecords) {
+  EXPECT_EQ(detail::SplitRecords(""), std::vector<std::string>{});
+  EXPECT_EQ(detail::SplitRecords("\n"), std::vector<std::string>{""});
+  EXPECT_EQ(detail::SplitRecords("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(detail::SplitRecords("a\n\rb"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+}  // namespace
+}  // namespace trema
