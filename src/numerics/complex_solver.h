@@ -15,14 +15,23 @@ inline constexpr int kNoConvergence = 130;
 
 // Crout LU with implicit scaling and partial pivoting. job 0 factor and solve,
 // 1 factor only, 2 solve with the factors and pivots of an earlier job 1.
-// `pivots` holds n doubles.
+// `pivots` holds n doubles: the row scales while factoring, then the row
+// exchanged at each step. On a zero row or a negligible pivot ier = 129 and b
+// is untouched (a is partly factored). A job 2 whose pivots do not hold the
+// row exchanges of a successful factoring (e.g. after an ier of 129) is
+// refused with ier = 129 and b untouched. Needs lda, ldb >= n; b may be null
+// when m is 0.
 void ComplexLUSolve(Complex* a, int n, int lda, Complex* b, int m, int ldb, int job, double* pivots,
                     int& ier);
 
 // Solve with iterative refinement; `a` is left unchanged. `work` holds
-// n*(n+2) complex values. When the matrix is singular the line
-// " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE" goes to the report channel and the
-// progress channel of `io` (when `io` is not null) and b is left untouched.
+// n*(n+2) complex values (factors, current solution, correction) and must
+// not overlap a or b; `pivots` n doubles. When the matrix is singular the
+// line " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE" goes to the report channel
+// and the progress channel of `io` (when `io` is not null) and b is left
+// untouched (ier 129). When a column does not converge in 50 correction
+// steps (ier 130) it receives the last iterate and the later columns keep
+// their right-hand sides. Job 2 reuses work and pivots of an earlier job 1.
 void LEQ2C(const Complex* a, int n, int lda, Complex* b, int m, int ldb, int job, Complex* work,
            double* pivots, int& ier, ReportWriter* io, int reportChannel = kReportChannel);
 

@@ -21,7 +21,16 @@ struct SideReactions {
 // nu, d: Poisson's ratio and loss factor of the layer; s, dm, t: modulus
 // ratio, loss factor and thickness of the weakened zone (t = 0 none); r0 the
 // translation radius; ra, rb, rc the rocking and torsion radii. belowH (in and
-// out) and belowV ask for material damping only below the cut-off frequencies.
+// out) and belowV ask for material damping only below the cut-off frequencies:
+// a positive belowH is consumed (set to -1); a negative one is reset to 0.
+//
+// Must not receive: r0 <= 0 with a0 > 0, a negative t (a thickness), radii
+// ra, rb, rc <= 0 without zone, or non-finite values. Handled instead of
+// failing: a zone whose complex modulus equals the layer's (s = 1 with
+// dm = d) or a zone without stiffness (s <= 0) gives the reactions of the
+// layer alone (as t = 0); nu >= 0.5 with a zone gives the layer's own
+// horizontal reaction (the ring needs a compressible soil) and the zone's
+// antiplane ones. Pure apart from belowH: safe to call from several threads.
 SideReactions SideSoilReactions(double a0, double nu, double d, double s, double dm, double t,
                                 double r0, double ra, double rb, double rc, int& belowH, int belowV);
 

@@ -1,0 +1,156 @@
+// Modified Bessel functions K0, K1 (power series up to |z| = 9, large-argument
+// expansion above) and the truncated I0, I1 series of the soil reactions.
+//
+// The constants and tables are single-precision values used in double
+// arithmetic; they fix the results to the last digits, and near the series
+// cut-off even the leading digits, so they are kept exactly as listed here.
+#include "numerics/bessel.h"
+
+#include <array>
+#include <cmath>
+
+namespace trema {
+namespace {
+
+constexpr double kSeriesCutOff = 9.0;
+constexpr double kGammaSingle = SingleConstant(0.5772157f);     // Euler's constant rounded to float
+constexpr double kHalfPiSingle = SingleConstant(1.5707964f);    // pi/2 rounded to float
+constexpr int kSeriesTerms = 50;
+constexpr int kAsymptoticLast = 51;
+constexpr int kInSeriesTerms = 20;
+
+// psi[k] = (sum over j = 1..k of float(1/j)) - gamma, the digamma value
+// psi(k+1); ratio[k] = float(1/k)^2, the term ratio of the K series.
+struct SeriesTables {
+  std::array<double, kSeriesTerms + 1> psi{};
+  std::array<double, kSeriesTerms + 1> ratio{};
+};
+
+constexpr SeriesTables MakeSeriesTables() {
+  SeriesTables tables;
+  double harmonic = 0.0;
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    const double reciprocal = static_cast<double>(1.0f / static_cast<float>(k));
+    harmonic += reciprocal;
+    tables.psi[static_cast<std::size_t>(k)] = harmonic - kGammaSingle;
+    tables.ratio[static_cast<std::size_t>(k)] = reciprocal * reciprocal;
+  }
+  return tables;
+}
+
+constexpr SeriesTables kTables = MakeSeriesTables();
+
+double Modulus(Complex z) { return std::sqrt(z.real() * z.real() + z.imag() * z.imag()); }
+
+// Phase of z: the principal arctangent of y/x, and +pi/2 (float) on the
+// imaginary axis whatever the sign of y.
+double Phase(double x, double y) { return x != 0.0 ? std::atan(y / x) : kHalfPiSingle; }
+
+// Sum over k = 1..50 of T_k * (coefficient(k) ...) shared by K0 and K1:
+// fills term[k] = (z/2)^(2k-1) / (k!)^2 with the float term ratios.
+void SeriesTerms(Complex z, std::array<Complex, kSeriesTerms + 1>& term) {
+  const double halfX = z.real() / 2.0;
+  const double halfY = z.imag() / 2.0;
+  const Complex q(halfX * halfX - halfY * halfY, z.real() * halfY);
+  term[1] = q * (2.0 / z);
+  for (int k = 2; k <= kSeriesTerms; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    term[kk] = term[kk - 1] * q * kTables.ratio[kk];
+  }
+}
+
+// Large-argument expansion sqrt(pi/2z) e^-z (1 + c1 w + S) with w = 1/(8z),
+// where S is the real chain c2 Re(w^2), times r_k Re(w^k) for k = 3..51.
+// With `scaled` the factor e^-z is left out.
+Complex AsymptoticK(Complex z, double mu, double c1, double c2, double r3, bool scaled) {
+  const Complex eightZ = 8.0 * z;
+  const Complex w = 1.0 / eightZ;
+  Complex power = w / eightZ;
+  double product = power.real();
+  double chain = c2 * product;
+  for (int k = 3; k <= kAsymptoticLast; ++k) {
+    power = power / eightZ;
+    const double odd = static_cast<double>(2 * k - 1);
+    const double factor = k == 3 ? r3 : (mu - odd * odd) / static_cast<double>(k);
+    product = product * factor * power.real();
+    chain += product;
+  }
+  const Complex bracket = 1.0 + c1 * w + chain;
+  if (scaled) return std::sqrt(kHalfPiSingle / z) * bracket;
+  const Complex prefactor = std::sqrt(kHalfPiSingle / z) * std::exp(-z);
+  return prefactor * bracket;
+}
+
+}  // namespace
+
+Complex BesselK0(Complex z) {
+  const double x = z.real();
+  const double y = z.imag();
+  const double r = Modulus(z);
+  if (r > kSeriesCutOff) return AsymptoticK(z, 0.0, -1.0, 4.5, -37.5, false);
+  const Complex logHalf(single(std::log(r / 2.0)), single(Phase(x, y)));
+  std::array<Complex, kSeriesTerms + 1> term;
+  SeriesTerms(z, term);
+  Complex sum(0.0, 0.0);
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    sum += term[kk] * (kTables.psi[kk] - logHalf);
+  }
+  return -(kGammaSingle + logHalf) + (z / 2.0) * sum;
+}
+
+Complex BesselK1(Complex z) {
+  const double x = z.real();
+  const double y = z.imag();
+  const double r = Modulus(z);
+  if (r > kSeriesCutOff) return AsymptoticK(z, 4.0, 3.0, -7.5, 52.5, false);
+  const Complex logHalf(single(std::log(r / 2.0)), single(Phase(x, y)));
+  std::array<Complex, kSeriesTerms + 1> term;
+  SeriesTerms(z, term);
+  Complex sum(0.0, 0.0);
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    sum += term[kk] * (0.5 - static_cast<double>(k) * (kTables.psi[kk] - logHalf));
+  }
+  return 1.0 / z + sum;
+}
+
+Complex BesselK0Scaled(Complex z) {
+  if (Modulus(z) > kSeriesCutOff) return AsymptoticK(z, 0.0, -1.0, 4.5, -37.5, true);
+  return BesselK0(z) * std::exp(z);
+}
+
+Complex BesselK1Scaled(Complex z) {
+  if (Modulus(z) > kSeriesCutOff) return AsymptoticK(z, 4.0, 3.0, -7.5, 52.5, true);
+  return BesselK1(z) * std::exp(z);
+}
+
+Complex BesselI0Series(Complex z) {
+  const Complex half = z / 2.0;
+  const Complex halfSquared = half * half;
+  Complex power(1.0, 0.0);
+  Complex sum(1.0, 0.0);
+  double factorial = 1.0;
+  for (int k = 1; k <= kInSeriesTerms; ++k) {
+    factorial *= static_cast<double>(k);
+    power *= halfSquared;
+    sum += power * (1.0 / (factorial * factorial));
+  }
+  return sum;
+}
+
+Complex BesselI1Series(Complex z) {
+  const Complex half = z / 2.0;
+  const Complex halfSquared = half * half;
+  Complex power = half;
+  Complex sum(0.0, 0.0);
+  double factorial = 1.0;
+  for (int k = 1; k <= kInSeriesTerms; ++k) {
+    factorial *= static_cast<double>(k);
+    sum += static_cast<double>(k) * (1.0 / (factorial * factorial)) * power;
+    power *= halfSquared;
+  }
+  return sum;
+}
+
+}  // namespace trema

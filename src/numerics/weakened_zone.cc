@@ -1,0 +1,235 @@
+// The weakened ring next to a pile or footing wall.
+//
+// Horizontal motion: the ring is homogeneous and held fixed at r1; its
+// dilatational and shear potentials are combinations of I1 and K1, whose four
+// amplitudes follow from unit displacement at r0 and none at r1.
+//
+// Antiplane motion (vertical, rocking, torsion): the modulus is the layer's
+// times 1 - xi^2 with xi = zeta (r1 - r)/t, and the displacement is the power
+// series sum a_n xi^n whose first two terms match the layer's outgoing
+// solution at r1.
+#include "numerics/weakened_zone.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "numerics/bessel.h"
+#include "numerics/complex_solver.h"
+
+namespace trema {
+namespace {
+
+constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi rounded to float
+constexpr double kTwoPiSingle = 2.0 * kPiSingle;          // 2 pi rounded to float
+
+constexpr double kRingFactor = 3.7699114390179034;  // 1.2 (float) times pi (float)
+static_assert(kRingFactor == SingleConstant(1.2f) * kPiSingle);
+constexpr int kSeriesLast = 100;
+constexpr int kAntiplaneDerivativeTerms = 20;
+
+// Sum of a_n zeta^n (n = 0..100) and of n a_n zeta^(n-1) (n = 1..last).
+struct SeriesSums {
+  Complex value;
+  Complex derivative;
+};
+
+SeriesSums SumSeries(const std::array<Complex, kSeriesLast + 1>& a, Complex zeta, int derivativeLast) {
+  SeriesSums sums{a[0], Complex(0.0, 0.0)};
+  Complex power(1.0, 0.0);  // zeta^(n-1)
+  for (int n = 1; n <= kSeriesLast; ++n) {
+    const auto nn = static_cast<std::size_t>(n);
+    if (n <= derivativeLast) sums.derivative += static_cast<double>(n) * a[nn] * power;
+    power *= zeta;
+    sums.value += a[nn] * power;
+  }
+  return sums;
+}
+
+bool IsFinite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// The slope is a ratio of sums linear in the coefficients: when they grow
+// large (high frequency across a thick zone) all computed so far are scaled
+// down together so that none overflows.
+void KeepInRange(std::array<Complex, kSeriesLast + 1>& c, int n) {
+  constexpr double kLarge = 1.0e150;
+  constexpr double kShrink = 1.0e-150;
+  const Complex last = c[static_cast<std::size_t>(n)];
+  if (std::abs(last.real()) < kLarge && std::abs(last.imag()) < kLarge) return;
+  for (int k = 0; k <= n; ++k) c[static_cast<std::size_t>(k)] *= kShrink;
+}
+
+// alpha W'/W from the scaled coefficients c_n = a_n zeta^n. With
+// g = zeta/beta = (R - 1)/R and zeta^2 lambda = (kappa (R - 1))^2 the
+// recurrences hold no division by zeta, so this form stays finite when the
+// zone's modulus comes close to the layer's (zeta -> 0, where the a_n
+// overflow), and with the scaled K values also where the outgoing solution
+// underflows. It is used only when
+// the direct sums fail: where both are finite they agree to rounding.
+Complex ScaledSlope(const ParabolicZoneShape& shape, double ratio, ZoneMode mode, Complex x1) {
+  // The recurrences are linear: e^x1 K may stand for K.
+  const Complex k0 = BesselK0Scaled(x1);
+  const Complex k1 = BesselK1Scaled(x1);
+  const double g = (ratio - 1.0) / ratio;
+  const double gg = g * g;
+  const Complex zz = shape.zeta * shape.zeta;
+  const Complex kappaSpan = shape.kappa * (ratio - 1.0);
+  const Complex spanSquared = kappaSpan * kappaSpan;  // zeta^2 lambda
+  std::array<Complex, kSeriesLast + 1> c{};
+  auto prior = [&c](int index) { return index < 0 ? Complex(0.0, 0.0) : c[static_cast<std::size_t>(index)]; };
+  int derivativeLast = kAntiplaneDerivativeTerms;
+  if (mode == ZoneMode::kVertical) {
+    derivativeLast = kSeriesLast;
+    c[0] = k0;
+    c[1] = kappaSpan * k1;
+    for (int n = 2; n <= kSeriesLast; ++n) {
+      const double dn = static_cast<double>(n);
+      c[static_cast<std::size_t>(n)] = ((dn - 1.0) * (dn - 1.0) * g * prior(n - 1) +
+                                        (zz * ((dn - 2.0) * (dn - 1.0)) + spanSquared) * prior(n - 2) -
+                                        g * (zz * ((dn - 3.0) * (dn - 1.0)) + spanSquared) * prior(n - 3)) /
+                                       (dn * (dn - 1.0));
+      KeepInRange(c, n);
+    }
+  } else {
+    const double shift3 = mode == ZoneMode::kTorsion ? 2.0 : 0.0;
+    const double shift4 = mode == ZoneMode::kTorsion ? 3.0 : 1.0;
+    c[0] = k1;
+    c[1] = kappaSpan * (k0 + k1 / x1);
+    for (int n = 2; n <= kSeriesLast; ++n) {
+      const double dn = static_cast<double>(n);
+      const Complex rhs = (dn - 1.0) * (2.0 * dn - 3.0) * g * prior(n - 1) -
+                          (((dn - 2.0) * (dn - 2.0) - 1.0) * gg - zz * ((dn - 2.0) * (dn - 1.0)) - spanSquared) *
+                              prior(n - 2) -
+                          g * (zz * ((dn - 3.0) * (2.0 * dn - 3.0) - shift3) + 2.0 * spanSquared) * prior(n - 3) +
+                          gg * (zz * ((dn - 2.0) * (dn - 4.0) - shift4) + spanSquared) * prior(n - 4);
+      c[static_cast<std::size_t>(n)] = rhs / (dn * (dn - 1.0));
+      KeepInRange(c, n);
+    }
+  }
+  Complex value(0.0, 0.0);
+  Complex derivative(0.0, 0.0);
+  for (int n = 0; n <= kSeriesLast; ++n) {
+    const Complex term = c[static_cast<std::size_t>(n)];
+    value += term;
+    if (n >= 1 && n <= derivativeLast) derivative += static_cast<double>(n) * term;
+  }
+  return derivative / ((ratio - 1.0) * value);
+}
+
+}  // namespace
+
+Complex LayerArgument(double b, double ds) { return Complex(0.0, b) / std::sqrt(Complex(1.0, ds)); }
+
+Complex ZoneModulusRatio(double s, double ds, double dms) {
+  const double denominator = 1.0 + ds * ds;
+  return s * Complex((1.0 + ds * dms) / denominator, (dms - ds) / denominator);
+}
+
+Complex RingHorizontalStiffness(const WeakenedZone& zone, double b) {
+  const double eta = 1.0 / std::sqrt((2.0 - 2.0 * zone.nu) / (1.0 - 2.0 * zone.nu));
+  const double ratio = zone.r1 / zone.r0;
+  const double inner = zone.r0 / zone.r1;
+  const Complex rootMu = std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
+  const Complex xP1 = eta * LayerArgument(b, zone.ds) / rootMu;
+  const Complex xP0 = xP1 / ratio;
+  const Complex xS0 = xP0 / eta;
+  const Complex xS1 = xP1 / eta;
+
+  const Complex i0P0 = BesselI0Series(xP0), i1P0 = BesselI1Series(xP0);
+  const Complex k0P0 = BesselK0(xP0), k1P0 = BesselK1(xP0);
+  const Complex i0S0 = BesselI0Series(xS0), i1S0 = BesselI1Series(xS0);
+  const Complex k0S0 = BesselK0(xS0), k1S0 = BesselK1(xS0);
+  const Complex i0P1 = BesselI0Series(xP1), i1P1 = BesselI1Series(xP1);
+  const Complex k0P1 = BesselK0(xP1), k1P1 = BesselK1(xP1);
+  const Complex i0S1 = BesselI0Series(xS1), i1S1 = BesselI1Series(xS1);
+  const Complex k0S1 = BesselK0(xS1), k1S1 = BesselK1(xS1);
+
+  // Columns A, B, C, E (column-major 4 x 4). Rows 1 and 2: radial and
+  // tangential displacement 1 at r0; rows 3 and 4: both zero at r1.
+  std::array<Complex, 16> m = {
+      xP0 * i0P0 - i1P0,  i1P0,           inner * (i1P1 - xP1 * i0P1), inner * i1P1,
+      -xP0 * k0P0 - k1P0, k1P0,           inner * (k1P1 + xP1 * k0P1), inner * k1P1,
+      -i1S0,              i1S0 - xS0 * i0S0, inner * i1S1,             inner * (i1S1 - xS1 * i0S1),
+      -k1S0,              xS0 * k0S0 + k1S0, inner * k1S1,             inner * (k1S1 + xS1 * k0S1),
+  };
+  std::array<Complex, 4> coefficients = {Complex(1.0, 0.0), Complex(1.0, 0.0), Complex(0.0, 0.0),
+                                         Complex(0.0, 0.0)};
+  std::array<double, 4> pivots{};
+  int ier = 0;
+  // A singular system leaves the right-hand side as the amplitudes.
+  ComplexLUSolve(m.data(), 4, 4, coefficients.data(), 1, 4, 0, pivots.data(), ier);
+  const Complex a = coefficients[0], bb = coefficients[1], c = coefficients[2], e = coefficients[3];
+
+  return -kRingFactor * zone.s * Complex(1.0, zone.dms) * (xS0 * xS0) *
+         (a * i1P0 + bb * k1P0 - c * i1S0 - e * k1S0);
+}
+
+ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b) {
+  const double ratio = zone.r1 / zone.r0;
+  const Complex mu = ZoneModulusRatio(zone.s, zone.ds, zone.dms);
+  ParabolicZoneShape shape;
+  shape.zeta = std::sqrt(1.0 - mu);
+  shape.alpha = shape.zeta * (1.0 / (ratio - 1.0));
+  shape.beta = shape.alpha * ratio;
+  shape.kappa = LayerArgument(b, zone.ds) * zone.r0 / zone.r1;
+  const Complex kappaOverAlpha = shape.kappa / shape.alpha;
+  shape.lambda = kappaOverAlpha * kappaOverAlpha;
+  return shape;
+}
+
+Complex ParabolicZoneReaction(const WeakenedZone& zone, ZoneMode mode, double b) {
+  const ParabolicZoneShape shape = ParabolicZoneShapeAt(zone, b);
+  const Complex zeta = shape.zeta;
+  const Complex alpha = shape.alpha;
+  const Complex beta = shape.beta;
+  const Complex kappa = shape.kappa;
+  const Complex lambda = shape.lambda;
+  const Complex x1 = (zone.r1 / zone.r0) * kappa;
+  const Complex k0 = BesselK0(x1);
+  const Complex k1 = BesselK1(x1);
+  const Complex zoneModulus = zone.s * Complex(1.0, zone.dms);
+
+  std::array<Complex, kSeriesLast + 1> a{};
+  // a[n] with a negative index counts as zero.
+  auto prior = [&a](int index) { return index < 0 ? Complex(0.0, 0.0) : a[static_cast<std::size_t>(index)]; };
+
+  if (mode == ZoneMode::kVertical) {
+    a[0] = k0;
+    a[1] = kappa * k1 / alpha;
+    for (int n = 2; n <= kSeriesLast; ++n) {
+      const double dn = static_cast<double>(n);
+      a[static_cast<std::size_t>(n)] =
+          ((dn - 1.0) * (dn - 1.0) * prior(n - 1) + beta * ((dn - 2.0) * (dn - 1.0) + lambda) * prior(n - 2) -
+           ((dn - 3.0) * (dn - 1.0) + lambda) * prior(n - 3)) /
+          (beta * dn * (dn - 1.0));
+    }
+    const SeriesSums sums = SumSeries(a, zeta, kSeriesLast);
+    Complex slope = alpha * sums.derivative / sums.value;
+    if (!IsFinite(slope)) slope = ScaledSlope(shape, zone.r1 / zone.r0, mode, x1);
+    return kTwoPiSingle * zoneModulus * slope;
+  }
+
+  // Rocking and torsion share the cos/sin(theta) recurrence; torsion adds the
+  // term of the tangential strain.
+  const double shift3 = mode == ZoneMode::kTorsion ? 2.0 : 0.0;
+  const double shift4 = mode == ZoneMode::kTorsion ? 3.0 : 1.0;
+  const Complex betaSquared = beta * beta;
+  a[0] = k1;
+  a[1] = kappa * (k0 + k1 / x1) / alpha;
+  for (int n = 2; n <= kSeriesLast; ++n) {
+    const double dn = static_cast<double>(n);
+    const Complex rhs = beta * (dn - 1.0) * (2.0 * dn - 3.0) * prior(n - 1) -
+                        ((dn - 2.0) * (dn - 2.0) - 1.0 - betaSquared * ((dn - 2.0) * (dn - 1.0) + lambda)) *
+                            prior(n - 2) -
+                        beta * ((dn - 3.0) * (2.0 * dn - 3.0) + 2.0 * lambda - shift3) * prior(n - 3) +
+                        ((dn - 2.0) * (dn - 4.0) - shift4 + lambda) * prior(n - 4);
+    a[static_cast<std::size_t>(n)] = rhs / (betaSquared * dn * (dn - 1.0));
+  }
+  const SeriesSums sums = SumSeries(a, zeta, kAntiplaneDerivativeTerms);
+  Complex slope = alpha * sums.derivative / sums.value;
+  if (!IsFinite(slope)) slope = ScaledSlope(shape, zone.r1 / zone.r0, mode, x1);
+  if (mode == ZoneMode::kRocking) return kPiSingle * zoneModulus * slope;
+  return kTwoPiSingle * zoneModulus * (1.0 + slope);
+}
+
+}  // namespace trema

@@ -1,0 +1,293 @@
+#include "numerics/side_soil_reactions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "numerics/bessel.h"
+#include "numerics/weakened_zone.h"
+
+namespace trema {
+namespace {
+
+// Each part to the relative precision its printed digits carry.
+void ExpectPartsClose(Complex actual, Complex expected, double relative) {
+  EXPECT_NEAR(actual.real(), expected.real(), relative * std::abs(expected.real())) << "actual " << actual;
+  EXPECT_NEAR(actual.imag(), expected.imag(), relative * std::abs(expected.imag())) << "actual " << actual;
+}
+
+void ExpectSame(const SideReactions& actual, const SideReactions& expected) {
+  EXPECT_EQ(actual.su, expected.su);
+  EXPECT_EQ(actual.sw, expected.sw);
+  EXPECT_EQ(actual.rockingA, expected.rockingA);
+  EXPECT_EQ(actual.rockingB, expected.rockingB);
+  EXPECT_EQ(actual.torsion, expected.torsion);
+}
+
+bool IsFinite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+bool AllFinite(const SideReactions& r) {
+  return IsFinite(r.su) && IsFinite(r.sw) && IsFinite(r.rockingA) && IsFinite(r.rockingB) && IsFinite(r.torsion);
+}
+
+// Layer nu = 0.3, D = 0.05, zone s = 0.5, Dm = 0.1, r0 = 1.
+struct ReferenceCase {
+  const char* name;
+  double a0;
+  double nu;
+  double t;
+  double ra, rb, rc;
+  int belowH, belowV;
+  Complex su, sw, rockingA, rockingB, torsion;
+  int belowHAfter;
+};
+
+TEST(SideSoilReactions, ReferenceTable) {
+  const Complex row1RockingA(2.50979601, 1.04039917);
+  const Complex row1Torsion(11.3027775, 2.39495761);
+  const Complex row1Su(3.65119543, 5.37020102);
+  const Complex row1Sw(2.45870045, 3.82806388);
+  const ReferenceCase cases[] = {
+      {"a0 0.5", 0.5, 0.3, 0.0, 1.0, 1.0, 1.0, 0, 0, row1Su, row1Sw, row1RockingA, row1RockingA, row1Torsion, 0},
+      {"a0 0.5 with radii", 0.5, 0.3, 0.0, 1.2, 1.4, 1.6, 0, 0, row1Su, row1Sw, {2.39359094, 1.33339113},
+       {2.2912365, 1.64077517}, {10.6860721, 4.22951882}, 0},
+      {"a0 0.2", 0.2, 0.3, 0.0, 1.0, 1.0, 1.0, 0, 0, {3.39557934, 2.49919653}, {2.09810519, 1.30581713},
+       {2.93113053, 0.334744393}, {2.93113053, 0.334744393}, {12.1454465, 0.983648064}, 0},
+      {"a0 0.2 below both cut-offs", 0.2, 0.3, 0.0, 1.0, 1.0, 1.0, 1, 1, {3.39557934, 0.169778973},
+       {2.09810519, 0.0794606805}, {2.93113053, 0.334744393}, {2.93113053, 0.334744393},
+       {12.1454465, 0.983648064}, -1},
+      {"a0 0.04", 0.04, 0.3, 0.0, 1.0, 1.0, 1.0, 0, 0, {3.39557934, 0.635662496}, {1.58921361, 0.55900681},
+       {3.12487499, 0.164799906}, {3.12487499, 0.164799906}, {12.5329355, 0.643759091}, 0},
+      {"incompressible", 0.5, 0.5, 0.0, 1.0, 1.0, 1.0, 0, 0, {4.13200271, 7.65612776}, row1Sw, row1RockingA,
+       row1RockingA, row1Torsion, 0},
+      {"weakened zone", 0.5, 0.3, 0.5, 1.0, 1.0, 1.0, 0, 0, {4.47321333, 4.85663686}, {2.52353227, 3.47388617},
+       {2.16112613, 0.92298869}, {2.16112613, 0.92298869}, {9.62004739, 1.93320845}, 0},
+  };
+  for (const ReferenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int belowH = c.belowH;
+    const SideReactions r = SideSoilReactions(c.a0, c.nu, 0.05, 0.5, 0.1, c.t, 1.0, c.ra, c.rb, c.rc, belowH, c.belowV);
+    // Nine printed digits (8 for one value): agreement to 5e-9 relative.
+    ExpectPartsClose(r.su, c.su, 5e-9);
+    ExpectPartsClose(r.sw, c.sw, 5e-9);
+    ExpectPartsClose(r.rockingA, c.rockingA, 5e-9);
+    ExpectPartsClose(r.rockingB, c.rockingB, 5e-9);
+    ExpectPartsClose(r.torsion, c.torsion, 5e-9);
+    EXPECT_EQ(belowH, c.belowHAfter);
+  }
+}
+
+TEST(SideSoilReactions, ZeroFrequencyGivesZerosAndKeepsFlag) {
+  for (const double a0 : {0.0, -1.0}) {
+    SCOPED_TRACE(testing::Message() << "a0 = " << a0);
+    int belowH = 1;
+    const SideReactions r = SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 1);
+    ExpectSame(r, SideReactions{});
+    EXPECT_EQ(belowH, 1);
+  }
+}
+
+TEST(SideSoilReactions, HorizontalSuppressionServesOneCall) {
+  int belowH = 1;
+  const SideReactions first = SideSoilReactions(0.2, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  EXPECT_EQ(belowH, -1);
+  // Material damping only: the imaginary part is D times the stiffness at 0.3.
+  EXPECT_NEAR(first.su.imag(), 0.05 * first.su.real(), 1e-7 * first.su.real());
+  const SideReactions second = SideSoilReactions(0.2, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  EXPECT_EQ(belowH, 0);
+  int fresh = 0;
+  ExpectSame(second, SideSoilReactions(0.2, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, fresh, 0));
+  EXPECT_EQ(fresh, 0);
+  // Above the floor the suppressed stiffness is that at a0 itself.
+  belowH = 1;
+  const SideReactions high = SideSoilReactions(0.5, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  EXPECT_EQ(high.su.real(), single(3.65119543056));
+  EXPECT_NEAR(high.su.real(), 3.65119543, 1e-7 * 3.65119543);
+  EXPECT_NE(high.su.imag(), 0.05 * high.su.real());
+}
+
+TEST(SideSoilReactions, LowFrequencyLimitsAreMaterialDamping) {
+  // As a0 goes to zero the floored reactions keep the stiffness at the floor
+  // and their damping tends to D times that stiffness.
+  int belowH = 0;
+  const SideReactions r = SideSoilReactions(1e-7, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  EXPECT_NEAR(r.su.real(), 3.39557934, 5e-9 * 3.39557934);
+  EXPECT_NEAR(r.su.imag(), 0.05 * r.su.real(), 1e-6 * r.su.real());
+  EXPECT_NEAR(r.sw.imag(), 0.05 * r.sw.real(), 1e-6 * r.sw.real());
+  // Floored values are narrowed to single precision.
+  EXPECT_EQ(r.su.real(), single(r.su.real()));
+  EXPECT_EQ(r.sw.imag(), single(r.sw.imag()));
+  // Rocking and torsion have no floor: they tend to the static values
+  // pi (1 + i D) and 4 pi (1 + i D) (float D, float pi).
+  const double ds = single(0.05);
+  EXPECT_NEAR(r.rockingA.real(), 3.1415927410125732, 1e-5);
+  EXPECT_NEAR(r.rockingA.imag(), 3.1415927410125732 * ds, 1e-5);
+  EXPECT_NEAR(r.torsion.real(), 4.0 * 3.1415927410125732, 1e-5);
+  EXPECT_NEAR(r.torsion.imag(), 4.0 * 3.1415927410125732 * ds, 1e-5);
+}
+
+TEST(SideSoilReactions, HorizontalFloorJoinsContinuously) {
+  // Across a0 = 0.3 both floored reactions meet their unfloored values to
+  // single precision. (At 0.1 the vertical damping blend ends on the
+  // unscaled damping at 0.1 and steps down to the scaled one above.)
+  int belowH = 0;
+  const SideReactions lo = SideSoilReactions(0.29999999, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  const SideReactions hi = SideSoilReactions(0.30000002, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  ExpectPartsClose(lo.su, hi.su, 1e-6);
+  ExpectPartsClose(lo.sw, hi.sw, 1e-6);
+}
+
+TEST(SideSoilReactions, VerticalCutOffKeepsMaterialDampingOnly) {
+  for (const double a0 : {0.04, 0.2, 0.6}) {
+    SCOPED_TRACE(testing::Message() << "a0 = " << a0);
+    int belowH = 0;
+    const SideReactions plain = SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+    const SideReactions below = SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 1);
+    EXPECT_EQ(below.sw.real(), single(plain.sw.real()));
+    // D times the stiffness at the vertical floor a0 = 0.05.
+    EXPECT_NEAR(below.sw.imag(), 0.05 * 1.58921361, 1e-7);
+    EXPECT_EQ(below.su, plain.su);
+  }
+}
+
+TEST(SideSoilReactions, WeakenedZoneIgnoresRadii) {
+  int belowH = 0;
+  const SideReactions unit = SideSoilReactions(0.5, 0.3, 0.05, 0.5, 0.1, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  const SideReactions other = SideSoilReactions(0.5, 0.3, 0.05, 0.5, 0.1, 0.5, 1.0, 1.2, 1.4, 1.6, belowH, 0);
+  ExpectSame(other, unit);
+  EXPECT_EQ(unit.rockingA, unit.rockingB);
+}
+
+TEST(SideSoilReactions, ZoneWithoutSolutionFallsBackToLayer) {
+  struct Case {
+    const char* name;
+    double s;
+    double dm;
+  };
+  // The zone's modulus equals the layer's (s = 1, Dm = D), or it has none.
+  const Case cases[] = {{"same modulus", 1.0, 0.05}, {"no stiffness", 0.0, 0.1}, {"negative ratio", -0.5, 0.1}};
+  for (const Case& c : cases) {
+    for (const double a0 : {0.04, 0.2, 0.5, 2.0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", a0 = " << a0);
+      int belowH = 0;
+      const SideReactions zone = SideSoilReactions(a0, 0.3, 0.05, c.s, c.dm, 0.5, 1.0, 1.2, 1.4, 1.6, belowH, 0);
+      const SideReactions layer = SideSoilReactions(a0, 0.3, 0.05, c.s, c.dm, 0.0, 1.0, 1.2, 1.4, 1.6, belowH, 0);
+      ExpectSame(zone, layer);
+    }
+  }
+}
+
+TEST(SideSoilReactions, NearlyLayerZoneTendsToLayer) {
+  // Moduli within 1e-9 of each other: the zone series would overflow if
+  // summed as written; the reactions approach those of the layer alone.
+  for (const double s : {0.999999, 0.999999999, 1.0 + 1e-9}) {
+    SCOPED_TRACE(testing::Message() << "s = " << s);
+    int belowH = 0;
+    const SideReactions zone = SideSoilReactions(0.5, 0.3, 0.05, s, 0.05, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+    const SideReactions layer = SideSoilReactions(0.5, 0.3, 0.05, s, 0.05, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+    ExpectPartsClose(zone.sw, layer.sw, 1e-5);
+    ExpectPartsClose(zone.rockingA, layer.rockingA, 1e-5);
+    ExpectPartsClose(zone.torsion, layer.torsion, 1e-5);
+    EXPECT_TRUE(AllFinite(zone));
+  }
+}
+
+TEST(SideSoilReactions, IncompressibleLayerWithZone) {
+  // The ring needs a compressible soil: for nu = 0.5 the horizontal reaction
+  // is the layer's own, the antiplane modes (independent of nu) keep the zone.
+  int belowH = 0;
+  const SideReactions zone = SideSoilReactions(0.5, 0.5, 0.05, 0.5, 0.1, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  const SideReactions layer = SideSoilReactions(0.5, 0.5, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  EXPECT_TRUE(AllFinite(zone));
+  EXPECT_EQ(zone.su, layer.su);
+  ExpectPartsClose(zone.su, {4.13200271, 7.65612776}, 5e-9);
+  ExpectPartsClose(zone.sw, {2.52353227, 3.47388617}, 5e-9);
+  ExpectPartsClose(zone.rockingA, {2.16112613, 0.92298869}, 5e-9);
+  ExpectPartsClose(zone.torsion, {9.62004739, 1.93320845}, 5e-9);
+}
+
+TEST(SideSoilReactions, FiniteOverWideRanges) {
+  // High frequencies make the K functions underflow; the reactions, which are
+  // ratios of them, must still come out finite.
+  for (const double a0 : {1e-9, 0.01, 1.0, 10.0, 100.0, 1e3, 1e4, 1e5}) {
+    for (const double t : {0.0, 0.5, 3.0}) {
+      for (const double d : {0.0, 0.05, 0.5}) {
+        for (const double nu : {0.0, 0.3, 0.49, 0.5}) {
+          SCOPED_TRACE(testing::Message() << "a0 " << a0 << " t " << t << " D " << d << " nu " << nu);
+          int belowH = 0;
+          const SideReactions r = SideSoilReactions(a0, nu, d, 0.3, 0.2, t, 1.0, 1.1, 0.9, 1.3, belowH, 0);
+          EXPECT_TRUE(AllFinite(r));
+        }
+      }
+    }
+  }
+}
+
+TEST(WeakenedZone, WorkedCase) {
+  // Layer nu = 0.3, D = 0.05; zone s = 0.5, Dm = 0.1, t = 0.5; r0 = 1, a0 = 0.5.
+  const WeakenedZone zone{0.3, single(0.05), 0.5, single(0.1), 1.0, 1.5};
+  const ParabolicZoneShape shape = ParabolicZoneShapeAt(zone, 0.75);
+  ExpectPartsClose(shape.zeta, {0.7064450745, -0.0176501027}, 1e-9);
+  ExpectPartsClose(shape.alpha, {1.412890149, -0.0353002054}, 1e-9);
+  EXPECT_NEAR(shape.lambda.real(), -0.125, 1e-12);
+  EXPECT_NEAR(shape.lambda.imag(), 0.0, 1e-12);
+  ExpectPartsClose(RingHorizontalStiffness(zone, 0.75), {20.1576985, 2.0451754}, 5e-9);
+
+  // The reactions through the public operation.
+  int belowH = 0;
+  const SideReactions r = SideSoilReactions(0.5, 0.3, 0.05, 0.5, 0.1, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+  // The layer's own horizontal reaction at a0 r1/r0 = 0.75, in series with the ring.
+  int flag = 0;
+  const Complex layerSu = SideSoilReactions(0.75, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, flag, 0).su;
+  ExpectPartsClose(r.su, layerSu / (1.0 + layerSu / RingHorizontalStiffness(zone, 0.75)), 1e-15);
+  EXPECT_EQ(r.sw, ParabolicZoneReaction(zone, ZoneMode::kVertical, 0.75));
+  EXPECT_EQ(r.rockingA, ParabolicZoneReaction(zone, ZoneMode::kRocking, 0.75));
+  EXPECT_EQ(r.torsion, ParabolicZoneReaction(zone, ZoneMode::kTorsion, 0.75));
+  ExpectPartsClose(r.su, {4.47321333, 4.85663686}, 5e-9);
+}
+
+TEST(WeakenedZone, ModulusRatio) {
+  // s (1 + i Dm)/(1 + i D) against complex division.
+  const Complex mu = ZoneModulusRatio(0.5, 0.05, 0.1);
+  ExpectPartsClose(mu, 0.5 * Complex(1.0, 0.1) / Complex(1.0, 0.05), 1e-15);
+  EXPECT_EQ(ZoneModulusRatio(1.0, 0.05, 0.05), Complex(1.0, 0.0));
+}
+
+TEST(WeakenedZone, LayerArgument) {
+  // x(b)^2 = -b^2/(1 + i D): the wave number of the damped layer.
+  const Complex x = LayerArgument(0.7, 0.1);
+  ExpectPartsClose(x * x, -0.49 / Complex(1.0, 0.1), 1e-15);
+  EXPECT_GT(x.real(), 0.0);
+}
+
+TEST(SideSoilReactions, SameResultsFromSeveralThreads) {
+  // Frequencies may be spread over threads: the results must not depend on it.
+  const int count = 64;
+  auto compute = [](int k) {
+    int belowH = k % 3 == 0 ? 1 : 0;
+    const double a0 = 0.02 + 0.05 * k;
+    const double t = k % 2 == 0 ? 0.0 : 0.4;
+    return SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, t, 1.0, 1.2, 1.4, 1.6, belowH, k % 5 == 0 ? 1 : 0);
+  };
+  std::vector<SideReactions> serial(count);
+  for (int k = 0; k < count; ++k) serial[static_cast<std::size_t>(k)] = compute(k);
+  std::vector<SideReactions> parallel(count);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&parallel, &compute, w] {
+      for (int k = w; k < count; k += 4) parallel[static_cast<std::size_t>(k)] = compute(k);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int k = 0; k < count; ++k) {
+    SCOPED_TRACE(testing::Message() << "k = " << k);
+    ExpectSame(parallel[static_cast<std::size_t>(k)], serial[static_cast<std::size_t>(k)]);
+  }
+}
+
+}  // namespace
+}  // namespace trema
