@@ -33,6 +33,19 @@ struct StratumImpedances {
   Complex torsion;      // (rot z, rot z)
 };
 
+// Frequency factors of the stratum footing: damping ratios (horizontal,
+// torsional, vertical, rocking about x and y) and stiffness factors (rocking
+// about x and y, torsion).
+struct StratumFactors {
+  double ch, ct, cv, cx, cy;
+  double kx, ky, kt;
+};
+
+// ws, wp: frequency over the stratum's fundamental shear and compression
+// frequencies; ax, ay, at: omega*R/Vs of the rocking and torsion radii;
+// nu, d: Poisson's ratio and material damping of the stratum.
+StratumFactors StratumFrequencyFactors(double ws, double wp, double ax, double ay, double at, double nu, double d);
+
 // omega in rad/s; e embedment, h stratum depth; nu, d, gamma, vs the stratum
 // soil; g gravity; radii: horizontal, vertical, rocking x, rocking y, torsion.
 StratumImpedances StratumFootingImpedance(double omega, double e, double h, double nu, double d,

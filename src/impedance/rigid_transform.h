@@ -14,6 +14,10 @@ ImpedanceMatrix RigidTransform(const ImpedanceMatrix& k, const RealMatrix6& t);
 // below the foundation reference level to the centre of gravity.
 RealMatrix6 ReferenceTransform(const FoundationModel& foundation, double a);
 
+// Cosine of a direction angle given in degrees, as the battered-pile
+// rotation takes it (the radian value rounded to float first).
+double DirectionCosine(double angleDegrees);
+
 // A battered pile's impedance turned from pile axes into global axes;
 // `pile` counts from 0.
 ImpedanceMatrix RotatePileImpedance(const ImpedanceMatrix& k, const FoundationModel& foundation, int pile);

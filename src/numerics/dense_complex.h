@@ -1,0 +1,37 @@
+// Dense complex kernels for the large systems of the engine: the flexibility
+// matrices of a pile group, up to order 1000. Matrices are column-major with a
+// leading dimension; complex symmetric means A = A^T (no conjugation), as
+// impedance and flexibility matrices of a reciprocal soil are.
+//
+// The kernels keep no state: working storage is allocated per call, so they
+// may run on several threads at once on different matrices.
+#ifndef TREMA_NUMERICS_DENSE_COMPLEX_H_
+#define TREMA_NUMERICS_DENSE_COMPLEX_H_
+
+#include "model/numbers.h"
+
+namespace trema {
+
+// Replaces the n x n matrix a by its inverse, by Gauss-Jordan elimination
+// without pivoting: for each pivot t in order the row t is divided by A(t,t)
+// and eliminated from every other row. Returns 0, or 129 (singular) as soon as
+// a pivot is zero or not finite; a is then partly overwritten.
+int GaussJordanInvert(Complex* a, int lda, int n);
+
+// Factorises the complex symmetric matrix held in the lower triangle of a as
+// L D L^T without pivoting (blocked, right-looking): the unit lower factor L
+// overwrites the strict lower triangle, D the diagonal; the strict upper
+// triangle is neither read nor written. Returns 0, or 129 (singular) when a
+// pivot is zero or not finite (the factorisation stops there).
+int SymmetricLdltFactor(Complex* a, int lda, int n);
+
+// Solves A X = B with the factors of SymmetricLdltFactor; B holds nrhs
+// columns of length n (leading dimension ldb) and is overwritten by X.
+void SymmetricLdltSolve(const Complex* a, int lda, int n, Complex* b, int ldb, int nrhs);
+
+// Unconjugated dot product sum x[i] * y[i] of two vectors of length n.
+Complex DotProduct(int n, const Complex* x, const Complex* y);
+
+}  // namespace trema
+
+#endif  // TREMA_NUMERICS_DENSE_COMPLEX_H_
