@@ -7,11 +7,27 @@
 
 namespace trema {
 
-// Once before the frequency loop (foundation types 1 and 4).
-void PreparePileAnalysis(AnalysisModel& model);
+// Once before the frequency loop (foundation types 1 and 4): cut-off
+// frequencies, mean segment radii, weakened-zone thicknesses as lengths, the
+// pile count and head condition as integers, static interaction factors.
+// Returns false, with the reasons written to the report and the model left
+// as it was, when the pile or soil column cannot be analysed (no segments or
+// more than 30, a segment without positive thickness or without stiffness,
+// no soil stiffness below the tip, no piles or more than 500); the driver then
+// stops without computing any frequency.
+bool PreparePileAnalysis(AnalysisModel& model);
+
+// The head impedance matrix of one pile (or of the soil column of a
+// multilayer footing) at circular frequency omega, in pile axes, each element
+// k + i*omega*c single-narrowed, with only the terms the head condition
+// allows. Requires PreparePileAnalysis.
+ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega);
+
 // At every frequency step of both passes: the foundation impedance about the
-// centre of gravity into k (cleared by the caller).
-void PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k,
+// centre of gravity into k (cleared by the caller). Returns false, with a
+// message in the report, when the impedance at this frequency is not finite
+// (a singular pile stiffness matrix); the driver then stops the analysis.
+bool PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k,
                              GroupSolver solver = GroupSolver::kFactorised);
 
 }  // namespace trema
