@@ -1,0 +1,291 @@
+#include "input/foundation_section.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "input/foundation_constants.h"
+#include "input/geometry.h"
+#include "input/item_reader.h"
+#include "input/mass_section.h"
+#include "input/pile_elements.h"
+
+namespace trema {
+
+namespace {
+
+constexpr int kPile = 1;
+constexpr int kHalfSpace = 2;
+constexpr int kStratum = 3;
+constexpr int kMultilayer = 4;
+
+constexpr int kLayeredSoil = 1;
+constexpr int kParabolicSoil = 2;
+
+// The items of the section, in the order the deck must give them.
+enum class Step { kType, kGeometry, kMass, kSoilMedia, kHead, kPiles, kConstants, kElements, kTip, kOptions, kDone };
+
+class FoundationReader {
+ public:
+  explicit FoundationReader(AnalysisModel& model)
+      : model_(model), f_(model.foundation), report_(model.run.reportChannel) {}
+
+  void Read() {
+    Step step = Step::kType;
+    while (step != Step::kDone) {
+      switch (step) {
+        case Step::kType: step = ReadType(); break;
+        case Step::kGeometry: step = ReadGeometryItem(); break;
+        case Step::kMass: step = ReadMass(); break;
+        case Step::kSoilMedia: step = ReadSoilMedia(); break;
+        case Step::kHead: step = ReadHead(); break;
+        case Step::kPiles: step = ReadPiles(); break;
+        case Step::kConstants: step = ReadConstants(); break;
+        case Step::kElements: step = ReadElements(); break;
+        case Step::kTip: step = ReadTip(); break;
+        case Step::kOptions: step = ReadOptions(); break;
+        case Step::kDone: break;
+      }
+    }
+  }
+
+ private:
+  bool Echo() const { return model_.run.echoInput == 1; }
+
+  int ReadWord() {
+    int index = 0;
+    int status = 0;
+    ReadKeyword(model_, index, status, word_);
+    return index;
+  }
+
+  // Reads one number; status as READIT's.
+  int ReadNumber(double& number) {
+    int status = 0;
+    Cell unused;
+    READIT(model_, kReadNumber, number, unused, status);
+    return status;
+  }
+
+  void StepBack() {
+    double unused = 0.0;
+    Cell word;
+    int status = 0;
+    READIT(model_, kStepBack, unused, word, status);
+  }
+
+  // Every error of the section ends it: the message, the refusal and back to
+  // the keyword dispatcher, which goes on with the next item of the deck.
+  Step Fail(std::string_view layout, bool withWord) {
+    if (withWord) {
+      model_.io.Write(report_, layout, {word_});
+    } else {
+      model_.io.Write(report_, layout);
+    }
+    model_.io.Write(report_, "' PROGRAM WILL NOT EXECUTE'");
+    model_.run.fatalInputError = 1;
+    return Step::kDone;
+  }
+
+  Step ReadType() {
+    switch (ReadWord()) {
+      case kKwPile:
+        f_.foundationType = kPile;
+        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - PILE',/,1X,15(,'*',)");
+        break;
+      case kKwHalf:
+        f_.foundationType = kHalfSpace;
+        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - HALF-SPACE',/,1X,15(,'*',)");
+        break;
+      case kKwStra:
+        f_.foundationType = kStratum;
+        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - STRATUM',/,1X,15(,'*',)");
+        break;
+      case kKwMult:
+        f_.foundationType = kMultilayer;
+        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - MULTILAYER',/,1X,15(,'*',)");
+        break;
+      default:
+        return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR FOUNDATION TYPE'", true);
+    }
+    return Step::kGeometry;
+  }
+
+  Step ReadGeometryItem() { return TakeGeometryWord(ReadWord()); }
+
+  // The geometry word has been read (also when INTE lacked its number and the
+  // word after it is taken as a geometry word).
+  Step TakeGeometryWord(int index) {
+    if (index == kKwCirc) {
+      f_.geometryType = 1;
+    } else if (index == kKwRect) {
+      f_.geometryType = 2;
+    } else {
+      return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR GEOMETRY TYPE'", true);
+    }
+    ReadGeometry(model_);
+    if (f_.foundationType == kHalfSpace || f_.foundationType == kStratum) model_.soil.soilMediaKind = kLayeredSoil;
+    return Step::kMass;
+  }
+
+  Step ReadMass() {
+    if (ReadWord() != kKwMass) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR MASS INFORMATION'", true);
+    ReadMassSection(model_);
+    if (f_.foundationType == kHalfSpace || f_.foundationType == kStratum) return Step::kConstants;
+    return Step::kSoilMedia;
+  }
+
+  Step ReadSoilMedia() {
+    const int index = ReadWord();
+    if (index == kKwPara) {
+      if (f_.foundationType == kMultilayer) {
+        return Fail("/,/,' MULTILAYER FOUNDATION IS NOT ALLOWED A PARABOLIC',' SOIL MEDIA'", false);
+      }
+      model_.soil.soilMediaKind = kParabolicSoil;
+      if (Echo()) model_.io.Write(report_, "/,/,1X,'SOIL MEDIA IS PARABOLIC',/,1X,23(,'*',)");
+      return Step::kHead;
+    }
+    if (index != kKwLaye) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR SOIL MEDIA TYPE'", true);
+
+    model_.soil.soilMediaKind = kLayeredSoil;
+    double layers = 0.0;
+    if (ReadNumber(layers) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING NUMBER OF LAYERS'", false);
+    // The per-layer arrays hold 30 layers; the count as read is tested, so
+    // 30.2 is refused although it rounds to 30.
+    if (layers > static_cast<double>(kMaxLayers)) {
+      return Fail("/,/,1X,'ERROR - NUMBER OF LAYERS EXCEEDS 30'", false);
+    }
+    model_.soil.layerCount = layers;
+    if (Echo()) {
+      model_.io.Write(report_, "/,/,1X,'NUMBER OF LAYERS OR ELEMENTS - ',I3,/,1X,28(,'*',)", {NearestInt(layers)});
+    }
+    return Step::kHead;
+  }
+
+  Step ReadHead() {
+    if (f_.foundationType == kMultilayer) {
+      f_.headFixed = 1.0;
+      return Step::kConstants;
+    }
+    const int index = ReadWord();
+    if (index == kKwFixe) {
+      f_.headFixed = 1.0;
+    } else if (index == kKwPinn) {
+      f_.headFixed = 0.0;
+      if (Echo()) model_.io.Write(report_, "/,/,1X,'PILES ARE PINNED AT BUTT',/,1X,24(,'*',)");
+    } else {
+      return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR FIXED OR PINNED INFOR   MATION'", true);
+    }
+    return Step::kPiles;
+  }
+
+  Step ReadPiles() {
+    double count = 0.0;
+    if (ReadNumber(count) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING NUMBER OF PILES'", false);
+    f_.pileCount = count;
+    // The per-pile arrays hold 500 piles; the count as read is tested.
+    if (count > static_cast<double>(kMaxPiles)) return Fail("/,/,1X,'ERROR - NUMBER OF PILES EXCEEDS 500'", false);
+
+    const int piles = std::clamp(NearestInt(count), 0, kMaxPiles);
+    for (int k = 0; k < piles; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      double number = 0.0;
+      if (ReadNumber(number) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE NUMBER'", false);
+      double x = 0.0;
+      if (ReadNumber(x) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE X-LOCATOR'", false);
+      f_.pileX[i] = x;
+      double y = 0.0;
+      if (ReadNumber(y) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE Y-LOCATOR'", false);
+      f_.pileY[i] = y;
+    }
+
+    if (Echo()) {
+      const std::string& length = model_.units.lengthLabel;
+      model_.io.Write(report_,
+                      "/,/,1X,'LOCATION OF PILES',/,1X,17(,'*',),/,/,1X,'PILE       X           Y',/,1X,' NO.     "
+                      "LOCATION    LOCATION',/,13X,A2,11X,A2",
+                      {length, length});
+      FieldValues rows;
+      for (int k = 0; k < piles; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        rows.emplace_back(k + 1);
+        rows.emplace_back(f_.pileX[i]);
+        rows.emplace_back(f_.pileY[i]);
+      }
+      model_.io.Write(report_, "1X,I3,6X,F7.3,5X,F7.3", rows);
+    }
+    return Step::kConstants;
+  }
+
+  Step ReadConstants() {
+    if (ReadWord() != kKwCons) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR CONSTANT INFORMATION'", true);
+    ReadFoundationConstants(model_);
+    if (f_.foundationType == kHalfSpace || f_.foundationType == kStratum) return Step::kDone;
+    return Step::kElements;
+  }
+
+  Step ReadElements() {
+    if (ReadWord() != kKwElem) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR ELEMENT INFORMATION'", true);
+    ReadPileElements(model_);
+    return Step::kTip;
+  }
+
+  // The tip condition is optional: any other word is left for the options or
+  // for the dispatcher.
+  Step ReadTip() {
+    const int index = ReadWord();
+    if (index == kKwEnd) {
+      f_.endBearing = 1;
+      if (Echo()) model_.io.Write(report_, "/,/,1X,'PILE TIP CONDITION : END-BEARING',/,1X,32(,'*',)");
+    } else if (index != kKwFloa) {
+      StepBack();
+    }
+    return f_.foundationType == kMultilayer ? Step::kDone : Step::kOptions;
+  }
+
+  // Battered piles and pile-soil-pile interaction, in either order; the
+  // section ends after the second of them or at any other word.
+  Step ReadOptions() {
+    const int index = ReadWord();
+    if (index == kKwBatt) {
+      f_.batteredOn = 1;
+      ReadBatteredPiles(model_);
+      return f_.interactionOn == 1 ? Step::kDone : Step::kOptions;
+    }
+    if (index != kKwInte) {
+      StepBack();
+      return Step::kDone;
+    }
+
+    f_.interactionOn = 1;
+    double count = 0.0;
+    if (ReadNumber(count) == -1) {
+      // Without its number, the word that follows is taken as a geometry
+      // word: anything but CIRC or RECT ends the section with that error.
+      return TakeGeometryWord(ReadWord());
+    }
+    f_.interactionCount = NearestInt(count);
+    if (Echo()) model_.io.Write(report_, "/,/,1X,'PILE-SOIL-PILE INTERACTION IS CONSIDERED',/,1X,40(,'*',)");
+    // A tip condition after INTE is taken without effect.
+    const int next = ReadWord();
+    if (next != kKwFloa && next != kKwEnd) StepBack();
+    return f_.batteredOn == 1 ? Step::kDone : Step::kOptions;
+  }
+
+  AnalysisModel& model_;
+  FoundationModel& f_;
+  const int report_;
+  Cell word_;  // the word read last, for the messages
+};
+
+}  // namespace
+
+// Reads the FOUNDATION section: type, geometry, masses, soil media, pile
+// heads and locations, constants, elements, tip condition, batter and
+// interaction, in this order, as far as the foundation type needs them.
+void ReadFoundationSection(AnalysisModel& model) {
+  model.run.keywordCount = kKeywordCount;
+  FoundationReader(model).Read();
+}
+
+}  // namespace trema

@@ -1,0 +1,100 @@
+#include "input/geometry.h"
+
+#include <cmath>
+#include <string>
+
+#include "input/item_reader.h"
+
+namespace trema {
+
+namespace {
+
+// The footing formulas take pi as 3.14159 rounded to single precision; these
+// are 1/pi, 1/(3 pi) and 1/(6 pi) of that value.
+constexpr double kInvPi = 0.31831014305159744;
+constexpr double kInvThreePi = 0.10610338101719914;
+constexpr double kInvSixPi = 0.053051690508599571;
+
+constexpr int kStratum = 3;
+constexpr int kRectangle = 2;
+
+// Reads one number; true and `value` set when it was read.
+bool ReadValue(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+}  // namespace
+
+RectangleRadii EquivalentRadii(double a, double b) {
+  RectangleRadii r;
+  r.translation = std::sqrt(a * b * kInvPi);
+  r.rockingX = std::pow(a * b * b * b * kInvThreePi, 0.25);
+  r.rockingY = std::pow(b * a * a * a * kInvThreePi, 0.25);
+  r.torsion = std::pow(a * b * (a * a + b * b) * kInvSixPi, 0.25);
+  return r;
+}
+
+void ReadGeometry(AnalysisModel& model) {
+  FoundationModel& f = model.foundation;
+  const bool stratum = f.foundationType == kStratum;
+  const bool rectangle = f.geometryType == kRectangle;
+  bool readOk = true;
+
+  if (!rectangle) {
+    double radius = 0.0;
+    readOk = ReadValue(model, radius);
+    if (readOk) {
+      f.footingRadius = radius;
+      if (stratum) {
+        f.stratumRadii.fill(radius);
+      } else {
+        f.equivalentRadius = radius;
+        f.rockingRadiusX = radius;
+        f.rockingRadiusY = radius;
+        f.torsionRadius = radius;
+      }
+    }
+  } else {
+    readOk = ReadValue(model, f.sideA) && ReadValue(model, f.sideB);
+    if (readOk) {
+      const RectangleRadii r = EquivalentRadii(f.sideA, f.sideB);
+      if (stratum) {
+        // Horizontal and vertical translation share the area radius, so it
+        // counts twice in the mean radius of the stratum formulas.
+        f.stratumRadii = {r.translation, r.translation, r.rockingX, r.rockingY, r.torsion};
+        f.footingRadius = (r.translation + r.translation + r.rockingX + r.rockingY + r.torsion) / 5.0;
+      } else {
+        f.equivalentRadius = r.translation;
+        f.rockingRadiusX = r.rockingX;
+        f.rockingRadiusY = r.rockingY;
+        f.torsionRadius = r.torsion;
+      }
+    }
+  }
+
+  const int report = model.run.reportChannel;
+  if (!readOk) {
+    model.io.Write(report,
+                   "/,1X,' *** BAD DATA IN GEOMETRY DESCRIPTION ***',/,1X,'        - WILL CONTINUE TO PROCESS "
+                   "DATA',/,1X,'     - CANNOT EXECUTE  THIS PROBLEM SET'");
+    model.run.fatalInputError = 1;
+  }
+  if (model.run.echoInput != 1) return;
+  const std::string& length = model.units.lengthLabel;
+  if (!rectangle) {
+    model.io.Write(report, "/,/,1X,'CIRCULAR FOUNDATION  -  RADIUS = ',F8.3,1X,A2,/,1X,19(,'*',)",
+                   {f.footingRadius, length});
+  } else {
+    model.io.Write(report,
+                   "/,/,1X,'RECTANGULAR FOUNDATION  -  ',F8.3,1X,A2,2X,'BY ',F8.3,1X,A2,/,1X,22(,'*',)",
+                   {f.sideA, length, f.sideB, length});
+  }
+}
+
+}  // namespace trema

@@ -1,0 +1,107 @@
+#include "input/mass_section.h"
+
+#include <array>
+
+#include "input/item_reader.h"
+
+namespace trema {
+
+namespace {
+
+// Reads one number; true and `value` set when it was read.
+bool ReadValue(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+void EchoMassTotals(AnalysisModel& model) {
+  const MassModel& m = model.mass;
+  const UnitSystem& u = model.units;
+  const int report = model.run.reportChannel;
+  model.io.Write(report, "/,/,1X,'MASS CONSTANTS',/,1X,14(,'*',)");
+  model.io.Write(report,
+                 "/,1X,'TOTAL MASS OF FOOTING  .........',1P,E12.5,1X,A4,/,1X,'MASS MOMENT ABOUT X-AXIS  "
+                 "......',1P,E12.5,1X,A10,/,1X,'MASS MOMENT ABOUT Y-AXIS  ......',1P,E12.5,1X,A10,/,1X,'MASS "
+                 "MOMENT ABOUT Z-AXIS  ......',1P,E12.5,1X,A10,/,1X,'CROSS PRODUCT X-Y  .............',1P,E12.5,"
+                 "1X,A10,/,1X,'CROSS PRODUCT X-Z  .............',1P,E12.5,1X,A10,/,1X,'CROSS PRODUCT Y-Z  "
+                 ".............',1P,E12.5,1X,A10",
+                 {m.massTotal, u.massLabel, m.massIxx, u.massInertiaLabel, m.massIyy, u.massInertiaLabel,
+                  m.massIzz, u.massInertiaLabel, m.massIxy, u.massInertiaLabel, m.massIxz, u.massInertiaLabel,
+                  m.massIyz, u.massInertiaLabel});
+}
+
+void ReportUnreadableFile(AnalysisModel& model) {
+  model.io.Write(model.run.reportChannel,
+                 "/,1X,'*** MASS COMPONENT FILE COULD NOT BE READ - NO COMPONENTS LISTED ***'");
+}
+
+void ReportNonNumber(AnalysisModel& model) {
+  model.io.Write(model.run.reportChannel, "/,1X,'*** MASS COMPONENT FILE HOLDS A VALUE THAT IS NOT A NUMBER ***'");
+}
+
+// Lists the components of the mass component file. Each read stops the
+// listing at its first failure, so a count far beyond the file's contents
+// ends at the end of the file.
+void ListMassComponents(AnalysisModel& model) {
+  ReportWriter& io = model.io;
+  const int report = model.run.reportChannel;
+  io.Rewind(kMassChannel);
+
+  std::array<double, 1> count{};
+  const ReadOutcome countOutcome = io.ReadFree(kMassChannel, count);
+  if (countOutcome == ReadOutcome::kEndOfFile) {
+    ReportUnreadableFile(model);
+    return;
+  }
+  if (countOutcome == ReadOutcome::kBadField) {
+    ReportNonNumber(model);
+    return;
+  }
+  const int n = NearestInt(count[0]);
+  if (n <= 0) return;
+
+  const std::string& length = model.units.lengthLabel;
+  io.Write(report,
+           "/,/,1X,'MASS COMPONENTS  NUMBER OF DEFINED MASSES -',I3,/,1X,15(,'*',),/,/,1X,'  NO.     MASS     "
+           "x-local   y-local   z-local','  LENGTH-X  LENGTH-Y  LENGTH-Z ',/,11X,A4,7X,A2,6(,8X,A2,)",
+           {n, model.units.massLabel, length, length, length, length, length, length});
+  for (int k = 1; k <= n; ++k) {
+    std::array<double, 7> component{};
+    const ReadOutcome outcome = io.ReadFree(kMassChannel, component);
+    if (outcome == ReadOutcome::kEndOfFile) {
+      io.Write(report, "/,1X,'*** MASS COMPONENT FILE ENDED AFTER ',I3,' OF ',I3,' COMPONENTS ***'", {k - 1, n});
+      return;
+    }
+    if (outcome == ReadOutcome::kBadField) {
+      ReportNonNumber(model);
+      return;
+    }
+    io.Write(report, "1X,I3,1X,F11.3,6(,2X,F8.3,)",
+             {k, component[0], component[1], component[2], component[3], component[4], component[5],
+              component[6]});
+  }
+}
+
+}  // namespace
+
+void ReadMassSection(AnalysisModel& model) {
+  MassModel& m = model.mass;
+  const bool readOk = ReadValue(model, m.massTotal) && ReadValue(model, m.massIxx) &&
+                      ReadValue(model, m.massIyy) && ReadValue(model, m.massIzz) &&
+                      ReadValue(model, m.massIxy) && ReadValue(model, m.massIxz) && ReadValue(model, m.massIyz);
+  if (!readOk) {
+    model.io.Write(model.run.reportChannel,
+                   "/,/,' ERROR ENCOUNTERED IN FOUNDATION MASS DESCRIPTION',/,' PROGRAM WILL NOT EXECUTE'");
+    model.run.fatalInputError = 1;
+  }
+  if (model.run.echoInput != 1) return;
+  EchoMassTotals(model);
+  ListMassComponents(model);
+}
+
+}  // namespace trema

@@ -1,0 +1,166 @@
+#include "input/pile_elements.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "input/item_reader.h"
+
+namespace trema {
+
+namespace {
+
+constexpr int kParabolicSoil = 2;
+
+// Reads one number; true and `value` set when it was read.
+bool ReadValue(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+// Reads the section values of segment k (0-based) into their arrays, with
+// the layer number and thickness first for a layered soil. Stops at the
+// first value that cannot be read.
+bool ReadSegment(AnalysisModel& model, std::size_t k, bool layered) {
+  FoundationModel& f = model.foundation;
+  if (layered) {
+    double layerNumber = 0.0;
+    if (!ReadValue(model, layerNumber)) return false;
+    if (!ReadValue(model, model.soil.layerThickness[k])) return false;
+  }
+  return ReadValue(model, f.pileRadiusX[k]) && ReadValue(model, f.pileRadiusY[k]) &&
+         ReadValue(model, f.pileArea[k]) && ReadValue(model, f.pileInertiaX[k]) &&
+         ReadValue(model, f.pileInertiaY[k]) && ReadValue(model, f.pileTorsionConst[k]);
+}
+
+void EchoParabolicElement(AnalysisModel& model) {
+  const FoundationModel& f = model.foundation;
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'ELEMENT',/,1X,7(,'*',),/,/,1X,'RADIUS OF PILE (X)  ............',F12.5,/,1X,"
+                 "'RADIUS OF PILE (Y)  ............',F12.5,/,1X,'CROSS SECTIONAL AREA  ..........',F12.5,/,1X,"
+                 "'MOMENT OF INERTIA (X)  .........',F12.5,/,1X,'MOMENT OF INERTIA (Y)  .........',F12.5,/,1X,"
+                 "'TORSIONAL STIFFNESS  ...........',F12.5",
+                 {f.pileRadiusX[0], f.pileRadiusY[0], f.pileArea[0], f.pileInertiaX[0], f.pileInertiaY[0],
+                  f.pileTorsionConst[0]});
+}
+
+void EchoLayeredElements(AnalysisModel& model, int segments) {
+  const FoundationModel& f = model.foundation;
+  const UnitSystem& u = model.units;
+  const int report = model.run.reportChannel;
+  model.io.Write(report,
+                 "/,/,1X,'ELEMENT',/,1X,7(,'*',),/,/,1X,'LAYER  LAYER   PILE    PILE     CROSS    MOMENT OF  "
+                 "MOMENT OF','  TORSIONAL',/,1X,' NO.   DEPTH  RADIUS  RADIUS  SECTIONAL   INERTIA    INERTIA ',"
+                 "'  STIFFNESS',/,1X,'                (X)     (Y)      AREA       ''(X)      (Y)',/,10X,A2,6X,A2,"
+                 "5X,A2,5X,A7,2X,A9,2X,A9,2X,A9",
+                 {u.lengthLabel, u.lengthLabel, u.lengthLabel, u.areaLabel, u.sectionInertiaLabel,
+                  u.sectionInertiaLabel, u.sectionInertiaLabel});
+  FieldValues rows;
+  for (int k = 0; k < segments; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    rows.emplace_back(k + 1);
+    rows.emplace_back(model.soil.layerThickness[i]);
+    rows.emplace_back(f.pileRadiusX[i]);
+    rows.emplace_back(f.pileRadiusY[i]);
+    rows.emplace_back(f.pileArea[i]);
+    rows.emplace_back(f.pileInertiaX[i]);
+    rows.emplace_back(f.pileInertiaY[i]);
+    rows.emplace_back(f.pileTorsionConst[i]);
+  }
+  model.io.Write(report, "1X,I3,2X,0P,F7.3,1X,F6.3,1X,F7.3,3X,1P,E10.3,1X,1P,E10.3,1X,1P,E10.3,1X,1P,E9.2",
+                 rows);
+}
+
+}  // namespace
+
+void ReadPileElements(AnalysisModel& model) {
+  const bool layered = model.soil.soilMediaKind != kParabolicSoil;
+  // The per-layer arrays hold 30 segments; the section refuses more layers,
+  // and the bound keeps any other value of layerCount inside the arrays.
+  const int segments = std::clamp(NearestInt(model.soil.layerCount), 0, kMaxLayers);
+
+  bool readOk = true;
+  if (layered) {
+    for (int k = 0; k < segments && readOk; ++k) readOk = ReadSegment(model, static_cast<std::size_t>(k), true);
+  } else {
+    readOk = ReadSegment(model, 0, false);
+  }
+  if (!readOk) {
+    model.io.Write(model.run.reportChannel,
+                   "/,/,' ERROR ENCOUNTERED WHILE READING ELEMENT DATA',' PR   OGRAM WILL NOT EXECUTE'");
+    model.run.fatalInputError = 1;
+  }
+
+  if (model.run.echoInput != 1) return;
+  if (layered) {
+    EchoLayeredElements(model, segments);
+  } else {
+    EchoParabolicElement(model);
+  }
+}
+
+std::array<double, 9> BatteredPileAngles(bool inXz, double angle) {
+  const double e = angle;
+  if (inXz) return {e, 90.0, e + 90.0, 90.0, 0.0, 90.0, 90.0 - e, 90.0, e};
+  return {0.0, 90.0, 90.0, 90.0, e, e + 90.0, 90.0, 90.0 - e, e};
+}
+
+void ReadBatteredPiles(AnalysisModel& model) {
+  FoundationModel& f = model.foundation;
+  const int report = model.run.reportChannel;
+  const int n = NearestInt(f.pileCount);
+  // The direction-angle arrays hold 500 piles; the section refuses more.
+  const int piles = std::clamp(n, 0, kMaxPiles);
+
+  for (int k = 0; k < piles; ++k) {
+    // The outcomes of these reads are not tested: a number that cannot be
+    // read counts as 0.
+    double pileNumber = 0.0;
+    double angle = 0.0;
+    Cell plane;
+    int status = 0;
+    READIT(model, kReadNumber, pileNumber, plane, status);
+    READIT(model, kReadWord, pileNumber, plane, status);
+    READIT(model, kReadNumber, angle, plane, status);
+
+    if (n == 1 && angle == 0.0) {
+      model.io.Write(report,
+                     "/,/,1X,'ANGLE BETWEEN PILE AND VERTICAL IS ZERO,',' THEREFORE THE PILE IS NOT BATTERED.',/,"
+                     "1X,'BATTERED OPTION WILL BE IGNORED.'");
+      f.batteredOn = 0;
+      return;
+    }
+    const bool inXz = plane.view() == "XZ  ";
+    const bool inYz = plane.view() == "YZ  ";
+    if (!inXz && !inYz) {
+      model.io.Write(report,
+                     "/,/,1X,'UNRECOGNIZED PLANE',A4,'FOR BATTERED PILES',/,1X,'BATTERED OPTION WILL BE IGNORED.'",
+                     {plane});
+      f.batteredOn = 0;
+      return;
+    }
+    const std::array<double, 9> angles = BatteredPileAngles(inXz, angle);
+    for (std::size_t j = 0; j < 9; ++j) f.pileDirectionAngles[j][static_cast<std::size_t>(k)] = angles[j];
+
+    if (model.run.echoInput == 1) {
+      if (k == 0) model.io.Write(report, "/,/,1X,'BATTERED PILES',/,1X,14(,'*',),/,/");
+      if (inXz) {
+        model.io.Write(report,
+                       "1X,'PILE NO.',I3,' BATTERED IN XZ PLANE',/,1X,'ANGLE BETWEEN PILE AND VERTICAL = ',F7.2,1X,"
+                       "'deg.'",
+                       {k + 1, angle});
+      } else {
+        model.io.Write(report,
+                       "1X,'PILE NO.',I3,' BATTERED IN YZ PLANE',/,1X,'ANGLE BETWEEN PILE AND VERTICAL = ',F7.2,1X,"
+                       "'deg.'",
+                       {k + 1, angle});
+      }
+    }
+  }
+}
+
+}  // namespace trema
