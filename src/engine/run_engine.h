@@ -18,6 +18,19 @@ void CheckInputComplete(AnalysisModel& model);
 void OpenRunFiles(AnalysisModel& model);
 // Closes channels 7, 8, 4, 16, 6, 9 and 19; every file stays on disk.
 void CloseRunFiles(AnalysisModel& model);
+// True when OpenRunFiles has opened every file a run needs: the input deck,
+// the report, the plot data, progress, work and scratch files. (The mass
+// component file is optional.)
+bool RunFilesReady(const AnalysisModel& model);
+
+// Names used after the console dialogue for the files whose records of
+// names.dat were not read, in the working directory.
+inline constexpr const char* kDefaultProgressFileName = "progress.txt";
+inline constexpr const char* kDefaultMassFileName = "mass.dat";
+inline constexpr const char* kDefaultWorkFileName = "work.tmp";
+inline constexpr const char* kDefaultScratchFileName = "scratch.tmp";
+// The problem title until TITL gives one (80 columns).
+inline constexpr const char* kDefaultTitle = "TREMA 2026 - DYNAMIC RESPONSE OF SHALLOW AND DEEP FOUNDATIONS";
 
 }  // namespace trema
 

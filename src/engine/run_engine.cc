@@ -1,0 +1,109 @@
+#include "engine/run_engine.h"
+
+#include <string_view>
+
+#include "analysis/dynamic_analysis.h"
+#include "input/deck_dispatcher.h"
+#include "input/preprocess.h"
+
+namespace trema {
+
+namespace {
+
+void WriteCompletionLine(AnalysisModel& model) {
+  model.io.Write(kProgressChannel, "/,/,'** COMPUTATIONS COMPLETED **'");
+}
+
+void WriteFatalErrorMessage(AnalysisModel& model) {
+  model.io.Write(model.run.reportChannel,
+                 "'1',/,/,/,'*** FATAL ERROR IN INPUT DATA ***',/,'*** EXEC   UTION TERMINATED ***'");
+}
+
+void WriteStopMessage(AnalysisModel& model) {
+  model.io.Write(model.run.reportChannel, "'1',/,/,/,' *** RUN TERMINATED BY ''STOP'' KEYWORD ***'");
+}
+
+}  // namespace
+
+void SetRunDefaults(AnalysisModel& model) {
+  RunOptions& run = model.run;
+  run.reportChannel = kReportChannel;
+  run.workChannel = kWorkChannel;
+  run.scratchChannel = kScratchChannel;
+  run.inputChannel = run.workChannel;
+  run.echoInput = 1;
+  run.printMatrices = 0;
+  run.fatalInputError = 0;
+  run.stopRequested = 0;
+  const std::string_view banner(kDefaultTitle);
+  for (std::size_t i = 0; i < run.title.size(); ++i) {
+    run.title[i] = Cell::FromChar(i < banner.size() ? banner[i] : ' ');
+  }
+
+  FoundationModel& foundation = model.foundation;
+  foundation.foundationType = 0;
+  foundation.geometryType = 0;
+  foundation.interactionOn = 0;
+  foundation.batteredOn = 0;
+  foundation.endBearing = 0;
+
+  model.load.loadType = 0;
+  model.load.harmonicLoadKind = 1;
+  model.load.harmonicKindGiven = 0;
+
+  model.units.gravitySet = 0;
+
+  SoilProfile& soil = model.soil;
+  soil.weakZoneOn = 0;
+  soil.soilMediaKind = 1;
+  soil.embedded = 0;
+  soil.sideCapOn = 0;
+}
+
+void CheckInputComplete(AnalysisModel& model) {
+  const int report = model.run.reportChannel;
+  if (model.foundation.foundationType == 0 || model.load.loadType == 0 || model.foundation.geometryType == 0) {
+    model.run.fatalInputError = 1;
+    model.io.Write(report, "/,/,' INSUFFICIENT INPUT DATA TO COMPLETE RUN',/,' PROGRAM WILL TERMINATE'");
+  } else if (model.units.gravitySet == 0) {
+    model.run.fatalInputError = 1;
+    model.io.Write(report, "/,/,' GRAVITATIONAL CONSTANT NOT SET',/,' PROGRAM WILL TERMINATE'");
+  }
+}
+
+void RunEngine(AnalysisModel& model) {
+  RunOptions& run = model.run;
+  run.reportChannel = kReportChannel;
+  run.inputChannel = kInputDeckChannel;
+  run.workChannel = kWorkChannel;
+  run.scratchChannel = kScratchChannel;
+
+  OpenRunFiles(model);
+  if (RunFilesReady(model)) {
+    PreprocessDeck(model);
+    SetRunDefaults(model);
+    int status = 0;
+    ReadInputDeck(model, status, run.stopRequested);
+
+    bool analyse = false;
+    if (run.fatalInputError == 1) {
+      WriteFatalErrorMessage(model);
+    } else if (run.stopRequested == 1) {
+      WriteStopMessage(model);
+    } else {
+      CheckInputComplete(model);
+      if (run.fatalInputError == 1) {
+        WriteFatalErrorMessage(model);
+      } else {
+        analyse = true;
+      }
+    }
+    if (analyse) DynamicAnalysis(model);
+  }
+  // The host waits for this line after every outcome, also when the run
+  // files could not all be opened.
+  WriteCompletionLine(model);
+  CloseRunFiles(model);
+}
+
+}  // namespace trema

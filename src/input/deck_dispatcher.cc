@@ -1,0 +1,149 @@
+#include "input/deck_dispatcher.h"
+
+#include <vector>
+
+#include "engine/report_frame.h"
+#include "input/foundation_section.h"
+#include "input/gravity_section.h"
+#include "input/item_reader.h"
+#include "input/load_section.h"
+#include "input/soil_section.h"
+
+namespace trema {
+
+namespace {
+
+// Which section a subkeyword met at the top level belongs to.
+enum class Owner { kNone, kFoundation, kSoil, kLoad, kAnySection };
+
+Owner SubkeywordOwner(int index) {
+  switch (index) {
+    case kKwPile: case kKwHalf: case kKwStra: case kKwMult: case kKwPlot: case kKwCirc: case kKwRect:
+    case kKwPara: case kKwLaye: case kKwElem: case kKwBatt: case kKwInte: case kKwFixe: case kKwPinn:
+    case kKwFloa: case kKwEnd: case kKwCons:
+      return Owner::kFoundation;
+    case kKwBelo: case kKwWeak: case kKwEmbe: case kKwSide:
+      return Owner::kSoil;
+    case kKwHarm: case kKwTran: case kKwRand: case kKwHamm: case kKwVelo: case kKwPuls: case kKwPad:
+    case kKwSpri: case kKwQuad: case kKwNonq:
+      return Owner::kLoad;
+    case kKwMass:
+      return Owner::kAnySection;
+    default:
+      return Owner::kNone;
+  }
+}
+
+void ReportMisplacedSubkeyword(AnalysisModel& model, Owner owner, const Cell& word) {
+  const int report = model.run.reportChannel;
+  switch (owner) {
+    case Owner::kFoundation:
+      model.io.Write(report, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY FOUNDATION',1X,'KEYWORD'", {word});
+      break;
+    case Owner::kSoil:
+      model.io.Write(report, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY SOIL KEYWORD'", {word});
+      break;
+    case Owner::kLoad:
+      model.io.Write(report, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY LOAD KEYWORD'", {word});
+      break;
+    case Owner::kAnySection:
+      model.io.Write(report,
+                     "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY ONE OF','FOU   NDATION, SOIL OR LOAD KEYWORDS'",
+                     {word});
+      break;
+    case Owner::kNone:
+      break;
+  }
+}
+
+}  // namespace
+
+void ReadTitle(AnalysisModel& model, int& status) {
+  RunOptions& run = model.run;
+  std::vector<ReadTarget> targets;
+  AppendCellTargets(targets, run.title);
+  if (model.io.Read(run.inputChannel, "80A1", targets) == ReadOutcome::kEndOfFile) {
+    model.io.Write(run.reportChannel, "/,/,1X,'END OF FILE ENCOUNTERED WHILE READING TITLE'");
+    status = -1;
+    return;
+  }
+  if (run.echoInput == 1) {
+    WriteTitlePage(model);
+    WritePageHeader(model, kDataEchoHeader, status);
+  }
+  model.io.Write(kProgressChannel, "/,/,'** READING INPUT DATA **'");
+  status = 1;
+}
+
+void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
+  RunOptions& run = model.run;
+  for (;;) {
+    int index = 0;
+    Cell word;
+    ReadKeyword(model, index, status, word);
+    if (status == 0) {
+      model.io.Write(run.reportChannel, "/,/,' END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED'");
+      stopRequested = 1;
+      return;
+    }
+    switch (index) {
+      case kKwUnknown:  // already reported by the keyword read
+      case kKwBlank:
+      case kKwNarr:
+      case kKwLong:
+      case kKwShor:
+      case kKwStat:
+      case kKwDyna:
+        break;
+      case kKwWide:
+        model.io.Write(run.reportChannel, "/,/,1X,'WIDE PRINTOUT FOR HARMONIC RESPONSE CURVE',/,1X,41(,'*',)");
+        break;
+      case kKwEcho:
+        run.echoInput = 1;
+        break;
+      case kKwNoec:
+        run.echoInput = 0;
+        break;
+      case kKwDime:
+        if (run.echoInput == 1) {
+          model.io.Write(run.reportChannel, "/,/,1X,'DIMENSIONLESS RESPONSE',/,1X,22(,'*',)");
+        }
+        break;
+      case kKwMatr:
+        run.printMatrices = 1;
+        if (run.echoInput == 1) {
+          model.io.Write(run.reportChannel,
+                         "/,/,1X,'STIFFNESS AND DAMPING CONSTANTS TO BE PRINTED',/,1X,45(,'*',)");
+        }
+        break;
+      case kKwTitl:
+        ReadTitle(model, status);
+        break;
+      case kKwFoun:
+        ReadFoundationSection(model);
+        break;
+      case kKwSoil:
+        ReadSoilSection(model);
+        break;
+      case kKwLoad:
+        ReadLoadSection(model);
+        break;
+      case kKwGrav:
+        // Set before the section runs, which clears it again when it rejects
+        // the value.
+        model.units.gravitySet = 1;
+        ReadGravity(model);
+        break;
+      case kKwRun:
+        return;
+      case kKwStop:
+        stopRequested = 1;
+        return;
+      default:
+        ReportMisplacedSubkeyword(model, SubkeywordOwner(index), word);
+        break;
+    }
+  }
+}
+
+}  // namespace trema

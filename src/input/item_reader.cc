@@ -1,0 +1,111 @@
+#include "input/item_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace trema {
+
+namespace {
+
+// The keyword table, searched in this order; the index of an entry is its
+// position counted from 1. Entries 49 and 50 are blank and never match, since
+// the blank entry 1 is found first.
+constexpr std::array<std::string_view, kKeywordCount> kKeywordTable = {
+    "    ", "WIDE", "NARR", "ECHO", "NOEC", "PILE", "HALF", "STRA", "MULT", "LOAD", "HARM",
+    "TRAN", "RAND", "PLOT", "CIRC", "RECT", "SOIL", "PARA", "LAYE", "GRAV", "DIME", "BELO",
+    "ELEM", "FOUN", "WEAK", "BATT", "INTE", "RUN ", "STOP", "TITL", "MATR", "FIXE", "PINN",
+    "FLOA", "END-", "CONS", "MASS", "EMBE", "SIDE", "HAMM", "LONG", "SHOR", "VELO", "PULS",
+    "PAD ", "SPRI", "STAT", "DYNA", "    ", "    ", "QUAD", "NONQ",
+};
+
+// First entry among the first `count` entries that equals `word`, or 999.
+int LookUp(const Cell& word, int count) {
+  const int limit = std::clamp(count, 0, kKeywordCount);
+  for (int i = 0; i < limit; ++i) {
+    if (word.view() == kKeywordTable[static_cast<std::size_t>(i)]) return i + 1;
+  }
+  return kKwUnknown;
+}
+
+void ReadWord(AnalysisModel& model, Cell& word, int& status) {
+  ReportWriter& io = model.io;
+  word = Cell();
+  const ReadOutcome outcome = io.Read(model.run.inputChannel, "20A4", {ReadTarget::CellOf(&word)});
+  if (outcome == ReadOutcome::kEndOfFile) {
+    io.Write(model.run.reportChannel,
+             "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED WHILE',/,24X,'READING ',I3,"
+             "' ALPHANUMERIC WORDS'",
+             {1});
+    word = Cell();
+    status = 0;
+  }
+}
+
+void ReadNumber(AnalysisModel& model, double& number, int& status) {
+  ReportWriter& io = model.io;
+  const int input = model.run.inputChannel;
+  number = 0.0;
+  const ReadOutcome outcome = io.Read(input, "F20.0", {ReadTarget::Real(&number)});
+  if (outcome == ReadOutcome::kOk) return;
+  if (outcome == ReadOutcome::kEndOfFile) {
+    // The end of the items while a number is wanted is reported but left to
+    // the caller's next word read: the number is 0 and the status stays 1.
+    io.Write(model.run.reportChannel,
+             "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED','W   HILE READING',/,24X,"
+             "'NUMBER ',I3,' OF ',I3,' NUMBERS TO BE',' REA D'",
+             {1, 1});
+    number = 0.0;
+    return;
+  }
+  // Not a number: show the whole record and leave a keyword to be read again.
+  number = 0.0;
+  status = -1;
+  io.Backspace(input);
+  std::array<Cell, 20> line{};
+  std::vector<ReadTarget> targets;
+  AppendCellTargets(targets, line);
+  io.Read(input, "20A4", targets);
+  FieldValues values;
+  AppendCells(values, line);
+  io.Write(model.run.reportChannel, "/,/,' *** INPUT ERROR ***    ALPHANUMERIC ENCOUNTERED - \"',5A4,'\",'",
+           values);
+  if (LookUp(line[0], model.run.keywordCount) != kKwUnknown) io.Backspace(input);
+}
+
+}  // namespace
+
+std::string_view KeywordText(int index) {
+  if (index < 1 || index > kKeywordCount) return {};
+  return kKeywordTable[static_cast<std::size_t>(index - 1)];
+}
+
+int KeywordIndex(const Cell& word) { return LookUp(word, kKeywordCount); }
+
+void READIT(AnalysisModel& model, int mode, double& number, Cell& word, int& status) {
+  status = 1;
+  switch (mode) {
+    case kReadWord:
+      ReadWord(model, word, status);
+      break;
+    case kStepBack:
+      model.io.Backspace(model.run.inputChannel);
+      break;
+    case kReadNumber:
+      ReadNumber(model, number, status);
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadKeyword(AnalysisModel& model, int& index, int& status, Cell& word) {
+  double unused = 0.0;
+  READIT(model, kReadWord, unused, word, status);
+  model.run.keywordCount = kKeywordCount;
+  index = LookUp(word, kKeywordCount);
+  if (index == kKwUnknown) {
+    model.io.Write(model.run.reportChannel, "/,/,' UNRECOGNIZED KEYWORD - ',A4", {word});
+  }
+}
+
+}  // namespace trema
