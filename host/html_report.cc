@@ -81,7 +81,9 @@ std::vector<double> NiceTicks(double lo, double hi, int target) {
 
 std::string SvgChart(const ChartSpec& spec) {
   const double left = 78.0;
-  const double right = 150.0;
+  // A single curve is named by the title: no legend column.
+  const bool legend = spec.series.size() > 1;
+  const double right = legend ? 150.0 : 24.0;
   const double top = 34.0;
   const double bottom = 46.0;
   const double w = spec.width;
@@ -194,6 +196,7 @@ std::string SvgChart(const ChartSpec& spec) {
             << " " << Fmt(shownY) << " @ " << Fmt(peakX) << "</text>\n";
       }
     }
+    if (!legend) continue;
     const double ly = top + 14.0 + 18.0 * static_cast<double>(s);
     svg << "<line x1=\"" << Px(left + plotW + 12) << "\" y1=\"" << Px(ly) << "\" x2=\"" << Px(left + plotW + 34)
         << "\" y2=\"" << Px(ly) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/><text class=\"legend\" x=\""
