@@ -63,7 +63,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 when the analysis completed (or the deck stopped with STOP),\n"
     "1 for a fatal input error or an analysis that refused the data, 2 for a\n"
-    "host-side failure (deck missing, library not loadable, bad options).\n";
+    "host-side failure (deck missing, library not loadable, bad options), 3 when\n"
+    "the analysis completed but a --limit-amplitude or --limit-velocity check failed.\n";
 
 struct Options {
   fs::path deck;
@@ -332,7 +333,11 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "trema: %s\n", csvProblem.c_str());
     return 2;
   }
-  return failed ? 1 : 0;
+  if (failed) return 1;
+  for (const DofSummary& dof : summary.dofs) {
+    if (hasResults && (dof.amplitudeCheck == "FAIL" || dof.velocityCheck == "FAIL")) return 3;
+  }
+  return 0;
 }
 
 }  // namespace trema::host

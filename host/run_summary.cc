@@ -322,8 +322,9 @@ std::string SummaryJson(const RunSummary& s, std::string_view outcome) {
   for (std::size_t d = 0; d < 6; ++d) {
     const DofSummary& dof = s.dofs[d];
     out << "    {\"dof\": " << JsonString(kDofNames[d]) << ", \"peak\": " << JsonNumber(dof.peak);
-    if (s.kind == LoadKind::kHarmonic) out << ", \"peakHz\": " << JsonNumber(dof.peakAt);
-    if (s.kind == LoadKind::kTransient) out << ", \"peakTime\": " << JsonNumber(dof.peakAt);
+    const double at = dof.peak > 0.0 ? dof.peakAt : std::nan("");
+    if (s.kind == LoadKind::kHarmonic) out << ", \"peakHz\": " << JsonNumber(at);
+    if (s.kind == LoadKind::kTransient) out << ", \"peakTime\": " << JsonNumber(at);
     if (s.kind == LoadKind::kRandom) {
       out << ", \"apparentHz\": " << JsonNumber(dof.peakAt) << ", \"peakFactor\": " << JsonNumber(dof.peakFactor)
           << ", \"standardDeviation\": " << JsonNumber(dof.standardDeviation);
