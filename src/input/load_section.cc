@@ -1,0 +1,365 @@
+#include "input/load_section.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/fourier_transform.h"
+#include "input/item_reader.h"
+
+namespace trema {
+namespace {
+
+constexpr int kTransientLoad = 1;
+constexpr int kRandomLoad = 2;
+constexpr int kHarmonicLoad = 3;
+
+// Circular frequency (rad/s) to Hz for the echo: 1 / (2 x 3.14 (single)).
+constexpr double kHertzPerRadian = 0.15923566346990894;
+
+constexpr const char* kNotExecuted = "' PROGRAM WILL NOT EXECUTE',)";
+
+// Reads the next number of the deck into `value`; false (value untouched) when
+// the record held no number.
+bool NextNumber(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+template <typename... Fields>
+bool NextNumbers(AnalysisModel& model, Fields&... fields) {
+  return (NextNumber(model, fields) && ...);
+}
+
+// Reads a number whose failure is not checked: a record that holds none
+// gives 0 (reported by the reader).
+double UncheckedNumber(AnalysisModel& model) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  return number;
+}
+
+void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run.reportChannel, layout); }
+
+bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
+
+bool ReadHarmonicLoad(AnalysisModel& model) {
+  LoadCase& load = model.load;
+  int keyword = 0;
+  int status = 0;
+  Cell word;
+  ReadKeyword(model, keyword, status, word);
+  if (keyword == kKwNonq) {
+    load.harmonicLoadKind = 1;
+    load.harmonicKindGiven = 1;
+  } else if (keyword == kKwQuad) {
+    load.harmonicLoadKind = 2;
+    load.harmonicKindGiven = 1;
+  } else if (load.harmonicKindGiven == 0) {
+    // Any other word is consumed; the kind of an earlier harmonic load of the
+    // run stays, and without one the load cannot be described.
+    return false;
+  }
+
+  if (!NextNumbers(model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
+  std::array<double, 6> a{};
+  for (double& value : a) {
+    if (!NextNumber(model, value)) return false;
+  }
+
+  // Load point: lever arms from the centre of gravity, or the load point and
+  // the centre of gravity in other coordinates.
+  double e1 = UncheckedNumber(model);
+  double e2 = UncheckedNumber(model);
+  double e3 = UncheckedNumber(model);
+  double loadPointSwitch = 0.0;
+  if (!NextNumber(model, loadPointSwitch)) return false;
+  if (NearestInt(loadPointSwitch) == 1) {
+    const double q1 = UncheckedNumber(model);
+    const double q2 = UncheckedNumber(model);
+    double q3 = 0.0;
+    if (!NextNumber(model, q3)) return false;
+    const FoundationModel& f = model.foundation;
+    e1 = f.cgX + e1 - q1;
+    e2 = f.cgY + e2 - q2;
+    e3 = f.cgHeight + q3 - e3;
+  }
+
+  load.harmonicAmplitude = {a[0],
+                            a[1],
+                            a[2],
+                            a[3] + e3 * a[1] - e2 * a[2],
+                            a[4] + e1 * a[2] - e3 * a[0],
+                            a[5] + e2 * a[0] - e1 * a[1]};
+
+  if (!Echoing(model)) return true;
+  const auto& amp = load.harmonicAmplitude;
+  const UnitSystem& units = model.units;
+  const double maxHz = load.maxFrequency * kHertzPerRadian;
+  const double minHz = load.minFrequency * kHertzPerRadian;
+  const double stepHz = load.frequencyStep * kHertzPerRadian;
+  if (load.harmonicLoadKind == 2) {
+    model.io.Write(
+        model.run.reportChannel,
+        "/,/,1X,'HARMONIC LOAD, QUADRATIC',/,1X,24(,'*',),/,/,"
+        "1X,'MAXIMUM FREQUENCY ..............',1P,E10.3,1X,'Hz',/,"
+        "1X,'MINIMUM FREQUENCY ..............',1P,E10.3,1X,'Hz',/,"
+        "1X,'STEP FREQUENCY .................',1P,E10.3,1X,'Hz',/,"
+        "1X,'FORCE COEFF. IN X-DIRECTION  ...',1P,E10.3,1X,A7,/,"
+        "1X,'FORCE COEFF. IN Y-DIRECTION  ...',1P,E10.3,1X,A7,/,"
+        "1X,'FORCE COEFF. IN Z-DIRECTION  ...',1P,E10.3,1X,A7,/,"
+        "1X,'MOMENT COEFF. ABOUT X-AXIS  ....',1P,E10.3,1X,A10,/,"
+        "1X,'MOMENT COEFF. ABOUT Y-AXIS  ....',1P,E10.3,1X,A10,/,"
+        "1X,'MOMENT COEFF. ABOUT Z-AXIS  ....',1P,E10.3,1X,A10,)",
+        {maxHz, minHz, stepHz, amp[0], units.massEccentricityLabel, amp[1], units.massEccentricityLabel, amp[2],
+         units.massEccentricityLabel, amp[3], units.massInertiaLabel, amp[4], units.massInertiaLabel, amp[5],
+         units.massInertiaLabel});
+  } else {
+    model.io.Write(
+        model.run.reportChannel,
+        "/,/,1X,'HARMONIC LOAD, NON QUADRATIC',/,1X,28(,'*',),/,/,"
+        "1X,'MAXIMUM FREQUENCY ..............',1P,E10.3,1X,'Hz',/,"
+        "1X,'MINIMUM FREQUENCY ..............',1P,E10.3,1X,'Hz',/,"
+        "1X,'STEP FREQUENCY .................',1P,E10.3,1X,'Hz',/,"
+        "1X,'FORCE IN X-DIRECTION  ..........',1P,E10.3,1X,A3,/,"
+        "1X,'FORCE IN Y-DIRECTION  ..........',1P,E10.3,1X,A3,/,"
+        "1X,'FORCE IN Z-DIRECTION  ..........',1P,E10.3,1X,A3,/,"
+        "1X,'MOMENT ABOUT X-AXIS  ...........',1P,E10.3,1X,A5,/,"
+        "1X,'MOMENT ABOUT Y-AXIS  ...........',1P,E10.3,1X,A5,/,"
+        "1X,'MOMENT ABOUT Z-AXIS  ...........',1P,E10.3,1X,A5,)",
+        {maxHz, minHz, stepHz, amp[0], units.forceLabel, amp[1], units.forceLabel, amp[2], units.forceLabel, amp[3],
+         units.momentLabel, amp[4], units.momentLabel, amp[5], units.momentLabel});
+  }
+  return true;
+}
+
+// One transient history as read, kept for the echo.
+struct History {
+  int code = 0;
+  std::vector<double> values;
+};
+
+bool ReadTransientLoad(AnalysisModel& model) {
+  LoadCase& load = model.load;
+  if (!NextNumbers(model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
+  const int points = NearestInt(load.transientPointCount);
+  const int loads = NearestInt(load.transientLoadCount);
+  if (std::isnan(load.transientPointCount) || points < 1 || points > kMaxTransientPoints) {
+    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 1024',)");
+    return false;
+  }
+  if (loads < 0) {
+    Report(model, "/,1X,'ERROR - NUMBER OF LOADS CANNOT BE NEGATIVE',)");
+    return false;
+  }
+  const auto n = static_cast<std::size_t>(points);
+  for (std::size_t k = 0; k < n; ++k) load.transientSpectrum[k].fill(Complex(0.0, 0.0));
+
+  std::vector<History> histories;
+  std::array<Complex, kMaxTransientPoints> x{};
+  const double inversePoints = 1.0 / static_cast<double>(points);
+  for (int l = 0; l < loads; ++l) {
+    double codeRead = 0.0;
+    if (!NextNumber(model, codeRead)) return false;
+    const int code = NearestInt(codeRead);
+    if (code < 1 || code > 6) {
+      model.io.Write(model.run.reportChannel,
+                     "/,1X,'ERROR - LOAD TYPE INDICATOR ( ',I3,' ) CANNOT BE ',/,9X,"
+                     "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
+                     {code});
+      return false;
+    }
+    History history;
+    history.code = code;
+    history.values.resize(n);
+    for (double& value : history.values) {
+      if (!NextNumber(model, value)) return false;
+    }
+    for (std::size_t m = 0; m < n; ++m) x[m] = Complex(single(history.values[m]), 0.0);
+    FourierTransform(x.data(), points);
+    // The conjugate divided by the number of points: the load spectrum with a
+    // negative exponent. A second history of the same code replaces the first.
+    const auto dof = static_cast<std::size_t>(code - 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      load.transientSpectrum[k][dof] = Complex(single(x[k].real()), -single(x[k].imag())) * inversePoints;
+    }
+    histories.push_back(std::move(history));
+  }
+  load.transientRecordLength = load.transientPointCount;
+  load.transientOutputCount = load.transientPointCount * 0.5 + 2.0;
+
+  if (!Echoing(model)) return true;
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'TRANSIENT LOAD',/,1X,14(,'*',),/,/,1X,'NUMBER OF POINTS  ..............  ',I4,/,"
+                 "1X,'TIME INTERVAL BETWEEN POINTS  ..',F7.3,' SEC',/,1X,'NUMBER OF LOADS  ...............',I3,)",
+                 {points, load.transientTimeStep, loads});
+  static constexpr std::array<const char*, 6> kCodeHeadings = {
+      "/,1X,'LOAD TYPE CODE - 1 (FORCE IN X-DIRECTION)',/,/,1X,'LOAD AMPLITUDES',1X,A3,/,)",
+      "/,1X,'LOAD TYPE CODE - 2 (FORCE IN Y-DIRECTION)',/,/,1X,'LOAD AMPLITUDES',1X,A3,/,)",
+      "/,1X,'LOAD TYPE CODE - 3 (FORCE IN Z-DIRECTION)',/,/,1X,'LOAD AMPLITUDES',1X,A3,/,)",
+      "/,1X,'LOAD TYPE CODE - 4 (ROTATION ABOUT X-AXIS)',/,/,1X,'LOAD AMPLITUDES',/,1X,A5,)",
+      "/,1X,'LOAD TYPE CODE - 5 (ROTATION ABOUT Y-AXIS)',/,/,1X,'LOAD AMPLITUDES',1X,A5,/,)",
+      "/,1X,'LOAD TYPE CODE - 6 (ROTATION ABOUT Z-AXIS)',/,/,1X,'LOAD AMPLITUDES',1X,A5,/,)",
+  };
+  for (const History& history : histories) {
+    const std::string& label = history.code <= 3 ? model.units.forceLabel : model.units.momentLabel;
+    model.io.Write(model.run.reportChannel, kCodeHeadings[static_cast<std::size_t>(history.code - 1)], {label});
+    const FieldValues values(history.values.begin(), history.values.end());
+    model.io.Write(model.run.reportChannel, "3X,1P,E10.3,)", values);
+  }
+  return true;
+}
+
+// Location (i, j), 1-based, in a 6x6 array stored column by column.
+std::size_t Location(int i, int j) { return static_cast<std::size_t>(6 * (j - 1) + (i - 1)); }
+
+bool ReadRandomLoad(AnalysisModel& model) {
+  LoadCase& load = model.load;
+  if (!NextNumbers(model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
+                   load.spectrumCount)) {
+    return false;
+  }
+  const int points = NearestInt(load.randomPointCount);
+  const int spectra = NearestInt(load.spectrumCount);
+  if (std::isnan(load.randomPointCount) || points < 1 || points > kMaxRandomPoints) {
+    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 200',)");
+    return false;
+  }
+  if (spectra < 0) {
+    Report(model, "/,1X,'ERROR - NUMBER OF SPECTRA CANNOT BE NEGATIVE',)");
+    return false;
+  }
+  double divisor = load.randomPointCount - 1.0;
+  if (divisor == 0.0) divisor = 1.0;
+  load.frequencyStep = (load.maxFrequency - load.minFrequency) / divisor;
+
+  for (auto& raw : load.randomRaw) raw.fill(0.0);
+  // When each location was given (its spectrum number), so that of the two
+  // orders of a cross spectrum the one given later counts.
+  std::array<int, 36> givenAt{};
+  std::vector<std::array<int, 2>> locations;
+  const auto n = static_cast<std::size_t>(points);
+  for (int s = 1; s <= spectra; ++s) {
+    double iRead = 0.0;
+    double jRead = 0.0;
+    if (!NextNumbers(model, iRead, jRead)) return false;
+    const std::array<int, 2> at = {NearestInt(iRead), NearestInt(jRead)};
+    bool inRange = true;
+    for (const int index : at) {
+      if (index < 1 || index > 6) {
+        model.io.Write(model.run.reportChannel,
+                       "/,1X,'ERROR - LOCATION OF SPECTRA ( ',I3,' ) CANNOT BE ',/,9X,"
+                       "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
+                       {index});
+        inRange = false;
+      }
+    }
+    if (!inRange) return false;
+    const std::size_t location = Location(at[0], at[1]);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!NextNumber(model, load.randomRaw[k][location])) return false;
+    }
+    givenAt[location] = s;
+    locations.push_back(at);
+  }
+
+  for (std::size_t k = 0; k < n; ++k) {
+    SpectralMatrix& matrix = load.randomSpectrum[k];
+    const auto& raw = load.randomRaw[k];
+    for (int a = 1; a <= 6; ++a) {
+      for (int b = a; b <= 6; ++b) {
+        const std::size_t ab = Location(a, b);
+        const std::size_t ba = Location(b, a);
+        const double value = givenAt[ab] > givenAt[ba] ? raw[ab] : raw[ba];
+        matrix[ab] = Complex(single(value), 0.0);
+        matrix[ba] = matrix[ab];
+      }
+    }
+  }
+
+  if (!Echoing(model)) return true;
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'RANDOM LOAD',/,1X,11(,'*',),/,/,1X,'MAXIMUM FREQUENCY (Hz)  ........',F7.3,/,"
+                 "1X,'MINIMUM FREQUENCY (Hz) .........',F7.3,/,1X,'NUMBER OF POINTS  ..............',I4,/,"
+                 "1X,'NUMBER OF SPECTRA  .............',I4,)",
+                 {load.maxFrequency * kHertzPerRadian, load.minFrequency * kHertzPerRadian, points, spectra});
+  for (const auto& at : locations) {
+    model.io.Write(model.run.reportChannel,
+                   "/,1X,'LOCATION OF SPECTRA  -  ',I3,2X,I3,/,/,1X,'LOAD AMPLITUDES',1X,A3,/,)",
+                   {at[0], at[1], model.units.forceLabel});
+    const std::size_t location = Location(at[0], at[1]);
+    FieldValues values;
+    for (std::size_t k = 0; k < n; ++k) values.emplace_back(load.randomRaw[k][location]);
+    model.io.Write(model.run.reportChannel, "2X,E10.3,)", values);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadLoadSection(AnalysisModel& model) {
+  int keyword = 0;
+  int status = 0;
+  Cell word;
+  ReadKeyword(model, keyword, status, word);
+  switch (keyword) {
+    case kKwHarm:
+      model.load.loadType = kHarmonicLoad;
+      break;
+    case kKwTran:
+      model.load.loadType = kTransientLoad;
+      break;
+    case kKwRand:
+      model.load.loadType = kRandomLoad;
+      break;
+    default:
+      model.io.Write(model.run.reportChannel, "/,/,' INVALID OR UNRECOGNIZED KEYWORD - ',A4,' FOR LOAD    TYPE',)",
+                     {word});
+      Report(model, kNotExecuted);
+      model.run.fatalInputError = 1;
+      return;
+  }
+
+  ReadKeyword(model, keyword, status, word);
+  if (keyword != kKwCons) {
+    Report(model, "/,/,' ''CONSTANT'' KEYWORD MISSING FOR LOAD DESCRIPTION',)");
+    Report(model, kNotExecuted);
+    model.run.fatalInputError = 1;
+    return;
+  }
+  ReadLoadData(model);
+}
+
+void ReadLoadData(AnalysisModel& model) {
+  bool described = true;
+  switch (model.load.loadType) {
+    case kHarmonicLoad:
+      described = ReadHarmonicLoad(model);
+      break;
+    case kTransientLoad:
+      described = ReadTransientLoad(model);
+      break;
+    case kRandomLoad:
+      described = ReadRandomLoad(model);
+      break;
+    default:
+      return;
+  }
+  if (!described) {
+    Report(model,
+           "/,/,1X,' ERROR ENCOUNTERED IN LOAD DESCRIPTION',/,1X,'        - WILL CONTINUE TO PROCESS DATA',/,"
+           "1X,'     - CANNOT EXECUTE T HIS PROBLEM SET',)");
+    model.run.fatalInputError = 1;
+  }
+}
+
+}  // namespace trema

@@ -1,0 +1,119 @@
+#include "input/side_layers_section.h"
+
+#include <cmath>
+
+#include "input/item_reader.h"
+
+namespace trema {
+namespace {
+
+// Reads the next number of the deck into `value`; false (value untouched) when
+// the record held no number.
+bool NextNumber(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+template <typename... Fields>
+bool NextNumbers(AnalysisModel& model, Fields&... fields) {
+  return (NextNumber(model, fields) && ...);
+}
+
+void DropEmbedment(SoilProfile& soil) {
+  soil.embedded = 0;
+  soil.sideCapOn = 0;
+}
+
+}  // namespace
+
+void ReadSideLayers(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  const int report = model.run.reportChannel;
+  const auto readError = [&] {
+    model.io.Write(report,
+                   "/,/,' ERROR ENCOUNTERED WHILE READING EMBEDDED OR',' ISO   LATION DATA',/,"
+                   "' PROGRAM WILL IGNORE THESE',' OPTIONS'");
+    DropEmbedment(soil);
+  };
+
+  double count = 0.0;
+  if (!NextNumber(model, count)) {
+    readError();
+    return;
+  }
+  const int n = std::isnan(count) ? -1 : NearestInt(count);
+  if (n < 0 || n > kMaxSideLayers) {
+    model.io.Write(report,
+                   "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,"
+                   "' EMBEDDED OPTION IGNORED - PROGRAM WILL NOT EXECUTE'");
+    DropEmbedment(soil);
+    model.run.fatalInputError = 1;
+    return;
+  }
+  soil.sideLayerCount = count;
+
+  const bool sideCap = soil.sideCapOn == 1;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    double layerNumber = 0.0;
+    if (!NextNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+                     soil.sidePoisson[k], soil.sideDamping[k])) {
+      readError();
+      return;
+    }
+    if (sideCap) {
+      if (!NextNumbers(model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
+                       soil.sideWeakThickness[k])) {
+        readError();
+        return;
+      }
+    } else {
+      soil.sideWeakModulusRatio[k] = 1.0;
+      soil.sideWeakPoisson[k] = soil.sidePoisson[k];
+      soil.sideWeakDamping[k] = soil.sideDamping[k];
+      soil.sideWeakThickness[k] = 0.0;
+    }
+  }
+
+  if (model.run.echoInput == 1) {
+    const UnitSystem& units = model.units;
+    model.io.Write(report,
+                   "/,/,1X,'EMBEDDED OPTION',/,1X,15(,'*',),/,/,1X,'NUMBER OF SIDE LAYERS  -  ',I3,/,/,"
+                   "1X,'LAYER  THICKNESS  SHEAR WAVE   UNIT    POISSONS','  MATERIAL',/,"
+                   "1X,' NO.    OF LAYER   VELOCITY   WEIHT    RATIO  ','   DAMPING',/,11X,A2,8X,A4,6X,A8",
+                   {n, units.lengthLabel, units.velocityLabel, units.unitWeightLabel});
+    FieldValues rows;
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      rows.emplace_back(i + 1);
+      rows.emplace_back(soil.sideThickness[k]);
+      rows.emplace_back(soil.sideVs[k]);
+      rows.emplace_back(soil.sideUnitWeight[k]);
+      rows.emplace_back(soil.sidePoisson[k]);
+      rows.emplace_back(soil.sideDamping[k]);
+    }
+    model.io.Write(report, "1X,I3,4X,F7.3,3X,F7.2,3X,F9.3,2X,F7.3,3X,F7.3", rows);
+    if (sideCap) {
+      model.io.Write(report,
+                     "/,/,1X,'SIDE-CAP (WEAKENING) OF SIDE LAYERS',/,1X,36(,'*',),/,/,"
+                     "1X,'LAYER  SHEAR MODULUS  ',/,1X,' NO.       RATIO        ',/");
+      FieldValues capRows;
+      for (int i = 0; i < n; ++i) {
+        capRows.emplace_back(i + 1);
+        capRows.emplace_back(soil.sideWeakModulusRatio[static_cast<std::size_t>(i)]);
+      }
+      model.io.Write(report, "1X,I3,5X,F7.3,6X", capRows);
+    }
+  }
+
+  if (sideCap) {
+    for (int i = 0; i < n; ++i) soil.sideWeakThickness[static_cast<std::size_t>(i)] *= model.foundation.equivalentRadius;
+  }
+}
+
+}  // namespace trema

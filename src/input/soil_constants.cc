@@ -1,0 +1,432 @@
+#include "input/soil_constants.h"
+
+#include <cmath>
+
+#include "input/item_reader.h"
+
+namespace trema {
+namespace {
+
+constexpr int kPileFoundation = 1;
+constexpr int kHalfSpaceFooting = 2;
+constexpr int kStratumFooting = 3;
+constexpr int kMultilayerFooting = 4;
+constexpr int kParabolicSoil = 2;
+
+// A weakened zone whose modulus is (nearly) that of the layer has no thickness.
+constexpr double kFullModulusRatio = SingleConstant(0.999f);
+// The weakened-zone rows are echoed only when layer 1 or 2 is weakened at all.
+constexpr double kShownModulusRatio = SingleConstant(0.000001f);
+
+constexpr const char* kStratumEcho =
+    "/,/,1X,'SOIL CONSTANTS',/,1X,14(,'*',),/,/,1X,'SHEAR WAVE VELOCITY  ...........',F12.5,1X,A4,/,"
+    "1X,'UNIT WEIGHT  ...................',F12.5,1X,A8,/,1X,'POISSONS RATIO  ................',F12.5,/,"
+    "1X,'MATERIAL DAMPING  ..............',F12.5,)";
+constexpr const char* kLayerRow = "1X,I3,4X,F9.3,1X,F11.3,3X,F5.3,3X,F7.3,)";
+constexpr const char* kWeakHeading =
+    "/,/,1X,'NONLINEARITY OF SOIL (WEAKENED ZONE)',/,1X,36(,'*',),/,/,1X,'LAYER  SHEAR MODULUS  ',/,"
+    "1X,' NO.   RATIO          ',)";
+constexpr const char* kWeakRow = "1X,I3,5X,F7.3,)";
+
+enum class Outcome { kDone, kReadFailed, kRefused };
+
+// Reads the next number of the deck into `value`; false (value untouched) when
+// the record held no number.
+bool NextNumber(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+// Reads `count` numbers into the given fields, in order; false at the first
+// that cannot be read (the fields before it keep their values).
+template <typename... Fields>
+bool NextNumbers(AnalysisModel& model, Fields&... fields) {
+  return (NextNumber(model, fields) && ...);
+}
+
+void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run.reportChannel, layout); }
+
+void Refuse(AnalysisModel& model, const char* layout) {
+  Report(model, layout);
+  model.run.fatalInputError = 1;
+}
+
+// A count read from the deck that must lie in [low, high] (NaN never does).
+bool CountInRange(double count, int low, int high) {
+  if (std::isnan(count)) return false;
+  const int n = NearestInt(count);
+  return n >= low && n <= high;
+}
+
+// The weakened zone of one layer (pile layer, adjacent layer or side layer).
+struct WeakZoneFields {
+  double& ratio;
+  double& poisson;
+  double& damping;
+  double& thickness;
+};
+
+// With WEAK reads ratio, Poisson's ratio, damping and thickness ratio (a ratio
+// above 0.999 cancels the thickness); without WEAK gives the layer's defaults.
+bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson, double layerDamping) {
+  if (model.soil.weakZoneOn == 0) {
+    zone.ratio = 1.0;
+    zone.poisson = layerPoisson;
+    zone.damping = layerDamping;
+    zone.thickness = 0.0;
+    return true;
+  }
+  if (!NextNumbers(model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
+  if (zone.ratio > kFullModulusRatio) zone.thickness = 0.0;
+  return true;
+}
+
+// Heading of the weakened zones and, when layer 1 or 2 is weakened, one row
+// per layer 1..n with its modulus ratio.
+template <typename Ratios>
+void EchoWeakZones(AnalysisModel& model, const Ratios& ratio, int n) {
+  Report(model, kWeakHeading);
+  if (ratio[0] > kShownModulusRatio || ratio[1] > kShownModulusRatio) {
+    FieldValues rows;
+    for (int i = 0; i < n; ++i) {
+      rows.emplace_back(i + 1);
+      rows.emplace_back(ratio[static_cast<std::size_t>(i)]);
+    }
+    model.io.Write(model.run.reportChannel, kWeakRow, rows);
+  }
+}
+
+bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
+
+Outcome ReadStratumConstants(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  if (!NextNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
+    return Outcome::kReadFailed;
+  }
+  if (Echoing(model)) {
+    model.io.Write(model.run.reportChannel, kStratumEcho,
+                   {soil.stratumVs, model.units.velocityLabel, soil.stratumUnitWeight, model.units.unitWeightLabel,
+                    soil.stratumPoisson, soil.stratumDamping});
+  }
+  return Outcome::kDone;
+}
+
+// A parabolic profile: the shear wave velocity grows with the fourth root of
+// the depth, from the value at the pile tip. Thirty layers are generated over
+// the pile length, finer in the upper half.
+Outcome ReadParabolicConstants(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  FoundationModel& pile = model.foundation;
+  if (!NextNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
+    return Outcome::kReadFailed;
+  }
+  if (Echoing(model)) {
+    model.io.Write(model.run.reportChannel, kStratumEcho,
+                   {soil.tipVs, model.units.velocityLabel, soil.layerUnitWeight[0], model.units.unitWeightLabel,
+                    soil.layerPoisson[0], soil.layerDamping[0]});
+  }
+
+  soil.layerCount = 30.0;
+  const double length = pile.pileLength;
+  const double inverseLength = 1.0 / length;
+  for (int i = 0; i < kMaxLayers; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    // Mid-depth fractions 0.0125 ... 0.4875 (step 0.025), then 0.525 ... 0.975
+    // (step 0.05), each the nearest double of its decimal.
+    const bool upper = i < 20;
+    const double fraction =
+        upper ? static_cast<double>(2 * i + 1) / 80.0 : static_cast<double>(2 * (i - 20) + 21) / 40.0;
+    soil.layerThickness[k] = (upper ? 0.025 : 0.05) * length;
+    const double depthFraction = (fraction * length) * inverseLength;
+    soil.layerVs[k] = soil.tipVs * std::pow(depthFraction, 0.25);
+    soil.layerUnitWeight[k] = soil.layerUnitWeight[0];
+    soil.layerPoisson[k] = soil.layerPoisson[0];
+    soil.layerDamping[k] = soil.layerDamping[0];
+    pile.pileRadiusX[k] = pile.pileRadiusX[0];
+    pile.pileRadiusY[k] = pile.pileRadiusY[0];
+    pile.pileArea[k] = pile.pileArea[0];
+    pile.pileInertiaX[k] = pile.pileInertiaX[0];
+    pile.pileInertiaY[k] = pile.pileInertiaY[0];
+    pile.pileTorsionConst[k] = pile.pileTorsionConst[0];
+  }
+
+  if (soil.weakZoneOn == 0) {
+    for (int i = 0; i < kMaxLayers; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      soil.weakModulusRatio[k] = 0.0;
+      soil.weakPoisson[k] = soil.layerPoisson[k];
+      soil.weakDamping[k] = soil.layerDamping[k];
+      soil.weakThickness[k] = 0.0;
+    }
+    return Outcome::kDone;
+  }
+  double ratio = 0.0;
+  double poisson = 0.0;
+  double damping = 0.0;
+  double thickness = 0.0;
+  if (!NextNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
+  soil.weakModulusRatio.fill(ratio);
+  soil.weakPoisson.fill(poisson);
+  soil.weakDamping.fill(damping);
+  soil.weakThickness.fill(thickness);
+  if (Echoing(model)) {
+    model.io.Write(model.run.reportChannel,
+                   "1X,'WEAK SHEAR RATIO  ..............',F12.5,/,1X,'WEAKPOISSONS RATIO  ..........',F12.5,/,"
+                   "1X,'WEAK MATERIAL DAMPING  .........',F12.5,/,1X,'WEAK THICKNESS RATIO  ..........',F12.5,)",
+                   {ratio, poisson, damping, thickness});
+  }
+  return Outcome::kDone;
+}
+
+// Rows of the layer table (layer number, Vs, unit weight, Poisson's ratio,
+// damping) for layers first..last (1-based).
+void EchoLayerRows(AnalysisModel& model, int first, int last) {
+  const SoilProfile& soil = model.soil;
+  FieldValues rows;
+  for (int i = first; i <= last; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    rows.emplace_back(i);
+    rows.emplace_back(soil.layerVs[k]);
+    rows.emplace_back(soil.layerUnitWeight[k]);
+    rows.emplace_back(soil.layerPoisson[k]);
+    rows.emplace_back(soil.layerDamping[k]);
+  }
+  model.io.Write(model.run.reportChannel, kLayerRow, rows);
+}
+
+// Layer number (not used), Vs, unit weight, Poisson's ratio and damping of
+// layer i (1-based), then its weakened zone.
+bool ReadLayerWithWeakZone(AnalysisModel& model, int i) {
+  SoilProfile& soil = model.soil;
+  const auto k = static_cast<std::size_t>(i - 1);
+  double layerNumber = 0.0;
+  if (!NextNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+                   soil.layerDamping[k])) {
+    return false;
+  }
+  return ReadWeakZone(model,
+                      {soil.weakModulusRatio[k], soil.weakPoisson[k], soil.weakDamping[k], soil.weakThickness[k]},
+                      soil.layerPoisson[k], soil.layerDamping[k]);
+}
+
+Outcome ReadLayeredPileConstants(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  soil.columnModulusFactor.fill(1.0);
+  soil.columnDampingFactor.fill(1.0);
+  if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
+    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
+    return Outcome::kRefused;
+  }
+  const int n = NearestInt(soil.layerCount);
+  for (int i = 1; i <= n; ++i) {
+    if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
+  }
+  soil.tipVs = soil.layerVs[static_cast<std::size_t>(n - 1)];
+  if (!Echoing(model)) return Outcome::kDone;
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'SOIL CONSTANTS',/,1X,14(,'*',),/,/,1X,'LAYER  SHEAR WAVE    UNIT   POISSONS  MATERIAL',/,"
+                 "1X,' NO.    VELOCITY    WEIGHT    RATIO    DAMPING',/,11X,A4,6X,A8,)",
+                 {model.units.velocityLabel, model.units.unitWeightLabel});
+  EchoLayerRows(model, 1, n);
+  if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.weakModulusRatio, n);
+  return Outcome::kDone;
+}
+
+Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  double count = 0.0;
+  if (!NextNumber(model, count)) return Outcome::kReadFailed;
+  if (!CountInRange(count, 0, kMaxSideLayers)) {
+    soil.sideLayerCount = 0.0;
+    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
+    return Outcome::kRefused;
+  }
+  soil.sideLayerCount = count;
+  const int n = NearestInt(count);
+  if (n == 0) return Outcome::kDone;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    double layerNumber = 0.0;
+    if (!NextNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+                     soil.sidePoisson[k], soil.sideDamping[k])) {
+      return Outcome::kReadFailed;
+    }
+    if (!ReadWeakZone(model,
+                      {soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
+                       soil.sideWeakThickness[k]},
+                      soil.sidePoisson[k], soil.sideDamping[k])) {
+      return Outcome::kReadFailed;
+    }
+  }
+  if (Echoing(model)) {
+    model.io.Write(model.run.reportChannel,
+                   "/,/,1X,'SOIL CONSTANTS  NUMBER OF SIDE LAYERS - ',I3,/,1X,14(,'*',),/,/,"
+                   "1X,'LAYER  LAYER  SHEAR WAVE   UNIT   POISSON''S  MATERIAL',/,"
+                   "1X,' NO.   DEPTH   VELOCITY   WEIGHT    RATIO     DAMPING',/,10X,A2,7X,A4,5X,A8,)",
+                   {n, model.units.lengthLabel, model.units.velocityLabel, model.units.unitWeightLabel});
+    FieldValues rows;
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      rows.emplace_back(i + 1);
+      rows.emplace_back(soil.sideThickness[k]);
+      rows.emplace_back(soil.sideVs[k]);
+      rows.emplace_back(soil.sideUnitWeight[k]);
+      rows.emplace_back(soil.sidePoisson[k]);
+      rows.emplace_back(soil.sideDamping[k]);
+    }
+    model.io.Write(model.run.reportChannel, "1X,I3,1X,F9.3,2X,F8.3,1X,F10.3,2X,F7.3,3X,F7.3,)", rows);
+    if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.sideWeakModulusRatio, n);
+  }
+  if (soil.weakZoneOn != 0) {
+    for (int i = 0; i < n; ++i) soil.sideWeakThickness[static_cast<std::size_t>(i)] *= model.foundation.equivalentRadius;
+  }
+  return Outcome::kDone;
+}
+
+Outcome ReadMultilayerConstants(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  double count = 0.0;
+  if (!NextNumber(model, count)) return Outcome::kReadFailed;
+  if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
+    soil.adjacentLayerCount = 0.0;
+    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
+    return Outcome::kRefused;
+  }
+  const int total = NearestInt(soil.layerCount);
+  if (!CountInRange(count, 0, total)) {
+    soil.adjacentLayerCount = 0.0;
+    Refuse(model,
+           "/,/,1X,'ERROR - NUMBER OF ADJACENT LAYERS MUST BE FROM 0 TO',' THE NUMBER OF LAYERS',/,"
+           "' PROGRAM WILL NOT EXECUTE',)");
+    return Outcome::kRefused;
+  }
+  soil.adjacentLayerCount = count;
+  const int adjacent = NearestInt(count);
+  for (int i = 1; i <= adjacent; ++i) {
+    if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
+  }
+  for (int i = adjacent + 1; i <= total; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    double layerNumber = 0.0;
+    if (!NextNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+                     soil.layerDamping[k], soil.columnModulusFactor[k], soil.columnDampingFactor[k])) {
+      return Outcome::kReadFailed;
+    }
+    soil.weakModulusRatio[k] = 1.0;
+    soil.weakPoisson[k] = soil.layerPoisson[k];
+    soil.weakDamping[k] = soil.layerDamping[k];
+    soil.weakThickness[k] = 0.0;
+  }
+  soil.tipVs = soil.layerVs[static_cast<std::size_t>(total - 1)];
+  if (!Echoing(model)) return Outcome::kDone;
+
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'SOIL CONSTANTS',6X,'NUMBER OF ADJACENT LAYERS -  ',I3,/,1X,14(,'*',),/,/,"
+                 "1X,'LAYER  SHEAR WAVE   UNIT    POISSONS  MATERIAL',/,"
+                 "1X,' NO.    VELOCITY   WEIGHT    RATIO     DAMPING',/,11X,A4,6X,A8,)",
+                 {adjacent, model.units.velocityLabel, model.units.unitWeightLabel});
+  EchoLayerRows(model, 1, adjacent);
+  if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.weakModulusRatio, adjacent);
+  if (total > adjacent) {
+    model.io.Write(model.run.reportChannel,
+                   "/,/,1X,'SOIL PROPERTIES BELOW FOUNDATION',/,1X,32(,'*',),/,/,"
+                   "1X,'LAYER  SHEAR WAVE   UNIT   POISSON''S  ','MATERIAL  SHEAR MODULUS  DAMPING RATIO',/,"
+                   "1X,' NO.    VELOCITY   WEIGHT    RATIO','     DAMPING  RATIO(IN/OUT)      (IN/OUT)',/,"
+                   "10X,A4,8X,A8,)",
+                   {model.units.velocityLabel, model.units.unitWeightLabel});
+    FieldValues rows;
+    for (int i = adjacent + 1; i <= total; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      rows.emplace_back(i);
+      rows.emplace_back(soil.layerVs[k]);
+      rows.emplace_back(soil.layerUnitWeight[k]);
+      rows.emplace_back(soil.layerPoisson[k]);
+      rows.emplace_back(soil.layerDamping[k]);
+      rows.emplace_back(soil.columnModulusFactor[k]);
+      rows.emplace_back(soil.columnDampingFactor[k]);
+    }
+    model.io.Write(model.run.reportChannel, "1X,I3,5X,F7.3,2X,F9.3,1X,F7.3,3X,F7.3,6X,F7.3,8X,F7.3,)", rows);
+  }
+  return Outcome::kDone;
+}
+
+}  // namespace
+
+void ReadSoilConstants(AnalysisModel& model) {
+  Outcome outcome = Outcome::kDone;
+  switch (model.foundation.foundationType) {
+    case kStratumFooting:
+      outcome = ReadStratumConstants(model);
+      break;
+    case kPileFoundation:
+      outcome = model.soil.soilMediaKind == kParabolicSoil ? ReadParabolicConstants(model)
+                                                           : ReadLayeredPileConstants(model);
+      break;
+    case kHalfSpaceFooting:
+      outcome = ReadHalfSpaceConstants(model);
+      break;
+    case kMultilayerFooting:
+      outcome = ReadMultilayerConstants(model);
+      break;
+    default:
+      Refuse(model,
+             "/,/,' THE FOUNDATION TYPE HAS NOT BEEN ESTABLISHED',/,"
+             "'    THE PROGRAM SHOULD NEVER ENCOUNTER THIS ERROR (SOLCST)',)");
+      return;
+  }
+  if (outcome == Outcome::kReadFailed) {
+    Refuse(model, "/,/,' ERROR ENCOUNTERED WHILE READING SOIL CONSTANTS',/,' PROGRAM WILL NOT EXECUTE',)");
+  }
+}
+
+void ReadSoilBelow(AnalysisModel& model) {
+  const int type = model.foundation.foundationType;
+  if (type == kStratumFooting) {
+    Report(model,
+           "/,/,/,/,1X,'INVALID KEYWORD FOR THIS TYPE OF FOUNDATION - ','KEYWORD -BELOW- IGNORED.',)");
+    return;
+  }
+  double vs = 0.0;
+  double unitWeight = 0.0;
+  double poisson = 0.0;
+  double damping = 0.0;
+  if (!NextNumbers(model, vs, unitWeight, poisson, damping)) {
+    Report(model, "/,)");
+    Refuse(model,
+           "/,1X,' *** BAD DATA IN SOIL DESCRIPTION BELOW PILE ***',/,1X,'     - WILL CONTINUE TO PROCESS DATA',/,"
+           "1X,'     - CANNOT    EXECUTE THIS PROBLEM SET',)");
+    return;
+  }
+  SoilProfile& soil = model.soil;
+  soil.belowVs = vs;
+  soil.belowUnitWeight = unitWeight;
+  soil.belowPoisson = poisson;
+  soil.belowDamping = damping;
+  if (!Echoing(model)) return;
+  switch (type) {
+    case kPileFoundation:
+      Report(model, "/,/,1X,'SOIL BELOW PILE',/,1X,15(,'*',),)");
+      break;
+    case kHalfSpaceFooting:
+      Report(model, "/,/,1X,'HALF-SPACE SOIL',/,1X,15(,'*',),)");
+      break;
+    case kMultilayerFooting:
+      Report(model, "/,/,1X,'SOIL BELOW MULTILAYER SYSTEM',/,1X,28(,'*',),)");
+      break;
+    default:
+      break;
+  }
+  model.io.Write(model.run.reportChannel,
+                 "/,1X,'SHEAR WAVE    UNIT    POISSON''S   MATERIAL',/,1X,' VELOCITY    WEIGHT     RATIO     DAMPING',/,"
+                 "5X,A4,6X,A8,)",
+                 {model.units.velocityLabel, model.units.unitWeightLabel});
+  model.io.Write(model.run.reportChannel, "1X,1P,E9.2,1X,0P,F11.4,3X,F5.3,3X,F7.3,)",
+                 {vs, unitWeight, poisson, damping});
+}
+
+}  // namespace trema

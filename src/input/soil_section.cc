@@ -1,0 +1,99 @@
+#include "input/soil_section.h"
+
+#include "input/item_reader.h"
+#include "input/side_layers_section.h"
+#include "input/soil_constants.h"
+
+namespace trema {
+namespace {
+
+constexpr int kPileFoundation = 1;
+constexpr int kStratumFooting = 3;
+
+void Fatal(AnalysisModel& model, const char* layout) {
+  model.io.Write(model.run.reportChannel, layout);
+  model.run.fatalInputError = 1;
+}
+
+// Reads a word and returns its keyword index (999 for an unknown word, which
+// the reader has already reported).
+int NextKeyword(AnalysisModel& model) {
+  int index = 0;
+  int status = 0;
+  Cell word;
+  ReadKeyword(model, index, status, word);
+  return index;
+}
+
+void StepBack(AnalysisModel& model) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kStepBack, number, word, status);
+}
+
+// WEAK (repeatable), CONS and the constants, BELO and the soil below, then
+// for piles SIDE / EMBE. A missing subkeyword ends the section (fatal).
+void ReadSoilSubsections(AnalysisModel& model) {
+  SoilProfile& soil = model.soil;
+  const int type = model.foundation.foundationType;
+
+  int keyword = NextKeyword(model);
+  while (keyword == kKwWeak) {
+    if (type == kStratumFooting) {
+      Fatal(model,
+            "/,/,' WEAK IS AN IMPROPER KEYWORD FOR THIS FOUNDATION','   TYPE',/,' PROGRAM WILL NOT EXECUTE',)");
+      return;
+    }
+    soil.weakZoneOn = 1;
+    keyword = NextKeyword(model);
+  }
+  if (keyword != kKwCons) {
+    Fatal(model,
+          "/,/,' WEAK OR CONSTANT SUBKEYWORDS ARE EXPECTED TO',' FO   LLOW SOIL KEYWORD',/,"
+          "' PROGRAM WILL NOT EXECUTE',)");
+    return;
+  }
+
+  ReadSoilConstants(model);
+  if (type == kStratumFooting) return;
+
+  if (NextKeyword(model) != kKwBelo) {
+    Fatal(model,
+          "/,/,' BELOW SUBKEYWORD IS EXPECTED TO FOLLOW SOIL',' CON   STANT DATA',/,' PROGRAM WILL NOT EXECUTE',)");
+    return;
+  }
+  ReadSoilBelow(model);
+  if (type != kPileFoundation) return;
+
+  for (;;) {
+    keyword = NextKeyword(model);
+    if (keyword == kKwSide) {
+      soil.sideCapOn = 1;
+      continue;
+    }
+    if (keyword == kKwEmbe) {
+      soil.embedded = 1;
+      ReadSideLayers(model);
+      return;
+    }
+    // Not ours: the dispatcher reads it again.
+    StepBack(model);
+    return;
+  }
+}
+
+}  // namespace
+
+void ReadSoilSection(AnalysisModel& model) {
+  ReadSoilSubsections(model);
+  SoilProfile& soil = model.soil;
+  if (soil.sideCapOn != 0 && soil.embedded == 0) {
+    soil.sideCapOn = 0;
+    model.io.Write(model.run.reportChannel,
+                   "/,/,' SIDE-CAP KEYWORD WAS INPUT WITHOUT THE EMBEDDED',"
+                   "' KEYWORD - THE SIDE-CAP OPTION WILL BE IGNORED',)");
+  }
+}
+
+}  // namespace trema
