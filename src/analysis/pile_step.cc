@@ -183,29 +183,53 @@ ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega) {
   return k;
 }
 
-bool PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k, GroupSolver solver) {
+PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double omega, ImpedanceMatrix& k,
+                                              GroupSolver solver) {
   const ImpedanceMatrix head = PileHeadMatrix(model, omega);
-  if (!AllFinite(head)) {
-    model.io.Write(model.run.reportChannel,
-                   "/,/,1X,'*** PILE HEAD IMPEDANCE IS NOT FINITE AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
-                   "'*** (SINGULAR STIFFNESS MATRIX OF THE PILE OR SOIL COLUMN) ***',/,1X,"
-                   "'***PROGRAM WILL NOT EXECUTE***'",
-                   {omega});
-    return false;
-  }
+  if (!AllFinite(head)) return PileStepStatus::kHeadNotFinite;
   if (model.foundation.foundationType == 1) {
-    PileGroupImpedance(model, head, omega, k, solver);
+    int status = 0;
+    PileGroupImpedance(model, head, omega, k, solver, &status);
+    if (status != 0) return PileStepStatus::kGroupSingular;
   } else {
     k = RigidTransform(head, ReferenceTransform(model.foundation, 0.0));
   }
-  if (!AllFinite(k)) {
-    model.io.Write(model.run.reportChannel,
-                   "/,/,1X,'*** FOUNDATION IMPEDANCE IS NOT FINITE AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
-                   "'***PROGRAM WILL NOT EXECUTE***'",
-                   {omega});
-    return false;
+  return AllFinite(k) ? PileStepStatus::kOk : PileStepStatus::kNotFinite;
+}
+
+void ReportPileStepFailure(AnalysisModel& model, PileStepStatus status, double omega) {
+  const int channel = model.run.reportChannel;
+  switch (status) {
+    case PileStepStatus::kOk:
+      return;
+    case PileStepStatus::kHeadNotFinite:
+      model.io.Write(channel,
+                     "/,/,1X,'*** PILE HEAD IMPEDANCE IS NOT FINITE AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
+                     "'*** (SINGULAR STIFFNESS MATRIX OF THE PILE OR SOIL COLUMN) ***',/,1X,"
+                     "'***PROGRAM WILL NOT EXECUTE***'",
+                     {omega});
+      return;
+    case PileStepStatus::kGroupSingular:
+      model.io.Write(channel,
+                     "/,/,1X,'*** PILE GROUP FLEXIBILITY MATRIX IS SINGULAR AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
+                     "'*** (CHECK PILE POSITIONS: TWO PILES MAY COINCIDE) ***',/,1X,"
+                     "'***PROGRAM WILL NOT EXECUTE***'",
+                     {omega});
+      return;
+    case PileStepStatus::kNotFinite:
+      model.io.Write(channel,
+                     "/,/,1X,'*** FOUNDATION IMPEDANCE IS NOT FINITE AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
+                     "'***PROGRAM WILL NOT EXECUTE***'",
+                     {omega});
+      return;
   }
-  return true;
+}
+
+bool PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k, GroupSolver solver) {
+  const PileStepStatus status = ComputePileFoundationImpedance(model, omega, k, solver);
+  if (status == PileStepStatus::kOk) return true;
+  ReportPileStepFailure(model, status, omega);
+  return false;
 }
 
 }  // namespace trema

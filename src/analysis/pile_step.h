@@ -23,10 +23,26 @@ bool PreparePileAnalysis(AnalysisModel& model);
 // allows. Requires PreparePileAnalysis.
 ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega);
 
+// Why the foundation impedance of a frequency could not be formed.
+enum class PileStepStatus {
+  kOk,
+  kHeadNotFinite,     // singular stiffness matrix of the pile or soil column
+  kGroupSingular,     // a group flexibility matrix has a zero pivot
+  kNotFinite,         // the group or column impedance is not finite
+};
+
+// The foundation impedance about the centre of gravity at omega into k,
+// reading the model only (safe to call for several frequencies at once).
+PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double omega, ImpedanceMatrix& k,
+                                              GroupSolver solver = GroupSolver::kFactorised);
+
+// Writes the report message of a failed step.
+void ReportPileStepFailure(AnalysisModel& model, PileStepStatus status, double omega);
+
 // At every frequency step of both passes: the foundation impedance about the
 // centre of gravity into k (cleared by the caller). Returns false, with a
-// message in the report, when the impedance at this frequency is not finite
-// (a singular pile stiffness matrix); the driver then stops the analysis.
+// message in the report, when the impedance at this frequency cannot be
+// formed; the driver then stops the analysis.
 bool PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k,
                              GroupSolver solver = GroupSolver::kFactorised);
 

@@ -25,7 +25,7 @@ void PrepareSideLayers(AnalysisModel& model) {
   }
 }
 
-void AddSideLayerImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k) {
+void AddSideLayerImpedance(const AnalysisModel& model, double omega, ImpedanceMatrix& k) {
   const FoundationModel& f = model.foundation;
   const SoilProfile& soil = model.soil;
   const double g = model.units.gravity;

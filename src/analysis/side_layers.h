@@ -9,8 +9,9 @@ namespace trema {
 
 // Once before the frequency loop: sets tables.sideLayersUsed.
 void PrepareSideLayers(AnalysisModel& model);
-// First pass, every frequency, when side layers are used: adds their impedance to k.
-void AddSideLayerImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k);
+// First pass, every frequency, when side layers are used: adds their impedance
+// to k. Reads the model only (safe to call for several frequencies at once).
+void AddSideLayerImpedance(const AnalysisModel& model, double omega, ImpedanceMatrix& k);
 
 }  // namespace trema
 

@@ -1,0 +1,581 @@
+#include "analysis/dynamic_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "analysis/harmonic_response.h"
+#include "analysis/pile_step.h"
+#include "analysis/plot_data.h"
+#include "analysis/random_response.h"
+#include "analysis/side_layers.h"
+#include "analysis/transient_response.h"
+#include "engine/report_frame.h"
+#include "impedance/footing_impedance.h"
+#include "impedance/rigid_transform.h"
+
+namespace trema {
+namespace {
+
+constexpr int kTransientLoad = 1;
+constexpr int kRandomLoad = 2;
+constexpr int kHarmonicLoad = 3;
+
+constexpr int kPileFoundation = 1;
+constexpr int kHalfSpaceFooting = 2;
+constexpr int kStratumFooting = 3;
+constexpr int kMultilayerFooting = 4;
+
+constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi of the transient frequency grid
+constexpr double kPiPrinted = SingleConstant(3.14f);      // pi of the printed Hz values
+constexpr double kHzPerRadian = 0.15923566346990894;      // 1 / (2 x 3.14 single)
+constexpr double kFirstTransientOmega = SingleConstant(0.01f);  // stands for the zero frequency
+constexpr double kLowestOmega = SingleConstant(0.0001f);        // stands for a frequency <= 0
+constexpr double kDampingReduction = SingleConstant(0.7f);
+
+// The frequency list of the run.
+struct FrequencyPlan {
+  int count = 0;           // N; negative when the maximum is below the minimum
+  int transientPoints = 0; // n_p of a transient load
+};
+
+// Builds the number of frequencies, refusing a count that the tables cannot
+// hold before any work is done. The count is formed in double precision so
+// that a tiny step or a non-finite range cannot make it explode.
+bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
+  LoadCase& load = model.load;
+  const int report = model.run.reportChannel;
+  if (load.loadType == kTransientLoad) {
+    plan.transientPoints = NearestInt(load.transientPointCount);
+    if (plan.transientPoints > kMaxTransientPoints) {
+      model.io.Write(report,
+                     "/,/,1X,'*** NUMBER OF TIME POINTS (',I10,') EXCEEDS 1024 - PROGRAM WILL NOT EXECUTE ***',)",
+                     {plan.transientPoints});
+      return false;
+    }
+    plan.count = plan.transientPoints / 2 + 1;
+    return true;
+  }
+
+  if (load.frequencyStep == 0.0) load.frequencyStep = 1.0;
+  const double exact = (load.maxFrequency - load.minFrequency) / load.frequencyStep + 1.0;
+  if (!std::isfinite(exact)) {
+    model.io.Write(report,
+                   "/,/,1X,'*** FREQUENCY RANGE AND STEP GIVE NO FINITE NUMBER OF FREQUENCIES',"
+                   "' - PROGRAM WILL NOT EXECUTE ***',)");
+    return false;
+  }
+  plan.count = NearestInt(exact);
+  const int capacity = load.loadType == kRandomLoad ? kMaxRandomPoints : kMaxFrequencies;
+  if (plan.count > capacity) {
+    model.io.Write(report,
+                   "/,/,1X,'*** NUMBER OF FREQUENCIES (',I10,') EXCEEDS',I4,' - PROGRAM WILL NOT EXECUTE ***',)",
+                   {plan.count, capacity});
+    return false;
+  }
+  return true;
+}
+
+// Why the dynamic stiffness of a frequency could not be formed.
+struct StepStatus {
+  bool halfSpaceRefused = false;           // half-space without shear wave velocity
+  PileStepStatus pile = PileStepStatus::kOk;
+  bool ok() const { return !halfSpaceRefused && pile == PileStepStatus::kOk; }
+};
+
+// The foundation impedance proper about the centre of gravity at omega, into
+// k (without the side layers). Reads the model only, so that several
+// frequencies can be computed at once; failures are reported by the caller.
+StepStatus FoundationImpedance(const AnalysisModel& model, double omega, GroupSolver solver, ImpedanceMatrix& k) {
+  k.Clear();
+  StepStatus status;
+  const FoundationModel& foundation = model.foundation;
+  const SoilProfile& soil = model.soil;
+  const double g = model.units.gravity;
+  ImpedanceMatrix local;
+
+  switch (foundation.foundationType) {
+    case kPileFoundation:
+    case kMultilayerFooting:
+      status.pile = ComputePileFoundationImpedance(model, omega, k, solver);
+      break;
+    case kStratumFooting: {
+      const StratumImpedances s = StratumFootingImpedance(
+          omega, foundation.stratumEmbedment, foundation.stratumDepth, soil.stratumPoisson, soil.stratumDamping,
+          soil.stratumUnitWeight, soil.stratumVs, g, foundation.stratumRadii);
+      local(kX, kX) = s.horizontal;
+      local(kY, kY) = s.horizontal;
+      local(kX, kRy) = s.couplingXRy;
+      local(kRy, kX) = s.couplingXRy;
+      local(kY, kRx) = s.couplingYRx;
+      local(kRx, kY) = s.couplingYRx;
+      local(kZ, kZ) = s.vertical;
+      local(kRx, kRx) = s.rockingX;
+      local(kRy, kRy) = s.rockingY;
+      local(kRz, kRz) = s.torsion;
+      k = RigidTransform(local, ReferenceTransform(foundation, 0.0));
+      break;
+    }
+    case kHalfSpaceFooting: {
+      const double vs = soil.belowVs;
+      if (!(vs > 0.0)) {
+        status.halfSpaceRefused = true;
+        break;
+      }
+      const double r0 = foundation.equivalentRadius;
+      const double rx = foundation.rockingRadiusX;
+      const double ry = foundation.rockingRadiusY;
+      const double rt = foundation.torsionRadius;
+      const double a0 = omega * r0 / vs;
+      const DiscFunctions s = DiscImpedance(a0, soil.belowPoisson, soil.belowDamping, r0, rx, ry, rt);
+      const double shear = vs * vs * soil.belowUnitWeight / g;
+      local(kX, kX) = shear * r0 * s.horizontal;
+      local(kY, kY) = shear * r0 * s.horizontal;
+      local(kZ, kZ) = shear * r0 * s.vertical;
+      local(kRx, kRx) = shear * (rx * rx * rx) * s.rockingX;
+      local(kRy, kRy) = shear * (ry * ry * ry) * s.rockingY;
+      local(kRz, kRz) = shear * (rt * rt * rt) * s.torsion;
+      k = RigidTransform(local, ReferenceTransform(foundation, 0.0));
+      break;
+    }
+    default:
+      break;  // no foundation type: the input check lets no such run through
+  }
+  return status;
+}
+
+// The report message of a frequency whose stiffness could not be formed.
+void ReportStepFailure(AnalysisModel& model, const StepStatus& status, double omega) {
+  if (status.halfSpaceRefused) {
+    model.io.Write(model.run.reportChannel,
+                   "/,/,1X,'***INADMISSABLE VALUE FOR SHEAR WAVE ','VELOCITY OF HALF-SPACE (',1P,E9.2,') ***',/,"
+                   "1X,'***PROGRAM WILL NOT EXECUTE***',)",
+                   {model.soil.belowVs});
+  } else {
+    ReportPileStepFailure(model, status.pile, omega);
+  }
+}
+
+// The stored stiffness is single precision and the soil damping is reduced
+// by 0.7 in the ten principal terms: the diagonal and the horizontal-rocking
+// couplings.
+void RoundPrincipalTerms(ImpedanceMatrix& k) {
+  static constexpr std::array<std::array<int, 2>, 10> kPrincipal{{
+      {kX, kX}, {kY, kY}, {kZ, kZ}, {kRx, kRx}, {kRy, kRy}, {kRz, kRz}, {kY, kRx}, {kRx, kY}, {kX, kRy}, {kRy, kX}}};
+  for (const auto& [i, j] : kPrincipal) {
+    const Complex z = k(i, j);
+    k(i, j) = Complex(single(z.real()), single(z.imag() * kDampingReduction));
+  }
+}
+
+// Steps of one frequency that depend on omega and the model's data only:
+// the dynamic stiffness before the mass subtraction into k. `foundation`
+// receives the foundation impedance proper, unless `kept` says it already
+// holds it (from the first pass); the side layers are added when asked; then
+// the principal terms are rounded and their damping reduced.
+StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool sideLayers, GroupSolver solver,
+                       ImpedanceMatrix& foundation, ImpedanceMatrix& k) {
+  if (!kept) {
+    const StepStatus status = FoundationImpedance(model, omega, solver, foundation);
+    if (!status.ok()) return status;
+  }
+  k = foundation;
+  if (sideLayers) AddSideLayerImpedance(model, omega, k);
+  RoundPrincipalTerms(k);
+  return {};
+}
+
+// Threads over the frequencies of a pass: the model's setting, else
+// TREMA_THREADS, else the machine's cores; one on the reference path.
+int ThreadCount(const AnalysisModel& model, int frequencies) {
+  if (model.execution.referencePath) return 1;
+  int threads = model.execution.threads;
+  if (threads <= 0) {
+    if (const char* env = std::getenv("TREMA_THREADS"); env != nullptr) threads = std::atoi(env);
+  }
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, std::max(1, std::min(frequencies, 64)));
+}
+
+// The first-pass stiffness of every frequency, computed on several threads.
+// Each frequency is computed exactly as it would be alone, so the results do
+// not depend on the number of threads; the caller consumes them in order.
+struct PassResult {
+  std::vector<ImpedanceMatrix> foundation;  // before the side layers
+  std::vector<ImpedanceMatrix> stiffness;   // with side layers, rounded
+  std::vector<StepStatus> status;
+};
+
+PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
+                            GroupSolver solver, int threads) {
+  const std::size_t count = omegas.size();
+  PassResult result;
+  result.foundation.resize(count);
+  result.stiffness.resize(count);
+  result.status.resize(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count && !failed; i = next++) {
+      result.status[i] = StiffnessAt(model, omegas[i], false, sideLayers, solver, result.foundation[i],
+                                     result.stiffness[i]);
+      // Later frequencies are not needed once one has failed.
+      if (!result.status[i].ok()) failed = true;
+    }
+  };
+  if (threads <= 1 || count <= 1) {
+    work();
+    return result;
+  }
+  std::vector<std::thread> pool;
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      try {
+        work();
+      } catch (...) {
+        errors[static_cast<std::size_t>(t)] = std::current_exception();
+        failed = true;
+      }
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+  return result;
+}
+
+// Damping constants CXX, CYY, CWW, CPPX, CPPY, CZT, CXP, CYP; the rocking
+// constants are taken as absolute values.
+std::array<double, 8> DampingConstants(const ImpedanceMatrix& k, double omega) {
+  return {k(kX, kX).imag() / omega,
+          k(kY, kY).imag() / omega,
+          k(kZ, kZ).imag() / omega,
+          std::fabs(k(kRx, kRx).imag() / omega),
+          std::fabs(k(kRy, kRy).imag() / omega),
+          k(kRz, kRz).imag() / omega,
+          k(kY, kRx).imag() / omega,
+          k(kRy, kX).imag() / omega};
+}
+
+void WriteProgressLine(AnalysisModel& model, int step, double hz) {
+  model.io.Write(kProgressChannel, "/,1X,'N :',I5,'  , FREQUENCY : ',F12.4,' Hz ',)", {step, hz});
+}
+
+// Stiffness and damping constants of the first pass, in the report and the
+// plot data file.
+void WriteConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz,
+                    const std::array<double, 8>& c) {
+  const UnitSystem& u = model.units;
+  const double stiffness[8] = {k(kX, kX).real(),  k(kY, kY).real(),   k(kZ, kZ).real(),
+                               k(kRx, kRx).real(), k(kRy, kRy).real(), k(kRz, kRz).real(),
+                               k(kY, kRx).real(), k(kRy, kX).real()};
+  model.io.Write(
+      model.run.reportChannel,
+      "/,/,1X,'FREQUENCY  -  ',F12.4,' Hz ','(',F12.4,' rad./sec.)',/,1X,9(,'*',),/,/,1X,'STIFFNESS CONSTANTS (K)',/,"
+      "1X,23(,'*',),/,/,1X,'HORIZONTAL TRANSLATION (KXX) ..',1P,E13.5,1X,A5,/,1X,'HORIZONTAL TRANSLATION (KYY) ..',1P,"
+      "E13.5,1X,A5,/,1X,'VERTICAL TRANSLATION (KWW)  ...',1P,E13.5,1X,A5,/,1X,'ROTATION (KPPX) .............. ',1P,"
+      "E13.5,1X,A9,/,1X,'ROTATION (KPPY)  ..............',1P,E13.5,1X,A9,/,1X,'TORSION (KZT)  ................',1P,"
+      "E13.5,1X,A9,/,1X,'CROSS-STIFFNESS (KXP)  ........',1P,E13.5,1X,A6,/,1X,'CROSS-STIFFNESS (KYP) ........ ',1P,"
+      "E13.5,1X,A6,/,/,1X,'DAMPING CONSTANTS (C)',/,1X,21(,'*',),/,/,1X,'HORIZONTAL TRANSLATION (CXX) ..',1P,E13.5,"
+      "1X,A13,/,1X,'HORIZONTAL TRANSLATION (CYY) ..',1P,E13.5,1X,A13,/,1X,'VERTICAL TRANSLATION (CWW)  ...',1P,E13.5,"
+      "1X,A13,/,1X,'ROTATION (CPPX)  ..............',1P,E13.5,1X,A16,/,1X,'ROTATION (CPPY)  ..............',1P,"
+      "E13.5,1X,A16,/,1X,'TORSION (CZT)  ................',1P,E13.5,1X,A16,/,1X,'CROSS-STIFFNESS (CXP)  ........',"
+      "1P,E13.5,1X,A13,/,1X,'CROSS-STIFFNESS (CYP)  ........',1P,E13.5,1X,A13,)",
+      {hz,
+       omega,
+       stiffness[0],
+       u.translationStiffnessLabel,
+       stiffness[1],
+       u.translationStiffnessLabel,
+       stiffness[2],
+       u.translationStiffnessLabel,
+       stiffness[3],
+       u.rotationStiffnessLabel,
+       stiffness[4],
+       u.rotationStiffnessLabel,
+       stiffness[5],
+       u.rotationStiffnessLabel,
+       stiffness[6],
+       u.crossStiffnessLabel,
+       stiffness[7],
+       u.crossStiffnessLabel,
+       c[0],
+       u.translationDampingLabel,
+       c[1],
+       u.translationDampingLabel,
+       c[2],
+       u.translationDampingLabel,
+       c[3],
+       u.rotationDampingLabel,
+       c[4],
+       u.rotationDampingLabel,
+       c[5],
+       u.rotationDampingLabel,
+       c[6],
+       u.crossDampingLabel,
+       c[7],
+       u.crossDampingLabel});
+  const double damping[8] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
+  WritePlotConstants(model, omega, stiffness, damping);
+}
+
+// Special output of the second pass: the foundation impedance alone with the
+// embedment folded into the diagonal terms by empirical factors, without
+// coupling terms. May replace an equivalent radius of exactly zero; returns
+// true when it did.
+bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
+  FoundationModel& foundation = model.foundation;
+  const SoilProfile& soil = model.soil;
+
+  double depth = 0.0;
+  const int sideLayers = std::clamp(model.tables.sideLayersUsed, 0, kMaxSideLayers);
+  for (int i = 0; i < sideLayers; ++i) depth += soil.sideThickness[static_cast<std::size_t>(i)];
+  if (foundation.foundationType == kStratumFooting) depth = foundation.stratumEmbedment;
+
+  bool replaced = false;
+  if (foundation.equivalentRadius == 0.0) {
+    if (foundation.geometryType == 1) {
+      foundation.equivalentRadius = foundation.stratumRadii[4];
+      replaced = true;
+    } else if (foundation.geometryType == 2) {
+      foundation.equivalentRadius = 0.5 * (foundation.stratumRadii[2] + foundation.stratumRadii[3]);
+      replaced = true;
+    }
+  }
+  const double radius = foundation.equivalentRadius;
+
+  // Without embedment the factors are 1 (also when the radius is zero).
+  const double d = depth == 0.0 ? 0.0 : depth / radius;
+  const double nu = soil.belowPoisson;
+  const double d3 = d * d * d;
+  const double fh = 1.0 + (SingleConstant(1.1f) - SingleConstant(0.55f) * nu) * d;
+  const double rootFh = std::sqrt(fh);
+  const double fr = (1.0 + (SingleConstant(3.8f) - SingleConstant(1.9f) * nu) * d) / rootFh;
+  const double gh = 1.0 + (SingleConstant(1.2f) - SingleConstant(1.2f) * nu) * d +
+                    (SingleConstant(0.4f) - SingleConstant(0.2f) * nu) * d3;
+  const double gr = (1.0 + (SingleConstant(0.7f) - SingleConstant(0.7f) * nu) * d +
+                     (SingleConstant(1.2f) - SingleConstant(0.6f) * nu) * d3) /
+                    rootFh;
+
+  const double kxx = k(kX, kX).real() * fh;
+  const double kyy = k(kY, kY).real() * fh;
+  const double kww = k(kZ, kZ).real();
+  const double kppx = k(kRx, kRx).real() * fr;
+  const double kppy = k(kRy, kRy).real() * fr;
+  const double kzt = k(kRz, kRz).real();
+  const double cxx = gh * k(kX, kX).imag() / omega;
+  const double cyy = gh * k(kY, kY).imag() / omega;
+  const double cww = k(kZ, kZ).imag() / omega;
+  const double cppx = std::fabs(gr * k(kRx, kRx).imag() / omega);
+  const double cppy = std::fabs(gr * k(kRy, kRy).imag() / omega);
+  const double czt = k(kRz, kRz).imag() / omega;
+  model.tables.dampingConstants = {cxx, cyy, cww, cppx, cppy, czt, 0.0, 0.0};
+
+  WriteProgressLine(model, model.tables.step, hz);
+  const UnitSystem& u = model.units;
+  model.io.Write(
+      model.run.reportChannel,
+      "/,/,1X,'FREQUENCY  -  ',F12.4,' Hz ','(',F12.4,' rad./sec.)',/,1X,9(,'*',),/,/,1X,'STIFFNESS CONSTANTS (K)',/,"
+      "1X,23(,'*',),/,/,1X,'HORIZONTAL TRANSLATION (KXX) ..',1P,E13.5,1X,A5,/,1X,'HORIZONTAL TRANSLATION (KYY) ..',1P,"
+      "E13.5,1X,A5,/,1X,'VERTICAL TRANSLATION (KWW)  ...',1P,E13.5,1X,A5,/,1X,'ROTATION (KPPX) .............. ',1P,"
+      "E13.5,1X,A9,/,1X,'ROTATION (KPPY)  ..............',1P,E13.5,1X,A9,/,1X,'TORSION (KZT)  ................',1P,"
+      "E13.5,1X,A9,/,/,1X,'DAMPING CONSTANTS (C)',/,1X,21(,'*',),/,/,1X,'HORIZONTAL TRANSLATION (CXX) ..',1P,E13.5,"
+      "1X,A13,/,1X,'HORIZONTAL TRANSLATION (CYY) ..',1P,E13.5,1X,A13,/,1X,'VERTICAL TRANSLATION (CWW)  ...',1P,E13.5,"
+      "1X,A13,/,1X,'ROTATION (CPPX)  ..............',1P,E13.5,1X,A16,/,1X,'ROTATION (CPPY)  ..............',1P,"
+      "E13.5,1X,A16,/,1X,'TORSION (CZT)  ................',1P,E13.5,1X,A16,)",
+      {hz,   omega, kxx, u.translationStiffnessLabel, kyy, u.translationStiffnessLabel, kww,
+       u.translationStiffnessLabel, kppx, u.rotationStiffnessLabel, kppy, u.rotationStiffnessLabel, kzt,
+       u.rotationStiffnessLabel, cxx, u.translationDampingLabel, cyy, u.translationDampingLabel, cww,
+       u.translationDampingLabel, cppx, u.rotationDampingLabel, cppy, u.rotationDampingLabel, czt,
+       u.rotationDampingLabel});
+  return replaced;
+}
+
+// K - omega^2 M: only the real parts change.
+void SubtractMassInertia(const MassModel& mass, double omega, ImpedanceMatrix& k) {
+  const double w2 = omega * omega;
+  auto addReal = [&k](int i, int j, double v) { k(i, j) = Complex(k(i, j).real() + v, k(i, j).imag()); };
+  addReal(kX, kX, -w2 * mass.massTotal);
+  addReal(kY, kY, -w2 * mass.massTotal);
+  addReal(kZ, kZ, -w2 * mass.massTotal);
+  addReal(kRx, kRx, -w2 * mass.massIxx);
+  addReal(kRy, kRy, -w2 * mass.massIyy);
+  addReal(kRz, kRz, -w2 * mass.massIzz);
+  addReal(kRx, kRy, w2 * mass.massIxy);
+  addReal(kRy, kRx, w2 * mass.massIxy);
+  addReal(kRx, kRz, w2 * mass.massIxz);
+  addReal(kRz, kRx, w2 * mass.massIxz);
+  addReal(kRy, kRz, w2 * mass.massIyz);
+  addReal(kRz, kRy, w2 * mass.massIyz);
+}
+
+void ResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
+  switch (model.load.loadType) {
+    case kTransientLoad:
+      TransientResponseStep(model, k, omega, step);
+      break;
+    case kRandomLoad:
+      RandomResponseStep(model, k, omega, step);
+      break;
+    case kHarmonicLoad:
+      HarmonicResponseStep(model, k, omega, step);
+      break;
+    default:
+      break;
+  }
+}
+
+void ResponseOutput(AnalysisModel& model) {
+  switch (model.load.loadType) {
+    case kTransientLoad:
+      TransientResponseOutput(model);
+      break;
+    case kRandomLoad:
+      RandomResponseOutput(model);
+      break;
+    case kHarmonicLoad:
+      HarmonicResponseOutput(model);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DynamicAnalysis(AnalysisModel& model) {
+  AnalysisTables& tables = model.tables;
+  LoadCase& load = model.load;
+  const int report = model.run.reportChannel;
+  tables.piGrid = kPiSingle;
+
+  const double g = model.units.gravity;
+  if (!(g > 0.0)) {
+    model.io.Write(report,
+                   "/,/,1X,'*** INADMISSABLE VALUE FOR GRAVITATIONAL ','CONSTANT (',1P,E10.3,') ***',/,1X,"
+                   "'***PROGRAM WILL NOT EXECUTE***',)",
+                   {g});
+    return;
+  }
+
+  FrequencyPlan plan;
+  if (!PlanFrequencies(model, plan)) return;
+
+  PrepareSideLayers(model);
+  const int type = model.foundation.foundationType;
+  if (type == kPileFoundation || type == kMultilayerFooting) {
+    if (!PreparePileAnalysis(model)) return;  // refused with a message
+  }
+
+  const int count = plan.count;
+  tables.frequencyCount = count;
+  WritePlotCount(model, count);
+
+  const bool transient = load.loadType == kTransientLoad;
+  const bool printing = model.run.printMatrices != 0;
+  const bool reference = model.execution.referencePath;
+  const GroupSolver solver = reference ? GroupSolver::kLiteral : GroupSolver::kFactorised;
+  const bool sideLayers = tables.sideLayersUsed > 0;
+
+  // The circular frequency of every step, formed as the frequency loop forms
+  // it (repeated addition for harmonic and random loads).
+  std::vector<double> omegas(static_cast<std::size_t>(std::max(count, 0)));
+  {
+    double f = load.minFrequency - load.frequencyStep;
+    for (int n = 1; n <= count; ++n) {
+      double omega;
+      if (transient) {
+        omega = n == 1 ? kFirstTransientOmega
+                       : 2.0 * kPiSingle * (single(static_cast<double>(n)) - 1.0) /
+                             (load.transientTimeStep * static_cast<double>(plan.transientPoints));
+      } else {
+        f += load.frequencyStep;
+        omega = f > 0.0 ? f : kLowestOmega;
+      }
+      omegas[static_cast<std::size_t>(n - 1)] = omega;
+    }
+  }
+
+  // The first pass's stiffness of every frequency, on several threads. The
+  // second pass computes the same foundation impedance (before the side
+  // layers) and reuses it, unless the special output replaces the equivalent
+  // radius meanwhile; the reference path recomputes it as the method states.
+  PassResult first = ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count));
+  bool radiusReplaced = false;
+
+  for (int pass = 1; pass <= 2; ++pass) {
+    tables.pass = pass;
+    if (pass == 2) {
+      model.io.Write(report,
+                     "/,/,/,'************** SPECIAL OUTPUT OPTION **************',/,/,' CONCENTRATED HORIZONTAL AND "
+                     "ROCKING STIFFNESS ',/,' WITHOUT SEPARATED COUPLING TERMS',/,' "
+                     "--------------------------------------','-------',)");
+      model.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
+    }
+    model.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
+    if (count < 0) {
+      constexpr const char* kRangeError =
+          "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
+      model.io.Write(report, kRangeError);
+      model.io.Write(kProgressChannel, kRangeError);
+    }
+
+    for (int n = 1; n <= count; ++n) {
+      const auto index = static_cast<std::size_t>(n - 1);
+      const double omega = omegas[index];
+      if (!transient) tables.frequencyTable[index] = omega;
+      tables.step = n;
+      tables.omega = omega;
+
+      ImpedanceMatrix k;
+      if (pass == 1) {
+        if (!first.status[index].ok()) {
+          ReportStepFailure(model, first.status[index], omega);
+          return;
+        }
+        k = first.stiffness[index];
+      } else {
+        const bool kept = !reference && !radiusReplaced;
+        const StepStatus status = StiffnessAt(model, omega, kept, false, solver, first.foundation[index], k);
+        if (!status.ok()) {
+          ReportStepFailure(model, status, omega);
+          return;
+        }
+      }
+
+      // Printing, plot records and the response, in frequency order.
+      tables.dampingConstants = DampingConstants(k, omega);
+
+      if (printing) {
+        if (n == 1) {
+          int headerStatus = 0;
+          WritePageHeader(model, kResultsHeader, headerStatus);
+        }
+        tables.frequencyHz = omega * kHzPerRadian;
+        tables.piGrid = kPiPrinted;
+        if (pass == 1) {
+          WriteProgressLine(model, n, tables.frequencyHz);
+          WriteConstants(model, k, omega, tables.frequencyHz, tables.dampingConstants);
+        } else {
+          if (WriteSpecialConstants(model, k, omega, tables.frequencyHz)) radiusReplaced = true;
+          continue;
+        }
+      }
+      if (pass == 2) continue;
+
+      SubtractMassInertia(model.mass, omega, k);
+      ResponseStep(model, k, omega, n);
+    }
+  }
+
+  ResponseOutput(model);
+}
+
+}  // namespace trema
