@@ -1,0 +1,127 @@
+// The ways a pile-group analysis can be executed (threads over frequencies,
+// the factorised group solution, the reuse of the first pass in the second)
+// must not change a single byte of the results, and the production path must
+// agree with the literal method before the driver's single rounding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "analysis/pile_step.h"
+#include "support/test_support.h"
+
+namespace trema {
+namespace {
+
+using testing::RunDeckIn;
+using testing::RunFiles;
+using testing::TempDir;
+
+// Twelve piles (4 x 3) with interaction, fixed heads, battered outer row,
+// three layers, six frequencies around and above 10 rad/s, MATR.
+std::string TwelvePileDeck(bool pinned = false) {
+  std::ostringstream deck;
+  deck << "TITLE\nTWELVE PILE GROUP\nGRAV\n9.81\nMATR\nFOUNDATION\nPILE\nRECT\n7.0, 5.0\nMASS\n"
+          "150.0, 300.0, 500.0, 700.0, 0.0, 0.0, 0.0\nLAYE\n3\n"
+       << (pinned ? "PINN" : "FIXE") << "\n12\n";
+  int k = 0;
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      deck << ++k << ", " << (i - 1.5) * 1.8 << ", " << (j - 1.0) * 1.8 << "\n";
+    }
+  }
+  deck << "CONS\n0.2, -0.1, 1.0, 12.0, 24.0, 500.0, 0.25, 0.02, 0.9, 3.0E7\nELEM\n"
+          "1, 3.0, 0.3, 0.3, 0.2827, 0.00636, 0.00636, 0.01272\n"
+          "2, 4.0, 0.3, 0.3, 0.2827, 0.00636, 0.00636, 0.01272\n"
+          "3, 5.0, 0.3, 0.3, 0.2827, 0.00636, 0.00636, 0.01272\n"
+          "BATT\n";
+  for (int p = 1; p <= 12; ++p) deck << p << ", XZ, " << (p <= 4 ? 8.0 : 0.0) << "\n";
+  deck << "INTE\n1\nSOIL\nCONS\n1, 120.0, 17.5, 0.4, 0.05\n2, 160.0, 18.0, 0.4, 0.05\n3, 200.0, 19.0, 0.35, 0.04\n"
+          "BELO\n350.0, 20.0, 0.3, 0.03\nLOAD\nHARM\nCONS\nNONQ\n30.0, 5.0, 5.0\n"
+          "40.0, 10.0, 80.0, 5.0, 5.0, 2.0\n0.0, 0.0, 0.0, 0\nRUN\n";
+  return deck.str();
+}
+
+// The report without its time stamp and run folder (the lines that differ
+// between two runs of the same deck).
+std::string WithoutTimeStamp(const std::string& report) {
+  std::string out;
+  for (const std::string& line : testing::Lines(report)) {
+    if (line.find("Date:") != std::string::npos && line.find("Time:") != std::string::npos) continue;
+    if (line.find("Path to file locations") != std::string::npos) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+RunFiles RunWith(const std::string& deck, bool reference, int threads) {
+  TempDir dir;
+  auto model = std::make_unique<AnalysisModel>();
+  model->execution.referencePath = reference;
+  model->execution.threads = threads;
+  return RunDeckIn(dir.path(), *model, deck);
+}
+
+TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
+  for (bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "pinned heads" : "fixed heads");
+    const std::string deck = TwelvePileDeck(pinned);
+    const RunFiles serial = RunWith(deck, false, 1);
+    const RunFiles parallel = RunWith(deck, false, 4);
+    ASSERT_NE(serial.report.find("FOOTING RESPONSE AMPLITUDES"), std::string::npos) << serial.report;
+    EXPECT_EQ(WithoutTimeStamp(serial.report), WithoutTimeStamp(parallel.report));
+    EXPECT_EQ(serial.plot, parallel.plot);
+    EXPECT_EQ(serial.progress, parallel.progress);
+  }
+}
+
+TEST(ExecutionPaths, ReferencePathGivesTheSameResults) {
+  const std::string deck = TwelvePileDeck();
+  const RunFiles production = RunWith(deck, false, 0);
+  const RunFiles reference = RunWith(deck, true, 0);
+  // The plot data hold the single-rounded constants and the responses: the
+  // two ways of solving the group agree far below that rounding.
+  const std::vector<std::string> a = testing::Lines(production.plot);
+  const std::vector<std::string> b = testing::Lines(reference.plot);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), 1u + 2u * 6u + 6u);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::istringstream sa(a[i]);
+    std::istringstream sb(b[i]);
+    double va = 0.0;
+    double vb = 0.0;
+    while (sa >> va && sb >> vb) {
+      EXPECT_NEAR(va, vb, 1e-6 * std::fabs(va) + 1e-30) << "record " << i + 1;
+    }
+  }
+}
+
+TEST(ExecutionPaths, FactorisedGroupEqualsLiteralBeforeRounding) {
+  // Read the deck into a model through a run, then evaluate the foundation
+  // impedance of both solvers at each frequency of the sweep.
+  TempDir dir;
+  auto model = std::make_unique<AnalysisModel>();
+  RunDeckIn(dir.path(), *model, TwelvePileDeck());
+  for (double omega : {5.0, 10.0, 15.0, 20.0, 25.0, 30.0}) {
+    SCOPED_TRACE(omega);
+    ImpedanceMatrix factorised;
+    ImpedanceMatrix literal;
+    ASSERT_EQ(ComputePileFoundationImpedance(*model, omega, factorised, GroupSolver::kFactorised),
+              PileStepStatus::kOk);
+    ASSERT_EQ(ComputePileFoundationImpedance(*model, omega, literal, GroupSolver::kLiteral), PileStepStatus::kOk);
+    double scale = 0.0;
+    for (const Complex& z : literal.data) scale = std::max(scale, std::abs(z));
+    ASSERT_GT(scale, 0.0);
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) {
+        const double diff = std::abs(factorised(i, j) - literal(i, j));
+        EXPECT_LE(diff, 1e-9 * std::max(std::abs(literal(i, j)), 1e-6 * scale)) << "(" << i << "," << j << ")";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trema
