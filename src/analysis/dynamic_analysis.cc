@@ -58,6 +58,15 @@ bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
                      {plan.transientPoints});
       return false;
     }
+    // The frequency grid divides by the record duration.
+    const double duration = load.transientTimeStep * static_cast<double>(plan.transientPoints);
+    if (!(duration > 0.0) || !std::isfinite(duration)) {
+      model.io.Write(report,
+                     "/,/,1X,'*** TIME INTERVAL BETWEEN POINTS (',1P,E10.3,') MUST BE POSITIVE',"
+                     "' - PROGRAM WILL NOT EXECUTE ***',)",
+                     {load.transientTimeStep});
+      return false;
+    }
     plan.count = plan.transientPoints / 2 + 1;
     return true;
   }
@@ -78,6 +87,9 @@ bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
                    {plan.count, capacity});
     return false;
   }
+  // Random loads have spectra at their n_r points only (one point gives a
+  // step of max - min and would otherwise ask for a second, empty point).
+  if (load.loadType == kRandomLoad) plan.count = std::min(plan.count, std::max(NearestInt(load.randomPointCount), 1));
   return true;
 }
 
@@ -199,6 +211,16 @@ int ThreadCount(const AnalysisModel& model, int frequencies) {
     if (const char* env = std::getenv("TREMA_THREADS"); env != nullptr) threads = std::atoi(env);
   }
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  // Each thread of a group with interaction holds its own flexibility
+  // matrices (order 2n for fixed heads and n for the vertical system, complex
+  // doubles, with the pair couplings besides): keep their sum near 200 MB.
+  const int piles = model.tables.pileCountInt;
+  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != 0 && piles > 1) {
+    const double order = 2.0 * piles;
+    const double bytesPerThread = 16.0 * (order * order + 1.0 * piles * piles) * 1.6;
+    const double budget = 200.0 * 1024.0 * 1024.0;
+    threads = std::min(threads, std::max(1, static_cast<int>(budget / bytesPerThread)));
+  }
   return std::clamp(threads, 1, std::max(1, std::min(frequencies, 64)));
 }
 

@@ -97,11 +97,19 @@ void RandomResponseOutput(AnalysisModel& model) {
   std::vector<double> s(static_cast<std::size_t>(points));
   std::vector<double> w(static_cast<std::size_t>(points));
   std::array<bool, 6> noPeakFactor{};
+  std::array<bool, 6> negativeMoment{};
 
   // A note under each statistics table for the DOFs whose peak factor has no
   // real value.
   auto writeNotes = [&](int first, int last) {
     for (int d = first; d <= last; ++d) {
+      if (negativeMoment[static_cast<std::size_t>(d - 1)]) {
+        model.io.Write(report,
+                       "6X,'NOTE: DEGREE OF FREEDOM',I3,' - NEGATIVE SPECTRAL MOMENT (CROSS SPECTRA EXCEED',"
+                       "' THE AUTO SPECTRA): STATISTICS SET TO 0',)",
+                       {d});
+        continue;
+      }
       if (!noPeakFactor[static_cast<std::size_t>(d - 1)]) continue;
       model.io.Write(report,
                      "6X,'NOTE: DEGREE OF FREEDOM',I3,' - APPARENT FREQUENCY x DURATION NOT ABOVE 1:',"
@@ -136,7 +144,11 @@ void RandomResponseOutput(AnalysisModel& model) {
     const double m2 = detail::SpectralMoment(w.data(), points, dw);
 
     Statistics st;
-    if (m0 != 0.0) {
+    // Cross spectra that do not belong to a real process can make a moment
+    // negative; its square root has no value, and the statistics stay 0.
+    const bool negative = m0 < 0.0 || m2 < 0.0 || !std::isfinite(m0) || !std::isfinite(m2);
+    negativeMoment[static_cast<std::size_t>(d - 1)] = negative;
+    if (m0 != 0.0 && !negative) {
       st.apparentHz = std::sqrt(m2 / m0) / (2.0 * tables.piGrid);
       if (m2 != 0.0 && st.apparentHz != 0.0) {
         const double cycles = st.apparentHz * load.randomDuration;
