@@ -16,6 +16,12 @@ for deck in "$examples"/*.dat; do
   test -s "$work/$name/report.html" || { echo "FAIL: $name has no report.html"; fail=1; }
   if grep -iqE "nan|inf" "$work/$name/plot.dat"; then echo "FAIL: $name plot data holds NaN or Inf"; fail=1; fi
   if grep -qE "(^| )-?(NaN|Inf)( |$)" "$work/$name/report.txt"; then echo "FAIL: $name report holds NaN or Inf"; fail=1; fi
+  # An example is read without a single input message: a misplaced or
+  # misspelt item would otherwise be skipped silently by the run.
+  if grep -nE "UNRECOGNIZED|INVALID|SUBKEYWORD MUST|INPUT ERROR|ERROR ENCOUNTERED|WILL BE IGNORED|BAD DATA" \
+      "$work/$name/report.txt"; then
+    echo "FAIL: $name report holds input messages"; fail=1
+  fi
   echo "ok: $name"
 done
 exit $fail
