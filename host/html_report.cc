@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace trema::host {
 
@@ -202,11 +203,32 @@ std::string SvgChart(const ChartSpec& spec) {
         << "\" y2=\"" << Px(ly) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/><text class=\"legend\" x=\""
         << Px(left + plotW + 40) << "\" y=\"" << Px(ly + 4) << "\">" << HtmlEscape(series.name) << "</text>\n";
   }
+  if (std::isfinite(spec.markerX) && spec.markerX >= x0 && spec.markerX <= x1) {
+    svg << "<line class=\"marker\" x1=\"" << Px(X(spec.markerX)) << "\" y1=\"" << Px(top) << "\" x2=\""
+        << Px(X(spec.markerX)) << "\" y2=\"" << Px(top + plotH) << "\"/><text class=\"markerlabel\" x=\""
+        << Px(X(spec.markerX) + 4) << "\" y=\"" << Px(top + plotH - 6) << "\">" << HtmlEscape(spec.markerLabel)
+        << "</text>\n";
+  }
   svg << "</svg>\n";
   return svg.str();
 }
 
 namespace {
+
+ChartSpec Chart(std::string id, std::string title, std::string xLabel, std::string yLabel, std::vector<Series> series,
+                bool logY, bool markPeaks, int width = 760, int height = 360) {
+  ChartSpec c;
+  c.id = std::move(id);
+  c.title = std::move(title);
+  c.xLabel = std::move(xLabel);
+  c.yLabel = std::move(yLabel);
+  c.series = std::move(series);
+  c.logY = logY;
+  c.markPeaks = markPeaks;
+  c.width = width;
+  c.height = height;
+  return c;
+}
 
 struct ChartGroup {
   std::string heading;
@@ -232,12 +254,18 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     g.heading = "Response amplitudes";
     g.logToggle = true;
     for (bool logY : {false, true}) {
-      ChartSpec t{logY ? "harmonic-translations-log" : "harmonic-translations",
-                  "Translation amplitudes", "Frequency (Hz)", "Amplitude (" + len + ")", {}, logY, true};
-      ChartSpec r{logY ? "harmonic-rotations-log" : "harmonic-rotations",
-                  "Rotation amplitudes", "Frequency (Hz)", "Amplitude (rad)", {}, logY, true};
+      ChartSpec t = Chart(logY ? "harmonic-translations-log" : "harmonic-translations",
+                  "Translation amplitudes", "Frequency (Hz)", "Amplitude (" + len + ")", {}, logY, true);
+      ChartSpec r = Chart(logY ? "harmonic-rotations-log" : "harmonic-rotations",
+                  "Rotation amplitudes", "Frequency (Hz)", "Amplitude (rad)", {}, logY, true);
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
+      if (in.summary.operatingHz) {
+        for (ChartSpec* c : {&t, &r}) {
+          c->markerX = *in.summary.operatingHz;
+          c->markerLabel = "operating speed";
+        }
+      }
       g.charts.push_back(t);
       g.charts.push_back(r);
     }
@@ -245,8 +273,8 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
   } else if (plot.kind == LoadKind::kTransient) {
     ChartGroup g;
     g.heading = "Time histories";
-    ChartSpec t{"transient-translations", "Translations", "Time (s)", "Displacement (" + len + ")", {}, false, true};
-    ChartSpec r{"transient-rotations", "Rotations", "Time (s)", "Rotation (rad)", {}, false, true};
+    ChartSpec t = Chart("transient-translations", "Translations", "Time (s)", "Displacement (" + len + ")", {}, false, true);
+    ChartSpec r = Chart("transient-rotations", "Rotations", "Time (s)", "Rotation (rad)", {}, false, true);
     for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, false));
     for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, false));
     g.charts = {t, r};
@@ -256,10 +284,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     g.heading = "Response spectra";
     g.logToggle = true;
     for (bool logY : {false, true}) {
-      ChartSpec t{logY ? "random-translations-log" : "random-translations", "Spectra of translations",
-                  "Frequency (Hz)", "Spectral density (" + len + "**2/Hz)", {}, logY, true};
-      ChartSpec r{logY ? "random-rotations-log" : "random-rotations", "Spectra of rotations", "Frequency (Hz)",
-                  "Spectral density (rad**2/Hz)", {}, logY, true};
+      ChartSpec t = Chart(logY ? "random-translations-log" : "random-translations", "Spectra of translations",
+                  "Frequency (Hz)", "Spectral density (" + len + "**2/Hz)", {}, logY, true);
+      ChartSpec r = Chart(logY ? "random-rotations-log" : "random-rotations", "Spectra of rotations", "Frequency (Hz)",
+                  "Spectral density (rad**2/Hz)", {}, logY, true);
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
       g.charts.push_back(t);
@@ -289,10 +317,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
         cs.x.push_back(row.omega / kTwoPi);
         cs.y.push_back(row.damping[k]);
       }
-      stiffness.charts.push_back({std::string("stiffness-") + kStiffnessNames[k], kStiffnessNames[k],
-                                  "Frequency (Hz)", kUnits[k], {ks}, false, false, 370, 240});
-      damping.charts.push_back({std::string("damping-") + kDampingNames[k], kDampingNames[k], "Frequency (Hz)",
-                                cUnits[k], {cs}, false, false, 370, 240});
+      stiffness.charts.push_back(Chart(std::string("stiffness-") + kStiffnessNames[k], kStiffnessNames[k],
+                                  "Frequency (Hz)", kUnits[k], {ks}, false, false, 370, 240));
+      damping.charts.push_back(Chart(std::string("damping-") + kDampingNames[k], kDampingNames[k], "Frequency (Hz)",
+                                cUnits[k], {cs}, false, false, 370, 240));
     }
     groups.push_back(stiffness);
     groups.push_back(damping);
@@ -323,6 +351,9 @@ std::string HtmlReport(const PageInput& in) {
        << ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
        << ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
        << ".chart .curve{fill:none;stroke-width:1.8}\n"
+       << ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
+       << "table.stats{border-collapse:collapse}table.stats td,table.stats th{border:1px solid #ccc;"
+          "padding:3px 8px;text-align:right}\n"
        << ".scale-log .linear-only{display:none}.linear .log-only{display:none}\n"
        << "</style>\n</head>\n<body class=\"linear\">\n";
   page << "<h1>" << HtmlEscape(in.title) << "</h1>\n";
@@ -332,6 +363,22 @@ std::string HtmlReport(const PageInput& in) {
   page << "</p>\n";
   if (!in.summaryText.empty()) {
     page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << HtmlEscape(in.summaryText) << "</pre>\n";
+  }
+  if (in.plot.kind == LoadKind::kRandom) {
+    const std::string& len = in.summary.units.length;
+    page << "<h2>Response statistics</h2>\n<table class=\"stats\" id=\"random-statistics\">\n"
+         << "<tr><th>degree of freedom</th><th>apparent frequency (Hz)</th><th>peak factor</th>"
+            "<th>standard deviation</th><th>expected peak</th></tr>\n";
+    for (std::size_t d = 0; d < 6; ++d) {
+      const DofSummary& dof = in.summary.dofs[d];
+      const std::string unit = d < 3 ? len : std::string("rad");
+      char row[256];
+      std::snprintf(row, sizeof row, "<tr><td>%s</td><td>%.4f</td><td>%.2f</td><td>%.4e %s</td><td>%.4e %s</td></tr>\n",
+                    kDofNames[d], dof.peakAt, dof.peakFactor, dof.standardDeviation, unit.c_str(), dof.peak,
+                    unit.c_str());
+      page << row;
+    }
+    page << "</table>\n";
   }
   const std::vector<ChartGroup> groups = BuildCharts(in);
   bool anyToggle = false;

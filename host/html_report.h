@@ -3,6 +3,7 @@
 #ifndef TREMA_HOST_HTML_REPORT_H_
 #define TREMA_HOST_HTML_REPORT_H_
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct ChartSpec {
   bool markPeaks = false;  // mark and label the peak of each curve
   int width = 760;
   int height = 360;
+  // A vertical marker (e.g. the operating speed) at this abscissa, when set.
+  double markerX = NAN;
+  std::string markerLabel;
 };
 
 // One inline SVG chart.
