@@ -233,3 +233,35 @@ TEST(Csv, HeadersCarryUnits) {
 
 }  // namespace
 }  // namespace trema::host
+
+namespace trema::host {
+namespace {
+
+TEST(HtmlReport, RandomStatisticsTableAndOperatingSpeedMarker) {
+  std::string random = Count(2) + SpectrumRow(10.0, 1e-6, 2e-6, 3e-6) + SpectrumRow(20.0, 4e-6, 5e-6, 6e-6) +
+                       SpectrumRow(10.0, 1e-9, 2e-9, 3e-9) + SpectrumRow(20.0, 4e-9, 5e-9, 6e-9);
+  PageInput page;
+  page.outcome = "analysis completed";
+  page.plot = ParsePlotData(random);
+  const std::string report = "        1           2.5000         3.12      1.0000E-03     3.1200E-03\n";
+  page.summary = Summarise(page.plot, report, DeckFacts{}, std::nullopt, Limits{});
+  EXPECT_NEAR(page.summary.dofs[0].peak, 3.12e-3, 1e-12);
+  const std::string html = HtmlReport(page);
+  EXPECT_NE(html.find("id=\"random-statistics\""), std::string::npos);
+  EXPECT_NE(html.find("3.1200e-03 m"), std::string::npos);
+
+  const double y[6] = {1, 2, 3, 4, 5, 6};
+  PageInput harmonic;
+  harmonic.plot = ParsePlotData(Count(2) + CurveRow(10.0, y) + CurveRow(20.0, y));
+  harmonic.summary = Summarise(harmonic.plot, "", DeckFacts{}, 2.5, Limits{});
+  const std::string page2 = HtmlReport(harmonic);
+  int markers = 0;
+  for (std::size_t at = page2.find("class=\"marker\""); at != std::string::npos;
+       at = page2.find("class=\"marker\"", at + 1)) {
+    ++markers;
+  }
+  EXPECT_EQ(markers, 4);  // linear and log, translations and rotations
+}
+
+}  // namespace
+}  // namespace trema::host
