@@ -4,7 +4,10 @@
 // impedance and flexibility matrices of a reciprocal soil are.
 //
 // The kernels keep no state: working storage is allocated per call, so they
-// may run on several threads at once on different matrices.
+// may run on several threads at once on different matrices. Each call runs on
+// the calling thread only. The inner loops use AVX2 and FMA when the processor
+// has them and portable code otherwise; the choice depends on the machine
+// alone, so a given machine gives bit-identical results from run to run.
 #ifndef TREMA_NUMERICS_DENSE_COMPLEX_H_
 #define TREMA_NUMERICS_DENSE_COMPLEX_H_
 
@@ -19,7 +22,7 @@ namespace trema {
 int GaussJordanInvert(Complex* a, int lda, int n);
 
 // Factorises the complex symmetric matrix held in the lower triangle of a as
-// L D L^T without pivoting (blocked, right-looking): the unit lower factor L
+// L D L^T without pivoting (blocked, recursive): the unit lower factor L
 // overwrites the strict lower triangle, D the diagonal; the strict upper
 // triangle is neither read nor written. Returns 0, or 129 (singular) when a
 // pivot is zero or not finite (the factorisation stops there).
@@ -31,6 +34,25 @@ void SymmetricLdltSolve(const Complex* a, int lda, int n, Complex* b, int ldb, i
 
 // Unconjugated dot product sum x[i] * y[i] of two vectors of length n.
 Complex DotProduct(int n, const Complex* x, const Complex* y);
+
+namespace detail {
+
+// The instruction sets the inner loops of the factorisation and the solve
+// are written for.
+enum class DenseKernelPath { kPortable, kAvx2Fma };
+
+// The fastest path this processor supports (what the public entry points use).
+DenseKernelPath MachineDenseKernelPath();
+
+// Whether this processor can run `path`.
+bool DenseKernelPathAvailable(DenseKernelPath path);
+
+// The factorisation and the solve on a chosen path, for tests and benchmarks;
+// `path` must be available on this processor.
+int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n);
+void SymmetricLdltSolve(DenseKernelPath path, const Complex* a, int lda, int n, Complex* b, int ldb, int nrhs);
+
+}  // namespace detail
 
 }  // namespace trema
 
