@@ -1,0 +1,74 @@
+// Whole reports and plot data files of the example decks, compared line by
+// line with reviewed copies in tests/golden/. Every line of these files is
+// fixed by the record layouts; the two lines that depend on the run (its date
+// and time, its folder) are left out. The examples whose group flexibility is
+// solved by the dense kernel are not here: its fast path depends on the
+// processor and may move a last printed digit.
+//
+// After a deliberate change of the output, regenerate with
+//   TREMA_UPDATE_GOLDEN=1 ctest -R GoldenReports
+// and review every line of the diff before committing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace trema {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(TREMA_TEST_DECKS).parent_path() / "golden";
+
+std::string Normalised(const std::string& report) {
+  std::string out;
+  for (const std::string& line : testing::Lines(report)) {
+    if (line.find("Date:") != std::string::npos && line.find("Time:") != std::string::npos) continue;
+    if (line.find("Path to file locations") != std::string::npos) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+void ExpectSameLines(const std::string& expected, const std::string& actual, const std::string& what) {
+  const std::vector<std::string> e = testing::Lines(expected);
+  const std::vector<std::string> a = testing::Lines(actual);
+  for (std::size_t i = 0; i < std::min(e.size(), a.size()); ++i) {
+    if (e[i] != a[i]) {
+      ADD_FAILURE() << what << " line " << i + 1 << "\n expected: " << e[i] << "\n   actual: " << a[i];
+      return;
+    }
+  }
+  EXPECT_EQ(e.size(), a.size()) << what << ": line counts differ";
+}
+
+class GoldenReports : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenReports, MatchReviewedOutput) {
+  const std::string name = GetParam();
+  testing::TempDir dir;
+  auto model = std::make_unique<AnalysisModel>();
+  const testing::RunFiles run = testing::RunDeckIn(dir.path(), *model, testing::ExampleDeck(name + ".dat"));
+  const std::string report = Normalised(run.report);
+  const char* update = std::getenv("TREMA_UPDATE_GOLDEN");
+  if (update != nullptr && update[0] == '1') {
+    testing::WriteFile(kGolden / (name + ".report"), report);
+    testing::WriteFile(kGolden / (name + ".plot"), run.plot);
+    GTEST_SKIP() << "golden files of " << name << " regenerated";
+  }
+  ASSERT_TRUE(fs::exists(kGolden / (name + ".report"))) << "no golden report for " << name;
+  ExpectSameLines(testing::ReadFile(kGolden / (name + ".report")), report, name + " report");
+  ExpectSameLines(testing::ReadFile(kGolden / (name + ".plot")), run.plot, name + " plot data");
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, GoldenReports,
+                         ::testing::Values("compressor_halfspace", "turbine_rectangular", "press_stratum",
+                                           "embedded_footing", "single_pile", "multilayer_block",
+                                           "pile_parabolic_weakened", "transient_impact", "random_crusher"));
+
+}  // namespace
+}  // namespace trema
