@@ -265,3 +265,73 @@ TEST(HtmlReport, RandomStatisticsTableAndOperatingSpeedMarker) {
 
 }  // namespace
 }  // namespace trema::host
+
+#include <fstream>
+#include <sstream>
+
+namespace trema::host {
+namespace {
+
+std::string GoldenPlot(const std::string& name) {
+  std::ifstream in(std::string(TREMA_GOLDEN_DIR) + "/" + name + ".plot");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Plot files written by the engine itself (the reviewed outputs of the
+// example decks), one per load type.
+TEST(ParsePlotData, EngineFilesOfEveryLoadType) {
+  struct Case {
+    const char* example;
+    LoadKind kind;
+    bool constants;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"compressor_halfspace", LoadKind::kHarmonic, true, 15},
+      {"single_pile", LoadKind::kHarmonic, true, 20},
+      {"transient_impact", LoadKind::kTransient, false, 128},
+      {"random_crusher", LoadKind::kRandom, false, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    const PlotData data = ParsePlotData(GoldenPlot(c.example));
+    EXPECT_TRUE(data.problems.empty());
+    EXPECT_EQ(data.kind, c.kind);
+    EXPECT_EQ(!data.constants.empty(), c.constants);
+    EXPECT_EQ(data.response.size(), c.rows);
+    if (c.kind != LoadKind::kTransient) {
+      EXPECT_EQ(static_cast<std::size_t>(data.frequencyCount), c.rows);
+    } else {
+      EXPECT_EQ(data.timePointCount, 128);
+    }
+    if (c.constants) {
+      EXPECT_EQ(data.constants.size(), c.rows);
+      for (const ConstantsRow& row : data.constants) EXPECT_FALSE(std::isnan(row.damping[0]));
+    }
+  }
+}
+
+TEST(ParsePlotData, TransientWithConstantsAndRandomWithout) {
+  std::string transient = Count(3) + Constants(0.01, 5.0) + Constants(0.01, 6.0) + Constants(78.5, 5.0) +
+                          Constants(78.5, 6.0) + Constants(157.0, 5.0) + Constants(157.0, 6.0) + Count(4);
+  for (int m = 1; m <= 4; ++m) {
+    const double y[6] = {0, 0, 1e-5 * m, 0, 0, 0};
+    transient += CurveRow(0.02 * m, y);
+  }
+  const PlotData t = ParsePlotData(transient);
+  EXPECT_EQ(t.kind, LoadKind::kTransient);
+  EXPECT_EQ(t.constants.size(), 3u);
+  EXPECT_EQ(t.timePointCount, 4);
+  EXPECT_EQ(t.response.size(), 4u);
+
+  const PlotData r = ParsePlotData(Count(1) + SpectrumRow(5.0, 1, 2, 3) + SpectrumRow(5.0, 4, 5, 6));
+  EXPECT_EQ(r.kind, LoadKind::kRandom);
+  EXPECT_TRUE(r.constants.empty());
+  ASSERT_EQ(r.response.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.response[0].y[3], 4.0);
+}
+
+}  // namespace
+}  // namespace trema::host
