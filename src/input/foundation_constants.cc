@@ -13,17 +13,6 @@ constexpr int kHalfSpace = 2;
 constexpr int kStratum = 3;
 constexpr int kMultilayer = 4;
 
-// Reads one number; true and `value` set when it was read.
-bool ReadValue(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
 void EchoBodyConstants(AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const UnitSystem& u = model.units;
@@ -73,7 +62,7 @@ void ReadFoundationConstants(AnalysisModel& model) {
   const int report = model.run.reportChannel;
   const int type = f.foundationType;
 
-  if (!(ReadValue(model, f.cgX) && ReadValue(model, f.cgY) && ReadValue(model, f.cgHeight))) {
+  if (!(ReadNumber(model, f.cgX) && ReadNumber(model, f.cgY) && ReadNumber(model, f.cgHeight))) {
     model.io.Write(report,
                    "/,/,' ERROR ENCOUNTERED WHILE READING CENTRE OF',' GRAVITY VARIABLES',/,' PROGRAM WILL NOT "
                    "EXECUTE'");
@@ -81,7 +70,7 @@ void ReadFoundationConstants(AnalysisModel& model) {
   } else {
     bool readOk = true;
     if (type == kStratum) {
-      readOk = ReadValue(model, f.stratumEmbedment) && ReadValue(model, f.stratumDepth);
+      readOk = ReadNumber(model, f.stratumEmbedment) && ReadNumber(model, f.stratumDepth);
       if (readOk) {
         // Embedment ratios beyond the range of the stratum formulas.
         const double embedmentToRadius = f.stratumEmbedment / f.footingRadius;
@@ -94,10 +83,10 @@ void ReadFoundationConstants(AnalysisModel& model) {
         }
       }
     } else if (type == kPile || type == kMultilayer) {
-      readOk = ReadValue(model, f.pileLength) && ReadValue(model, f.unitWeight) &&
-               ReadValue(model, f.staticLoad) && ReadValue(model, f.poissonRatio) &&
-               ReadValue(model, f.materialDamping) && ReadValue(model, f.rigidityCoefficient) &&
-               ReadValue(model, f.youngsModulus);
+      readOk = ReadNumber(model, f.pileLength) && ReadNumber(model, f.unitWeight) &&
+               ReadNumber(model, f.staticLoad) && ReadNumber(model, f.poissonRatio) &&
+               ReadNumber(model, f.materialDamping) && ReadNumber(model, f.rigidityCoefficient) &&
+               ReadNumber(model, f.youngsModulus);
     }
     if (!readOk) {
       model.io.Write(report,

@@ -18,17 +18,6 @@ constexpr double kInvSixPi = 0.053051690508599571;
 constexpr int kStratum = 3;
 constexpr int kRectangle = 2;
 
-// Reads one number; true and `value` set when it was read.
-bool ReadValue(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
 }  // namespace
 
 RectangleRadii EquivalentRadii(double a, double b) {
@@ -48,7 +37,7 @@ void ReadGeometry(AnalysisModel& model) {
 
   if (!rectangle) {
     double radius = 0.0;
-    readOk = ReadValue(model, radius);
+    readOk = ReadNumber(model, radius);
     if (readOk) {
       f.footingRadius = radius;
       if (stratum) {
@@ -61,7 +50,7 @@ void ReadGeometry(AnalysisModel& model) {
       }
     }
   } else {
-    readOk = ReadValue(model, f.sideA) && ReadValue(model, f.sideB);
+    readOk = ReadNumber(model, f.sideA) && ReadNumber(model, f.sideB);
     if (readOk) {
       const RectangleRadii r = EquivalentRadii(f.sideA, f.sideB);
       if (stratum) {

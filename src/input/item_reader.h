@@ -46,6 +46,25 @@ void READIT(AnalysisModel& model, int mode, double& number, Cell& word, int& sta
 // READIT's. The word read is returned in `word`.
 void ReadKeyword(AnalysisModel& model, int& index, int& status, Cell& word);
 
+// Reads the next item as a number into `value`: true when it held one; false,
+// with `value` untouched, when it did not (the reader has reported it).
+inline bool ReadNumber(AnalysisModel& model, double& value) {
+  double number = 0.0;
+  Cell word;
+  int status = 0;
+  READIT(model, kReadNumber, number, word, status);
+  if (status != 1) return false;
+  value = number;
+  return true;
+}
+
+// Reads numbers into the given fields in order; false at the first that
+// cannot be read (the fields before it keep what was read).
+template <typename... Fields>
+bool ReadNumbers(AnalysisModel& model, Fields&... fields) {
+  return (ReadNumber(model, fields) && ...);
+}
+
 }  // namespace trema
 
 #endif  // TREMA_INPUT_ITEM_READER_H_

@@ -11,17 +11,6 @@ namespace {
 
 constexpr int kParabolicSoil = 2;
 
-// Reads one number; true and `value` set when it was read.
-bool ReadValue(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
 // Reads the section values of segment k (0-based) into their arrays, with
 // the layer number and thickness first for a layered soil. Stops at the
 // first value that cannot be read.
@@ -29,12 +18,12 @@ bool ReadSegment(AnalysisModel& model, std::size_t k, bool layered) {
   FoundationModel& f = model.foundation;
   if (layered) {
     double layerNumber = 0.0;
-    if (!ReadValue(model, layerNumber)) return false;
-    if (!ReadValue(model, model.soil.layerThickness[k])) return false;
+    if (!ReadNumber(model, layerNumber)) return false;
+    if (!ReadNumber(model, model.soil.layerThickness[k])) return false;
   }
-  return ReadValue(model, f.pileRadiusX[k]) && ReadValue(model, f.pileRadiusY[k]) &&
-         ReadValue(model, f.pileArea[k]) && ReadValue(model, f.pileInertiaX[k]) &&
-         ReadValue(model, f.pileInertiaY[k]) && ReadValue(model, f.pileTorsionConst[k]);
+  return ReadNumber(model, f.pileRadiusX[k]) && ReadNumber(model, f.pileRadiusY[k]) &&
+         ReadNumber(model, f.pileArea[k]) && ReadNumber(model, f.pileInertiaX[k]) &&
+         ReadNumber(model, f.pileInertiaY[k]) && ReadNumber(model, f.pileTorsionConst[k]);
 }
 
 void EchoParabolicElement(AnalysisModel& model) {

@@ -7,23 +7,6 @@
 namespace trema {
 namespace {
 
-// Reads the next number of the deck into `value`; false (value untouched) when
-// the record held no number.
-bool NextNumber(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
-template <typename... Fields>
-bool NextNumbers(AnalysisModel& model, Fields&... fields) {
-  return (NextNumber(model, fields) && ...);
-}
-
 void DropEmbedment(SoilProfile& soil) {
   soil.embedded = 0;
   soil.sideCapOn = 0;
@@ -42,7 +25,7 @@ void ReadSideLayers(AnalysisModel& model) {
   };
 
   double count = 0.0;
-  if (!NextNumber(model, count)) {
+  if (!ReadNumber(model, count)) {
     readError();
     return;
   }
@@ -61,13 +44,13 @@ void ReadSideLayers(AnalysisModel& model) {
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     double layerNumber = 0.0;
-    if (!NextNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+    if (!ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
                      soil.sidePoisson[k], soil.sideDamping[k])) {
       readError();
       return;
     }
     if (sideCap) {
-      if (!NextNumbers(model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
+      if (!ReadNumbers(model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
                        soil.sideWeakThickness[k])) {
         readError();
         return;

@@ -30,25 +30,6 @@ constexpr const char* kWeakRow = "1X,I3,5X,F7.3,)";
 
 enum class Outcome { kDone, kReadFailed, kRefused };
 
-// Reads the next number of the deck into `value`; false (value untouched) when
-// the record held no number.
-bool NextNumber(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
-// Reads `count` numbers into the given fields, in order; false at the first
-// that cannot be read (the fields before it keep their values).
-template <typename... Fields>
-bool NextNumbers(AnalysisModel& model, Fields&... fields) {
-  return (NextNumber(model, fields) && ...);
-}
-
 void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run.reportChannel, layout); }
 
 void Refuse(AnalysisModel& model, const char* layout) {
@@ -81,7 +62,7 @@ bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson
     zone.thickness = 0.0;
     return true;
   }
-  if (!NextNumbers(model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
+  if (!ReadNumbers(model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
   if (zone.ratio > kFullModulusRatio) zone.thickness = 0.0;
   return true;
 }
@@ -105,7 +86,7 @@ bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
 
 Outcome ReadStratumConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
-  if (!NextNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
+  if (!ReadNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
     return Outcome::kReadFailed;
   }
   if (Echoing(model)) {
@@ -122,7 +103,7 @@ Outcome ReadStratumConstants(AnalysisModel& model) {
 Outcome ReadParabolicConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   FoundationModel& pile = model.foundation;
-  if (!NextNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
+  if (!ReadNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
     return Outcome::kReadFailed;
   }
   if (Echoing(model)) {
@@ -169,7 +150,7 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
   double poisson = 0.0;
   double damping = 0.0;
   double thickness = 0.0;
-  if (!NextNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
+  if (!ReadNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
   soil.weakModulusRatio.fill(ratio);
   soil.weakPoisson.fill(poisson);
   soil.weakDamping.fill(damping);
@@ -205,7 +186,7 @@ bool ReadLayerWithWeakZone(AnalysisModel& model, int i) {
   SoilProfile& soil = model.soil;
   const auto k = static_cast<std::size_t>(i - 1);
   double layerNumber = 0.0;
-  if (!NextNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+  if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
                    soil.layerDamping[k])) {
     return false;
   }
@@ -240,7 +221,7 @@ Outcome ReadLayeredPileConstants(AnalysisModel& model) {
 Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   double count = 0.0;
-  if (!NextNumber(model, count)) return Outcome::kReadFailed;
+  if (!ReadNumber(model, count)) return Outcome::kReadFailed;
   if (!CountInRange(count, 0, kMaxSideLayers)) {
     soil.sideLayerCount = 0.0;
     Refuse(model, "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
@@ -252,7 +233,7 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     double layerNumber = 0.0;
-    if (!NextNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+    if (!ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
                      soil.sidePoisson[k], soil.sideDamping[k])) {
       return Outcome::kReadFailed;
     }
@@ -291,7 +272,7 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
 Outcome ReadMultilayerConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   double count = 0.0;
-  if (!NextNumber(model, count)) return Outcome::kReadFailed;
+  if (!ReadNumber(model, count)) return Outcome::kReadFailed;
   if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
     soil.adjacentLayerCount = 0.0;
     Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
@@ -313,7 +294,7 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
   for (int i = adjacent + 1; i <= total; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     double layerNumber = 0.0;
-    if (!NextNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+    if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
                      soil.layerDamping[k], soil.columnModulusFactor[k], soil.columnDampingFactor[k])) {
       return Outcome::kReadFailed;
     }
@@ -395,7 +376,7 @@ void ReadSoilBelow(AnalysisModel& model) {
   double unitWeight = 0.0;
   double poisson = 0.0;
   double damping = 0.0;
-  if (!NextNumbers(model, vs, unitWeight, poisson, damping)) {
+  if (!ReadNumbers(model, vs, unitWeight, poisson, damping)) {
     Report(model, "/,)");
     Refuse(model,
            "/,1X,' *** BAD DATA IN SOIL DESCRIPTION BELOW PILE ***',/,1X,'     - WILL CONTINUE TO PROCESS DATA',/,"
