@@ -1,6 +1,7 @@
 #include "input/item_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace trema {
@@ -46,7 +47,7 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
   const int input = model.run.inputChannel;
   number = 0.0;
   const ReadOutcome outcome = io.Read(input, "F20.0", {ReadTarget::Real(&number)});
-  if (outcome == ReadOutcome::kOk) return;
+  if (outcome == ReadOutcome::kOk && std::isfinite(number)) return;
   if (outcome == ReadOutcome::kEndOfFile) {
     // The end of the items while a number is wanted is reported but left to
     // the caller's next word read: the number is 0 and the status stays 1.
@@ -57,7 +58,10 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
     number = 0.0;
     return;
   }
-  // Not a number: show the whole record and leave a keyword to be read again.
+  // Not a number, or a number beyond the range of a double (1E999) that no
+  // section could use: show the whole record and leave a keyword to be read
+  // again.
+  const bool outOfRange = outcome == ReadOutcome::kOk;
   number = 0.0;
   status = -1;
   io.Backspace(input);
@@ -67,9 +71,12 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
   io.Read(input, "20A4", targets);
   FieldValues values;
   AppendCells(values, line);
-  io.Write(model.run.reportChannel, "/,/,' *** INPUT ERROR ***    ALPHANUMERIC ENCOUNTERED - \"',5A4,'\",'",
+  io.Write(model.run.reportChannel,
+           outOfRange ? "/,/,' *** INPUT ERROR ***    NUMBER OUT OF RANGE - \"',5A4,'\",'"
+                      : "/,/,' *** INPUT ERROR ***    ALPHANUMERIC ENCOUNTERED - \"',5A4,'\",'",
            values);
-  if (LookUp(line[0], model.run.keywordCount) != kKwUnknown) io.Backspace(input);
+  // A number out of range is never a keyword: its record stays consumed.
+  if (!outOfRange && LookUp(line[0], model.run.keywordCount) != kKwUnknown) io.Backspace(input);
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run
 
 bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
 
+// Load values are carried in single precision: a value whose single-precision
+// form overflows (beyond about 3.4E+38) would turn every response into an
+// infinity. True when all `values` fit; otherwise writes the range message.
+bool WithinSingleRange(AnalysisModel& model, const double* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::isfinite(single(values[i]))) continue;
+    Report(model, "/,1X,'ERROR - LOAD VALUE BEYOND THE SINGLE PRECISION RANGE (3.4E+38)',)");
+    return false;
+  }
+  return true;
+}
+
 bool ReadHarmonicLoad(AnalysisModel& model) {
   LoadCase& load = model.load;
   int keyword = 0;
@@ -100,6 +112,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
                             a[3] + e3 * a[1] - e2 * a[2],
                             a[4] + e1 * a[2] - e3 * a[0],
                             a[5] + e2 * a[0] - e1 * a[1]};
+  if (!WithinSingleRange(model, load.harmonicAmplitude.data(), load.harmonicAmplitude.size())) return false;
 
   if (!Echoing(model)) return true;
   const auto& amp = load.harmonicAmplitude;
@@ -184,6 +197,7 @@ bool ReadTransientLoad(AnalysisModel& model) {
     for (double& value : history.values) {
       if (!NextNumber(model, value)) return false;
     }
+    if (!WithinSingleRange(model, history.values.data(), n)) return false;
     for (std::size_t m = 0; m < n; ++m) x[m] = Complex(single(history.values[m]), 0.0);
     FourierTransform(x.data(), points);
     // The conjugate divided by the number of points: the load spectrum with a
@@ -191,6 +205,9 @@ bool ReadTransientLoad(AnalysisModel& model) {
     const auto dof = static_cast<std::size_t>(code - 1);
     for (std::size_t k = 0; k < n; ++k) {
       load.transientSpectrum[k][dof] = Complex(single(x[k].real()), -single(x[k].imag())) * inversePoints;
+      // The sum of many large values can leave the single-precision range.
+      const double parts[2] = {x[k].real(), x[k].imag()};
+      if (!WithinSingleRange(model, parts, 2)) return false;
     }
     histories.push_back(std::move(history));
   }
@@ -267,6 +284,7 @@ bool ReadRandomLoad(AnalysisModel& model) {
     const std::size_t location = Location(at[0], at[1]);
     for (std::size_t k = 0; k < n; ++k) {
       if (!NextNumber(model, load.randomRaw[k][location])) return false;
+      if (!WithinSingleRange(model, &load.randomRaw[k][location], 1)) return false;
     }
     givenAt[location] = s;
     locations.push_back(at);

@@ -1,6 +1,8 @@
 #include "input/mass_section.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "input/item_reader.h"
 
@@ -79,6 +81,10 @@ void ListMassComponents(AnalysisModel& model) {
     }
     if (outcome == ReadOutcome::kBadField) {
       ReportNonNumber(model);
+      return;
+    }
+    if (!std::all_of(component.begin(), component.end(), [](double v) { return std::isfinite(v); })) {
+      io.Write(report, "/,1X,'*** MASS COMPONENT FILE HOLDS A VALUE BEYOND THE RANGE OF NUMBERS ***'");
       return;
     }
     io.Write(report, "1X,I3,1X,F11.3,6(,2X,F8.3,)",

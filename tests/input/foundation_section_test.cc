@@ -241,16 +241,15 @@ TEST(FoundationSection, CapacityLimitsOfLayersAndPiles) {
     const char* message;
     double pileCountAsRead;
   };
-  const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
       {"30", "1", false, nullptr, 1.0},
       {"30.2", "1", true, " ERROR - NUMBER OF LAYERS EXCEEDS 30", 0.0},
       {"31", "1", true, " ERROR - NUMBER OF LAYERS EXCEEDS 30", 0.0},
-      {"1E999", "1", true, " ERROR - NUMBER OF LAYERS EXCEEDS 30", 0.0},
+      {"1E300", "1", true, " ERROR - NUMBER OF LAYERS EXCEEDS 30", 0.0},
       {"1", "500", false, nullptr, 500.0},
       {"1", "500.4", true, " ERROR - NUMBER OF PILES EXCEEDS 500", 500.4},
       {"1", "501", true, " ERROR - NUMBER OF PILES EXCEEDS 500", 501.0},
-      {"1", "1E999", true, " ERROR - NUMBER OF PILES EXCEEDS 500", inf},
+      {"1", "1E300", true, " ERROR - NUMBER OF PILES EXCEEDS 500", 1E300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.layers) + " layers, " + c.piles + " piles");
@@ -303,7 +302,7 @@ TEST(FoundationSection, LayerCountEchoIsRounded) {
 TEST(FoundationSection, NegativeCountsReadNothing) {
   ModelRun run;
   const std::string& report =
-      run.Deck(kGravSi + "FOUNDATION\nPILE\nCIRC\n2.0\n" + kMassData + "LAYE\n-1E999\nFIXE\n-3\n" +
+      run.Deck(kGravSi + "FOUNDATION\nPILE\nCIRC\n2.0\n" + kMassData + "LAYE\n-1E300\nFIXE\n-3\n" +
                kPileConstants + "ELEM\nSTOP\n");
   EXPECT_EQ(run.model->foundation.pileCount, -3.0);
   EXPECT_EQ(run.model->run.fatalInputError, 0) << report;

@@ -109,11 +109,21 @@ TEST(Gravity, NoEchoAfterAFatalError) {
   EXPECT_EQ(report.find("GRAVITATIONAL CONSTANT SET"), std::string::npos);
 }
 
-// A value beyond the double range is read as infinity, which is above 10.
+// A huge value is above 10: English units.
 TEST(Gravity, HugeValueIsEnglish) {
   ModelRun run;
-  run.Deck("GRAV\n1E999\nSTOP\n");
+  run.Deck("GRAV\n1E300\nSTOP\n");
   EXPECT_EQ(run.model->units.unitSystem, 1);
+}
+
+// A value beyond the double range is no number: the reader refuses it and
+// the gravity section reports the failed read.
+TEST(Gravity, ValueBeyondTheDoubleRangeIsRefused) {
+  ModelRun run;
+  const std::string& report = run.Deck("GRAV\n1E999\nSTOP\n");
+  EXPECT_TRUE(testing::HasLine(report, " *** INPUT ERROR ***    NUMBER OUT OF RANGE - \"               1E999\","));
+  EXPECT_TRUE(testing::HasLine(report, " ERROR ENCOUNTERED WHILE READING GRAV. CONSTANT"));
+  EXPECT_EQ(run.model->run.fatalInputError, 1);
 }
 
 // Sections read before GRAV print blank labels.
