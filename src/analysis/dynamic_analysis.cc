@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/harmonic_response.h"
@@ -454,6 +455,57 @@ void ResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, 
   }
 }
 
+bool Finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// True when the dynamic stiffness of a frequency holds numbers only: data at
+// the edge of the double range (a frequency whose square overflows, soil or
+// pile constants near 1E300) or degenerate data (a footing of radius 0) can
+// make it infinite or undefined.
+bool StiffnessFinite(const ImpedanceMatrix& k) {
+  return std::all_of(k.data.begin(), k.data.end(), [](const Complex& z) { return Finite(z); });
+}
+
+// True when the response of frequency step `step` holds numbers only.
+bool ResponseFinite(const AnalysisModel& model, int step) {
+  const auto index = static_cast<std::size_t>(step - 1);
+  const auto finite = [](const auto& values) {
+    for (const auto& v : values) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Complex>) {
+        if (!Finite(v)) return false;
+      } else {
+        if (!std::isfinite(v)) return false;
+      }
+    }
+    return true;
+  };
+  switch (model.load.loadType) {
+    case kTransientLoad:
+      return index >= model.load.transientSpectrum.size() || finite(model.load.transientSpectrum[index]);
+    case kRandomLoad:
+      return index >= model.tables.responseSpectrum.size() || finite(model.tables.responseSpectrum[index]);
+    case kHarmonicLoad:
+      return index >= model.tables.responseAmplitude.size() || finite(model.tables.responseAmplitude[index]);
+    default:
+      return true;
+  }
+}
+
+// The analysis stops at the first frequency whose stiffness or response is
+// not a finite number, rather than print infinities or undefined values.
+void ReportNonFiniteStiffness(AnalysisModel& model, double omega) {
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'*** DYNAMIC STIFFNESS AT ',1P,E12.4,' rad/s IS NOT A FINITE NUMBER ***',/,1X,"
+                 "'*** CHECK FOR ZERO OR EXTREME DIMENSIONS, SOIL OR PILE DATA - PROGRAM WILL NOT EXECUTE ***',)",
+                 {omega});
+}
+
+void ReportNonFiniteResponse(AnalysisModel& model, double omega) {
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'*** RESPONSE AT ',1P,E12.4,' rad/s IS BEYOND THE RANGE OF NUMBERS ***',/,1X,"
+                 "'*** CHECK THE MAGNITUDE OF THE INPUT DATA - PROGRAM WILL NOT EXECUTE ***',)",
+                 {omega});
+}
+
 void ResponseOutput(AnalysisModel& model) {
   switch (model.load.loadType) {
     case kTransientLoad:
@@ -572,6 +624,11 @@ void DynamicAnalysis(AnalysisModel& model) {
         }
       }
 
+      if (!StiffnessFinite(k)) {
+        ReportNonFiniteStiffness(model, omega);
+        return;
+      }
+
       // Printing, plot records and the response, in frequency order.
       tables.dampingConstants = DampingConstants(k, omega);
 
@@ -594,6 +651,10 @@ void DynamicAnalysis(AnalysisModel& model) {
 
       SubtractMassInertia(model.mass, omega, k);
       ResponseStep(model, k, omega, n);
+      if (!ResponseFinite(model, n)) {
+        ReportNonFiniteResponse(model, omega);
+        return;
+      }
     }
   }
 

@@ -17,8 +17,8 @@ constexpr double kHzPerRadian = 0.15923566346990894;
 // Modulus of a complex amplitude, formed in extended precision so that
 // neither the squares overflow nor their sum loses digits.
 double Modulus(const Complex& x) {
-  const long double re = x.real();
-  const long double im = x.imag();
+  const auto re = static_cast<long double>(x.real());
+  const auto im = static_cast<long double>(x.imag());
   return static_cast<double>(std::sqrt(re * re + im * im));
 }
 

@@ -176,11 +176,10 @@ TEST(DynamicAnalysis, SingularStiffnessAtEveryFrequencyDoesNotStopTheRun) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
   FillHalfSpace(model);
-  // A disc of radius 0 without mass: the dynamic stiffness is zero.
-  model.foundation.equivalentRadius = 0.0;
-  model.foundation.rockingRadiusX = 0.0;
-  model.foundation.rockingRadiusY = 0.0;
-  model.foundation.torsionRadius = 0.0;
+  // Weightless soil under a footing without mass: the dynamic stiffness is
+  // zero. (A disc of radius 0 gives no zero stiffness but an undefined one,
+  // which the analysis refuses.)
+  model.soil.belowUnitWeight = 0.0;
   DynamicAnalysis(model);
   EXPECT_EQ(Count(files.Report(), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 3);
   EXPECT_EQ(Count(files.Progress(), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 3);
