@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -92,7 +93,8 @@ std::string SvgChart(const ChartSpec& spec) {
   const double plotW = w - left - right;
   const double plotH = h - top - bottom;
 
-  double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  double xmin = kInfinity, xmax = -kInfinity, ymin = kInfinity, ymax = -kInfinity;
   for (const Series& s : spec.series) {
     for (std::size_t k = 0; k < s.x.size() && k < s.y.size(); ++k) {
       if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k])) continue;
@@ -167,7 +169,8 @@ std::string SvgChart(const ChartSpec& spec) {
     const char* colour = kColours[s % kColours.size()];
     std::string path;
     bool penDown = false;
-    double peakX = NAN, peakY = -INFINITY;
+    double peakX = std::numeric_limits<double>::quiet_NaN();
+    double peakY = -std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
       const double x = series.x[k];
       const double y = series.y[k];

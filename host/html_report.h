@@ -4,6 +4,7 @@
 #define TREMA_HOST_HTML_REPORT_H_
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ struct ChartSpec {
   int width = 760;
   int height = 360;
   // A vertical marker (e.g. the operating speed) at this abscissa, when set.
-  double markerX = NAN;
+  double markerX = std::numeric_limits<double>::quiet_NaN();
   std::string markerLabel;
 };
 

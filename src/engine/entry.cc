@@ -8,10 +8,11 @@
 namespace {
 
 // The analysis model lives as long as the loaded library: a second call
-// starts with the data arrays the first one left behind.
+// starts with the data arrays the first one left behind. It is destroyed
+// when the library is unloaded, so that unloading it frees its memory.
 trema::AnalysisModel& ProcessModel() {
-  static auto* model = new trema::AnalysisModel();
-  return *model;
+  static trema::AnalysisModel model;
+  return model;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace trema {
 namespace {
 
-constexpr int kFactorAndSolve = 0;
+// Jobs: 0 factors and solves (any job other than the two below does both).
 constexpr int kFactorOnly = 1;
 constexpr int kSolveOnly = 2;
 constexpr int kMaxRefinementSteps = 50;
