@@ -13,6 +13,23 @@ constexpr std::string_view kDeck =
     "TITLE\nFUZZ\nGRAV\n9.81\nFOUNDATION\nHALF\nCIRC\n2.0\nMASS\n100,200,200,300,0,0,0\nCONS\n0,0,1\n"
     "SOIL\nCONS\n0\nBELO\n200,18,0.3,0.05\nLOAD\nHARM\nCONS\nNONQ\n30,10,10\n1,0,0,0,0,0\n0,0,0,0\nRUN\n";
 
+// True when a record of the names file that the engine may open as a file
+// (record 8 on) names a path outside the working folder: such inputs are
+// skipped so that the fuzzer never writes anywhere but its private folder.
+// Every line end counts (a CR-LF pair twice), so a record is never counted
+// earlier than the engine counts it.
+bool NamesLeaveTheFolder(std::string_view names) {
+  int record = 1;
+  for (const char c : names) {
+    if (c == '\n' || c == '\r') {
+      ++record;
+    } else if (c == '/' && record >= 8) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     masses = rest.substr(0, second);
     if (second != std::string_view::npos) deck = rest.substr(second + 1);
   }
+  if (NamesLeaveTheFolder(names)) return 0;
   trema::fuzz::RunInPrivateFolder(names, deck, masses);
   return 0;
 }
