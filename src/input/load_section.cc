@@ -21,23 +21,6 @@ constexpr double kHertzPerRadian = 0.15923566346990894;
 
 constexpr const char* kNotExecuted = "' PROGRAM WILL NOT EXECUTE',)";
 
-// Reads the next number of the deck into `value`; false (value untouched) when
-// the record held no number.
-bool NextNumber(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
-template <typename... Fields>
-bool NextNumbers(AnalysisModel& model, Fields&... fields) {
-  return (NextNumber(model, fields) && ...);
-}
-
 // Reads a number whose failure is not checked: a record that holds none
 // gives 0 (reported by the reader).
 double UncheckedNumber(AnalysisModel& model) {
@@ -82,10 +65,10 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
     return false;
   }
 
-  if (!NextNumbers(model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
+  if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
   std::array<double, 6> a{};
   for (double& value : a) {
-    if (!NextNumber(model, value)) return false;
+    if (!ReadNumber(model, value)) return false;
   }
 
   // Load point: lever arms from the centre of gravity, or the load point and
@@ -94,12 +77,12 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
   double e2 = UncheckedNumber(model);
   double e3 = UncheckedNumber(model);
   double loadPointSwitch = 0.0;
-  if (!NextNumber(model, loadPointSwitch)) return false;
+  if (!ReadNumber(model, loadPointSwitch)) return false;
   if (NearestInt(loadPointSwitch) == 1) {
     const double q1 = UncheckedNumber(model);
     const double q2 = UncheckedNumber(model);
     double q3 = 0.0;
-    if (!NextNumber(model, q3)) return false;
+    if (!ReadNumber(model, q3)) return false;
     const FoundationModel& f = model.foundation;
     e1 = f.cgX + e1 - q1;
     e2 = f.cgY + e2 - q2;
@@ -163,7 +146,7 @@ struct History {
 
 bool ReadTransientLoad(AnalysisModel& model) {
   LoadCase& load = model.load;
-  if (!NextNumbers(model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
+  if (!ReadNumbers(model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
   const int points = NearestInt(load.transientPointCount);
   const int loads = NearestInt(load.transientLoadCount);
   if (std::isnan(load.transientPointCount) || points < 1 || points > kMaxTransientPoints) {
@@ -182,7 +165,7 @@ bool ReadTransientLoad(AnalysisModel& model) {
   const double inversePoints = 1.0 / static_cast<double>(points);
   for (int l = 0; l < loads; ++l) {
     double codeRead = 0.0;
-    if (!NextNumber(model, codeRead)) return false;
+    if (!ReadNumber(model, codeRead)) return false;
     const int code = NearestInt(codeRead);
     if (code < 1 || code > 6) {
       model.io.Write(model.run.reportChannel,
@@ -195,7 +178,7 @@ bool ReadTransientLoad(AnalysisModel& model) {
     history.code = code;
     history.values.resize(n);
     for (double& value : history.values) {
-      if (!NextNumber(model, value)) return false;
+      if (!ReadNumber(model, value)) return false;
     }
     if (!WithinSingleRange(model, history.values.data(), n)) return false;
     for (std::size_t m = 0; m < n; ++m) x[m] = Complex(single(history.values[m]), 0.0);
@@ -241,7 +224,7 @@ std::size_t Location(int i, int j) { return static_cast<std::size_t>(6 * (j - 1)
 
 bool ReadRandomLoad(AnalysisModel& model) {
   LoadCase& load = model.load;
-  if (!NextNumbers(model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
+  if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
                    load.spectrumCount)) {
     return false;
   }
@@ -268,7 +251,7 @@ bool ReadRandomLoad(AnalysisModel& model) {
   for (int s = 1; s <= spectra; ++s) {
     double iRead = 0.0;
     double jRead = 0.0;
-    if (!NextNumbers(model, iRead, jRead)) return false;
+    if (!ReadNumbers(model, iRead, jRead)) return false;
     const std::array<int, 2> at = {NearestInt(iRead), NearestInt(jRead)};
     bool inRange = true;
     for (const int index : at) {
@@ -283,7 +266,7 @@ bool ReadRandomLoad(AnalysisModel& model) {
     if (!inRange) return false;
     const std::size_t location = Location(at[0], at[1]);
     for (std::size_t k = 0; k < n; ++k) {
-      if (!NextNumber(model, load.randomRaw[k][location])) return false;
+      if (!ReadNumber(model, load.randomRaw[k][location])) return false;
       if (!WithinSingleRange(model, &load.randomRaw[k][location], 1)) return false;
     }
     givenAt[location] = s;

@@ -10,17 +10,6 @@ namespace trema {
 
 namespace {
 
-// Reads one number; true and `value` set when it was read.
-bool ReadValue(AnalysisModel& model, double& value) {
-  double number = 0.0;
-  Cell word;
-  int status = 0;
-  READIT(model, kReadNumber, number, word, status);
-  if (status != 1) return false;
-  value = number;
-  return true;
-}
-
 void EchoMassTotals(AnalysisModel& model) {
   const MassModel& m = model.mass;
   const UnitSystem& u = model.units;
@@ -97,9 +86,9 @@ void ListMassComponents(AnalysisModel& model) {
 
 void ReadMassSection(AnalysisModel& model) {
   MassModel& m = model.mass;
-  const bool readOk = ReadValue(model, m.massTotal) && ReadValue(model, m.massIxx) &&
-                      ReadValue(model, m.massIyy) && ReadValue(model, m.massIzz) &&
-                      ReadValue(model, m.massIxy) && ReadValue(model, m.massIxz) && ReadValue(model, m.massIyz);
+  const bool readOk = ReadNumber(model, m.massTotal) && ReadNumber(model, m.massIxx) &&
+                      ReadNumber(model, m.massIyy) && ReadNumber(model, m.massIzz) &&
+                      ReadNumber(model, m.massIxy) && ReadNumber(model, m.massIxz) && ReadNumber(model, m.massIyz);
   if (!readOk) {
     model.io.Write(model.run.reportChannel,
                    "/,/,' ERROR ENCOUNTERED IN FOUNDATION MASS DESCRIPTION',/,' PROGRAM WILL NOT EXECUTE'");
