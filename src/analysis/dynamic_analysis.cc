@@ -23,15 +23,6 @@
 namespace trema {
 namespace {
 
-constexpr int kTransientLoad = 1;
-constexpr int kRandomLoad = 2;
-constexpr int kHarmonicLoad = 3;
-
-constexpr int kPileFoundation = 1;
-constexpr int kHalfSpaceFooting = 2;
-constexpr int kStratumFooting = 3;
-constexpr int kMultilayerFooting = 4;
-
 constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi of the transient frequency grid
 constexpr double kPiPrinted = SingleConstant(3.14f);      // pi of the printed Hz values
 constexpr double kHzPerRadian = 0.15923566346990894;      // 1 / (2 x 3.14 single)

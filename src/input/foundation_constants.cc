@@ -8,16 +8,11 @@ namespace trema {
 
 namespace {
 
-constexpr int kPile = 1;
-constexpr int kHalfSpace = 2;
-constexpr int kStratum = 3;
-constexpr int kMultilayer = 4;
-
 void EchoBodyConstants(AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const UnitSystem& u = model.units;
   const int report = model.run.reportChannel;
-  if (f.foundationType == kPile) {
+  if (f.foundationType == kPileFoundation) {
     model.io.Write(report, "/,/,1X,'PILE PROPERTIES',/,1X,15(,'*',)");
   } else {
     model.io.Write(report, "/,/,1X,'FOUNDATION PROPERTIES',/,1X,21(,'*',)");
@@ -38,7 +33,7 @@ void EchoFootingConstants(AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const std::string& length = model.units.lengthLabel;
   const int report = model.run.reportChannel;
-  if (f.foundationType == kStratum) {
+  if (f.foundationType == kStratumFooting) {
     model.io.Write(report, "/,/,1X,'STRATUM PROPERTIES',/,1X,18(,'*',)");
   } else {
     model.io.Write(report, "/,/,1X,'HALF-SPACE FOUNDATION',/,1X,21(,'*',)");
@@ -47,7 +42,7 @@ void EchoFootingConstants(AnalysisModel& model) {
                  "/,1X,'X-LOCATION CENTRE OF GRAV  .....',F12.5,1X,A2,/,1X,'Y-LOCATION CENTRE OF GRAV  .....',"
                  "F12.5,1X,A2,/,1X,'HEIGHT OF CENTRE OF GRAV  ......',F12.5,1X,A2",
                  {f.cgX, length, f.cgY, length, f.cgHeight, length});
-  if (f.foundationType == kStratum) {
+  if (f.foundationType == kStratumFooting) {
     model.io.Write(report,
                    "1X,'DEPTH OF EMBEDMENT  ............',F12.5,1X,A2,/,1X,'DEPTH OF LAYER  "
                    "................',F12.5,1X,A2",
@@ -69,7 +64,7 @@ void ReadFoundationConstants(AnalysisModel& model) {
     model.run.fatalInputError = 1;
   } else {
     bool readOk = true;
-    if (type == kStratum) {
+    if (type == kStratumFooting) {
       readOk = ReadNumber(model, f.stratumEmbedment) && ReadNumber(model, f.stratumDepth);
       if (readOk) {
         // Embedment ratios beyond the range of the stratum formulas.
@@ -82,7 +77,7 @@ void ReadFoundationConstants(AnalysisModel& model) {
           model.run.fatalInputError = 1;
         }
       }
-    } else if (type == kPile || type == kMultilayer) {
+    } else if (type == kPileFoundation || type == kMultilayerFooting) {
       readOk = ReadNumber(model, f.pileLength) && ReadNumber(model, f.unitWeight) &&
                ReadNumber(model, f.staticLoad) && ReadNumber(model, f.poissonRatio) &&
                ReadNumber(model, f.materialDamping) && ReadNumber(model, f.rigidityCoefficient) &&
@@ -97,9 +92,9 @@ void ReadFoundationConstants(AnalysisModel& model) {
   }
 
   if (model.run.echoInput != 1) return;
-  if (type == kPile || type == kMultilayer) {
+  if (type == kPileFoundation || type == kMultilayerFooting) {
     EchoBodyConstants(model);
-  } else if (type == kHalfSpace || type == kStratum) {
+  } else if (type == kHalfSpaceFooting || type == kStratumFooting) {
     EchoFootingConstants(model);
   }
 }

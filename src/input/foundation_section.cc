@@ -14,11 +14,6 @@ namespace trema {
 
 namespace {
 
-constexpr int kPile = 1;
-constexpr int kHalfSpace = 2;
-constexpr int kStratum = 3;
-constexpr int kMultilayer = 4;
-
 constexpr int kLayeredSoil = 1;
 constexpr int kParabolicSoil = 2;
 
@@ -90,19 +85,19 @@ class FoundationReader {
   Step ReadType() {
     switch (ReadWord()) {
       case kKwPile:
-        f_.foundationType = kPile;
+        f_.foundationType = kPileFoundation;
         if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - PILE',/,1X,15(,'*',)");
         break;
       case kKwHalf:
-        f_.foundationType = kHalfSpace;
+        f_.foundationType = kHalfSpaceFooting;
         if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - HALF-SPACE',/,1X,15(,'*',)");
         break;
       case kKwStra:
-        f_.foundationType = kStratum;
+        f_.foundationType = kStratumFooting;
         if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - STRATUM',/,1X,15(,'*',)");
         break;
       case kKwMult:
-        f_.foundationType = kMultilayer;
+        f_.foundationType = kMultilayerFooting;
         if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - MULTILAYER',/,1X,15(,'*',)");
         break;
       default:
@@ -124,21 +119,21 @@ class FoundationReader {
       return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR GEOMETRY TYPE'", true);
     }
     ReadGeometry(model_);
-    if (f_.foundationType == kHalfSpace || f_.foundationType == kStratum) model_.soil.soilMediaKind = kLayeredSoil;
+    if (f_.foundationType == kHalfSpaceFooting || f_.foundationType == kStratumFooting) model_.soil.soilMediaKind = kLayeredSoil;
     return Step::kMass;
   }
 
   Step ReadMass() {
     if (ReadWord() != kKwMass) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR MASS INFORMATION'", true);
     ReadMassSection(model_);
-    if (f_.foundationType == kHalfSpace || f_.foundationType == kStratum) return Step::kConstants;
+    if (f_.foundationType == kHalfSpaceFooting || f_.foundationType == kStratumFooting) return Step::kConstants;
     return Step::kSoilMedia;
   }
 
   Step ReadSoilMedia() {
     const int index = ReadWord();
     if (index == kKwPara) {
-      if (f_.foundationType == kMultilayer) {
+      if (f_.foundationType == kMultilayerFooting) {
         return Fail("/,/,' MULTILAYER FOUNDATION IS NOT ALLOWED A PARABOLIC',' SOIL MEDIA'", false);
       }
       model_.soil.soilMediaKind = kParabolicSoil;
@@ -163,7 +158,7 @@ class FoundationReader {
   }
 
   Step ReadHead() {
-    if (f_.foundationType == kMultilayer) {
+    if (f_.foundationType == kMultilayerFooting) {
       f_.headFixed = 1.0;
       return Step::kConstants;
     }
@@ -220,7 +215,7 @@ class FoundationReader {
   Step ReadConstants() {
     if (ReadWord() != kKwCons) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR CONSTANT INFORMATION'", true);
     ReadFoundationConstants(model_);
-    if (f_.foundationType == kHalfSpace || f_.foundationType == kStratum) return Step::kDone;
+    if (f_.foundationType == kHalfSpaceFooting || f_.foundationType == kStratumFooting) return Step::kDone;
     return Step::kElements;
   }
 
@@ -240,7 +235,7 @@ class FoundationReader {
     } else if (index != kKwFloa) {
       StepBack();
     }
-    return f_.foundationType == kMultilayer ? Step::kDone : Step::kOptions;
+    return f_.foundationType == kMultilayerFooting ? Step::kDone : Step::kOptions;
   }
 
   // Battered piles and pile-soil-pile interaction, in either order; the

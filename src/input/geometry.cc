@@ -15,7 +15,6 @@ constexpr double kInvPi = 0.31831014305159744;
 constexpr double kInvThreePi = 0.10610338101719914;
 constexpr double kInvSixPi = 0.053051690508599571;
 
-constexpr int kStratum = 3;
 constexpr int kRectangle = 2;
 
 }  // namespace
@@ -31,7 +30,7 @@ RectangleRadii EquivalentRadii(double a, double b) {
 
 void ReadGeometry(AnalysisModel& model) {
   FoundationModel& f = model.foundation;
-  const bool stratum = f.foundationType == kStratum;
+  const bool stratum = f.foundationType == kStratumFooting;
   const bool rectangle = f.geometryType == kRectangle;
   bool readOk = true;
 

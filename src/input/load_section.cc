@@ -12,10 +12,6 @@
 namespace trema {
 namespace {
 
-constexpr int kTransientLoad = 1;
-constexpr int kRandomLoad = 2;
-constexpr int kHarmonicLoad = 3;
-
 // Circular frequency (rad/s) to Hz for the echo: 1 / (2 x 3.14 (single)).
 constexpr double kHertzPerRadian = 0.15923566346990894;
 

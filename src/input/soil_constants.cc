@@ -7,10 +7,6 @@
 namespace trema {
 namespace {
 
-constexpr int kPileFoundation = 1;
-constexpr int kHalfSpaceFooting = 2;
-constexpr int kStratumFooting = 3;
-constexpr int kMultilayerFooting = 4;
 constexpr int kParabolicSoil = 2;
 
 // A weakened zone whose modulus is (nearly) that of the layer has no thickness.

@@ -7,9 +7,6 @@
 namespace trema {
 namespace {
 
-constexpr int kPileFoundation = 1;
-constexpr int kStratumFooting = 3;
-
 void Fatal(AnalysisModel& model, const char* layout) {
   model.io.Write(model.run.reportChannel, layout);
   model.run.fatalInputError = 1;

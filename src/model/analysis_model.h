@@ -26,6 +26,17 @@ inline constexpr int kMaxRandomPoints = 200;     // frequency points of random s
 inline constexpr int kKeywordCount = 52;         // entries of the keyword table
 inline constexpr int kTitleLength = 80;          // cells of the problem title
 
+// Foundation types (FoundationModel::foundationType).
+inline constexpr int kPileFoundation = 1;
+inline constexpr int kHalfSpaceFooting = 2;
+inline constexpr int kStratumFooting = 3;
+inline constexpr int kMultilayerFooting = 4;
+
+// Load types (LoadCase::loadType).
+inline constexpr int kTransientLoad = 1;
+inline constexpr int kRandomLoad = 2;
+inline constexpr int kHarmonicLoad = 3;
+
 // Degrees of freedom of the rigid foundation, in the order of every 6x6 matrix.
 enum Dof : int { kX = 0, kY = 1, kZ = 2, kRx = 3, kRy = 4, kRz = 5 };
 
