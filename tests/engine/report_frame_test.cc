@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -131,10 +130,33 @@ TEST_F(ReportFrameTest, TitlePageShowsVersionAuthorAndFiles) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lines[i], expected[i]);
   }
-  const std::regex date(
-      " {15}Date:  (January|February|March|April|May|June|July|August|September|October|November|December) "
-      "[0-3][0-9], [0-9]{4} {5}Time:  [0-2][0-9]:[0-5][0-9]:[0-6][0-9]");
-  EXPECT_TRUE(std::regex_match(lines.back(), date)) << lines.back();
+  // Fifteen blanks, "Date:  ", the month's name, " dd, yyyy", five blanks,
+  // "Time:  hh:mm:ss".
+  const std::string& line = lines.back();
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  const std::string prefix = std::string(15, ' ') + "Date:  ";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  std::string rest = line.substr(prefix.size());
+  bool month = false;
+  for (const char* name : kMonths) {
+    const std::string m = std::string(name) + " ";
+    if (rest.rfind(m, 0) == 0) {
+      rest = rest.substr(m.size());
+      month = true;
+    }
+  }
+  ASSERT_TRUE(month) << line;
+  // "dd, yyyy     Time:  hh:mm:ss"
+  const std::string shape = "99, 9999     Time:  99:99:99";
+  ASSERT_EQ(rest.size(), shape.size()) << line;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '9') {
+      EXPECT_TRUE(rest[i] >= '0' && rest[i] <= '9') << line;
+    } else {
+      EXPECT_EQ(rest[i], shape[i]) << line;
+    }
+  }
 }
 
 TEST_F(ReportFrameTest, EmptyAuthorLeavesFiveBlanks) {
