@@ -155,12 +155,21 @@ ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega) {
   const int segments = std::clamp(NearestInt(soil.layerCount), 0, kMaxLayers);
   const double g = model.units.gravity;
 
+  // A round section gives the same radius (and inertia) in every direction:
+  // the three calls then have the same data, and one result serves all.
+  const auto same = [segments](const LayerArray<double>& a, const LayerArray<double>& b) {
+    return std::equal(a.begin(), a.begin() + segments, b.begin());
+  };
   const SinglePileResult mean =
       SinglePileImpedance(mode, adjacent, segments, f, g, soil, tables.pileRadiusMean, f.pileInertiaX, omega);
   const SinglePileResult alongX =
-      SinglePileImpedance(mode, adjacent, segments, f, g, soil, f.pileRadiusX, f.pileInertiaX, omega);
+      same(f.pileRadiusX, tables.pileRadiusMean)
+          ? mean
+          : SinglePileImpedance(mode, adjacent, segments, f, g, soil, f.pileRadiusX, f.pileInertiaX, omega);
   const SinglePileResult alongY =
-      SinglePileImpedance(mode, adjacent, segments, f, g, soil, f.pileRadiusY, f.pileInertiaY, omega);
+      same(f.pileRadiusY, f.pileRadiusX) && same(f.pileInertiaY, f.pileInertiaX)
+          ? alongX
+          : SinglePileImpedance(mode, adjacent, segments, f, g, soil, f.pileRadiusY, f.pileInertiaY, omega);
 
   ImpedanceMatrix k;
   k(kZ, kZ) = HeadTerm(mean.vertical, omega);
