@@ -14,6 +14,20 @@ void DropEmbedment(SoilProfile& soil) {
 
 }  // namespace
 
+FieldValues SideLayerRows(const SoilProfile& soil, int n) {
+  FieldValues rows;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    rows.emplace_back(i + 1);
+    rows.emplace_back(soil.sideThickness[k]);
+    rows.emplace_back(soil.sideVs[k]);
+    rows.emplace_back(soil.sideUnitWeight[k]);
+    rows.emplace_back(soil.sidePoisson[k]);
+    rows.emplace_back(soil.sideDamping[k]);
+  }
+  return rows;
+}
+
 void ReadSideLayers(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   const int report = model.run.reportChannel;
@@ -70,16 +84,7 @@ void ReadSideLayers(AnalysisModel& model) {
                    "1X,'LAYER  THICKNESS  SHEAR WAVE   UNIT    POISSONS','  MATERIAL',/,"
                    "1X,' NO.    OF LAYER   VELOCITY   WEIHT    RATIO  ','   DAMPING',/,11X,A2,8X,A4,6X,A8",
                    {n, units.lengthLabel, units.velocityLabel, units.unitWeightLabel});
-    FieldValues rows;
-    for (int i = 0; i < n; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      rows.emplace_back(i + 1);
-      rows.emplace_back(soil.sideThickness[k]);
-      rows.emplace_back(soil.sideVs[k]);
-      rows.emplace_back(soil.sideUnitWeight[k]);
-      rows.emplace_back(soil.sidePoisson[k]);
-      rows.emplace_back(soil.sideDamping[k]);
-    }
+    const FieldValues rows = SideLayerRows(soil, n);
     model.io.Write(report, "1X,I3,4X,F7.3,3X,F7.2,3X,F9.3,2X,F7.3,3X,F7.3", rows);
     if (sideCap) {
       model.io.Write(report,

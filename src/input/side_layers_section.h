@@ -17,6 +17,10 @@ namespace trema {
 // be wrong.
 void ReadSideLayers(AnalysisModel& model);
 
+// The echo row values of side layers 1..n: number, thickness, Vs, unit
+// weight, Poisson's ratio, damping.
+FieldValues SideLayerRows(const SoilProfile& soil, int n);
+
 }  // namespace trema
 
 #endif  // TREMA_INPUT_SIDE_LAYERS_SECTION_H_

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "input/item_reader.h"
+#include "input/side_layers_section.h"
 
 namespace trema {
 namespace {
@@ -246,16 +247,7 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
                    "1X,'LAYER  LAYER  SHEAR WAVE   UNIT   POISSON''S  MATERIAL',/,"
                    "1X,' NO.   DEPTH   VELOCITY   WEIGHT    RATIO     DAMPING',/,10X,A2,7X,A4,5X,A8,)",
                    {n, model.units.lengthLabel, model.units.velocityLabel, model.units.unitWeightLabel});
-    FieldValues rows;
-    for (int i = 0; i < n; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      rows.emplace_back(i + 1);
-      rows.emplace_back(soil.sideThickness[k]);
-      rows.emplace_back(soil.sideVs[k]);
-      rows.emplace_back(soil.sideUnitWeight[k]);
-      rows.emplace_back(soil.sidePoisson[k]);
-      rows.emplace_back(soil.sideDamping[k]);
-    }
+    const FieldValues rows = SideLayerRows(soil, n);
     model.io.Write(model.run.reportChannel, "1X,I3,1X,F9.3,2X,F8.3,1X,F10.3,2X,F7.3,3X,F7.3,)", rows);
     if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.sideWeakModulusRatio, n);
   }
