@@ -21,26 +21,14 @@ using testing::RunDeck;
 using testing::TempDir;
 using testing::WriteFile;
 
-using LineList = std::vector<std::string>;
-
-const LineList kStopMessage = {"1", "", "", " *** RUN TERMINATED BY 'STOP' KEYWORD ***"};
-const LineList kEndOfWords = {"", "", " *** INPUT ERROR ***    END OF FILE ENCOUNTERED WHILE",
-                              "                        READING   1 ALPHANUMERIC WORDS"};
-const LineList kEndOfInput = {"", "", " END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED"};
-
-LineList Join(std::initializer_list<LineList> parts) {
-  LineList all;
-  for (const LineList& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-LineList TrimmedLines(const std::string& text) {
-  LineList lines = Lines(text);
-  for (std::string& line : lines) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-  }
-  return lines;
-}
+using testing::Join;
+using testing::kCompletion;
+using testing::kEndOfInput;
+using testing::kEndOfWords;
+using testing::kFatalMessage;
+using testing::kStopMessage;
+using testing::LineList;
+using testing::TrimmedLines;
 
 // The report lines of a run of `deck`, trailing blanks removed.
 LineList ReportOf(const std::string& deck) { return TrimmedLines(RunDeck(deck).report); }

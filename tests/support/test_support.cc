@@ -79,6 +79,27 @@ int Count(std::string_view text, std::string_view needle) {
   return n;
 }
 
+LineList Join(std::initializer_list<LineList> parts) {
+  LineList all;
+  for (const LineList& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+LineList TrimmedLines(const std::string& text) {
+  LineList lines = Lines(text);
+  for (std::string& line : lines) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  return lines;
+}
+
+const LineList kStopMessage = {"1", "", "", " *** RUN TERMINATED BY 'STOP' KEYWORD ***"};
+const LineList kFatalMessage = {"1", "", "", "*** FATAL ERROR IN INPUT DATA ***", "*** EXEC   UTION TERMINATED ***"};
+const LineList kCompletion = {"", "", "** COMPUTATIONS COMPLETED **"};
+const LineList kEndOfWords = {"", "", " *** INPUT ERROR ***    END OF FILE ENCOUNTERED WHILE",
+                              "                        READING   1 ALPHANUMERIC WORDS"};
+const LineList kEndOfInput = {"", "", " END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED"};
+
 std::string StandardNamesFile(std::string_view preparedBy) {
   std::string names;
   names += "2026.1\n";

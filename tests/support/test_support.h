@@ -4,6 +4,7 @@
 #define TREMA_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,19 @@ std::vector<std::string> Lines(std::string_view text);
 bool HasLine(std::string_view text, std::string_view line);
 // Number of occurrences of `needle` in `text`.
 int Count(std::string_view text, std::string_view needle);
+
+// Lists of report or progress lines, and joining them.
+using LineList = std::vector<std::string>;
+LineList Join(std::initializer_list<LineList> parts);
+// Lines with their trailing blanks removed.
+LineList TrimmedLines(const std::string& text);
+
+// The closing lines of the outcomes of a run.
+extern const LineList kStopMessage;     // report: stopped by STOP or the end of input
+extern const LineList kFatalMessage;    // report: fatal input error
+extern const LineList kCompletion;      // progress file: every run
+extern const LineList kEndOfWords;      // report: end of input while a word was read
+extern const LineList kEndOfInput;      // report: the dispatcher met the end of input
 
 // The names file a host writes: 14 records naming deck.dat, report.out,
 // plot.dat, progress.txt, mass.dat, work.tmp and scratch.tmp.
