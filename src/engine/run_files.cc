@@ -1,4 +1,6 @@
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,6 +59,54 @@ void ReportOpenFailure(ReportWriter& io, std::string_view role, const std::strin
   }
 }
 
+// Parses one key=value record; returns false when the key is known but the
+// value cannot be used. Unknown keys and records without '=' are ignored.
+bool ApplyExtensionRecord(std::string_view key, std::string_view value, RunExtensions& ext) {
+  if (key == "diagnostics") {
+    ext.diagnosticsFileName = std::string(value);
+    return !value.empty();
+  }
+  if (key == "results") {
+    ext.resultsFileName = std::string(value);
+    return !value.empty();
+  }
+  if (key == "check") {
+    if (value != "0" && value != "1") return false;
+    ext.checkOnly = value == "1";
+    return true;
+  }
+  double* factor = key == "soilModulusFactor"   ? &ext.soilModulusFactor
+                   : key == "soilDampingFactor" ? &ext.soilDampingFactor
+                                                : nullptr;
+  if (factor == nullptr) return true;
+  double parsed = 0.0;
+  const char* first = value.data();
+  const char* last = first + value.size();
+  const auto [end, ec] = std::from_chars(first, last, parsed);
+  // A factor scales a modulus or a damping ratio: it must be a finite
+  // positive number for the modulus, finite and not negative for damping.
+  const bool usable = ec == std::errc() && end == last && std::isfinite(parsed) &&
+                      (key == "soilModulusFactor" ? parsed > 0.0 : parsed >= 0.0);
+  if (usable) *factor = parsed;
+  return usable;
+}
+
+// Reads the optional key=value records that follow the 14 records of the
+// names file, up to its end.
+void ReadExtensionRecords(ReportWriter& io, RunExtensions& ext) {
+  ext = RunExtensions{};
+  for (;;) {
+    std::string record(kNameLength, ' ');
+    if (io.Read(kNamesChannel, "A256", {ReadTarget::Text(&record, kNameLength)}) != ReadOutcome::kOk) break;
+    const std::string text = Trimmed(record);
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    if (!ApplyExtensionRecord(std::string_view(text).substr(0, eq), std::string_view(text).substr(eq + 1), ext)) {
+      ext.invalidRecords.push_back(text);
+    }
+  }
+}
+
 struct RunFile {
   int channel;
   std::string* name;
@@ -80,6 +130,7 @@ void OpenRunFiles(AnalysisModel& model) {
   run.programVersion = std::string(12, ' ');
   run.preparedBy = std::string(kNameLength, ' ');
   for (std::string* name : records) *name = std::string(kNameLength, ' ');
+  run.extensions = RunExtensions{};
 
   // A missing names file reads like an empty one (it is not created).
   if (IsReadableFile(kNamesFile)) io.Open(kNamesChannel, kNamesFile);
@@ -94,6 +145,7 @@ void OpenRunFiles(AnalysisModel& model) {
   }
 
   if (readCount == records.size()) {
+    ReadExtensionRecords(io, run.extensions);
     io.Close(kNamesChannel);
   } else {
     AskOnConsole(io, "/,/,7X,'ENTER A FILE NAME FOR YOUR INPUT FILE.',/,' ENTER >'", run.inputFileName);

@@ -70,6 +70,25 @@ using SideLayerArray = std::array<T, kMaxSideLayers>;
 template <typename T>
 using PileArray = std::array<T, kMaxPiles>;
 
+// Optional key=value records after the 14 records of names.dat. A host that
+// writes 14 records leaves every field at its default and gets exactly the
+// run it always got; a key the engine does not know is ignored.
+struct RunExtensions {
+  // diagnostics=FILE: machine-readable input diagnostics.
+  std::string diagnosticsFileName;
+  // check=1: stop after the input is read and checked (no analysis).
+  bool checkOnly = false;
+  // results=FILE: structured raw results of the analysis.
+  std::string resultsFileName;
+  // soilModulusFactor=F, soilDampingFactor=F: factors on every soil shear
+  // modulus and every soil damping ratio.
+  double soilModulusFactor = 1.0;
+  double soilDampingFactor = 1.0;
+  // Records whose key is known but whose value is not usable, as read
+  // ("soilModulusFactor=abc"); the run is refused when any is listed.
+  std::vector<std::string> invalidRecords;
+};
+
 struct RunOptions {
   int reportChannel = kReportChannel;
   int inputChannel = kInputDeckChannel;
@@ -93,6 +112,7 @@ struct RunOptions {
   std::string massFileName = std::string(256, ' ');
   std::string workFileName = std::string(256, ' ');
   std::string scratchFileName = std::string(256, ' ');
+  RunExtensions extensions;
 };
 
 struct FoundationModel {

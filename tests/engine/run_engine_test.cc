@@ -317,6 +317,44 @@ TEST(OpenRunFiles, MissingDeckIsReportedAndTheRunSkipped) {
   EXPECT_FALSE(fs::exists("deck.dat"));
 }
 
+// Optional key=value records after the 14 records of names.dat.
+TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
+  struct Case {
+    const char* records;
+    std::string diagnostics;
+    bool checkOnly;
+    std::string results;
+    double modulus;
+    double damping;
+    std::size_t invalid;
+  };
+  const Case cases[] = {
+      {"", "", false, "", 1.0, 1.0, 0},
+      {"diagnostics=diag.txt\ncheck=1\nresults=res.txt\n", "diag.txt", true, "res.txt", 1.0, 1.0, 0},
+      {"soilModulusFactor=1.5\nsoilDampingFactor=0\n", "", false, "", 1.5, 0.0, 0},
+      {"unknownKey=7\nno equals sign\n\ncheck=0\n", "", false, "", 1.0, 1.0, 0},
+      {"soilModulusFactor=0\nsoilDampingFactor=-1\ncheck=yes\nsoilModulusFactor=abc\n", "", false, "", 1.0, 1.0, 4},
+      {"soilModulusFactor=1E999\nresults=\n", "", false, "", 1.0, 1.0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    WriteFile("names.dat", testing::StandardNamesFile() + c.records);
+    WriteFile("deck.dat", "STOP\n");
+    auto model = std::make_unique<AnalysisModel>();
+    OpenRunFiles(*model);
+    const RunExtensions& ext = model->run.extensions;
+    EXPECT_EQ(ext.diagnosticsFileName, c.diagnostics);
+    EXPECT_EQ(ext.checkOnly, c.checkOnly);
+    EXPECT_EQ(ext.resultsFileName, c.results);
+    EXPECT_EQ(ext.soilModulusFactor, c.modulus);
+    EXPECT_EQ(ext.soilDampingFactor, c.damping);
+    EXPECT_EQ(ext.invalidRecords.size(), c.invalid);
+    CloseRunFiles(*model);
+  }
+}
+
 class OutcomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
