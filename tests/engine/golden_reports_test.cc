@@ -68,7 +68,8 @@ TEST_P(GoldenReports, MatchReviewedOutput) {
 INSTANTIATE_TEST_SUITE_P(Examples, GoldenReports,
                          ::testing::Values("compressor_halfspace", "turbine_rectangular", "press_stratum",
                                            "embedded_footing", "single_pile", "multilayer_block",
-                                           "pile_parabolic_weakened", "transient_impact", "random_crusher"));
+                                           "pile_parabolic_weakened", "transient_impact", "random_crusher",
+                                           "embedded_pile_cap", "eccentric_fan_footing"));
 
 }  // namespace
 }  // namespace trema
