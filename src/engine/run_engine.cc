@@ -79,7 +79,7 @@ void RunEngine(AnalysisModel& model) {
   run.scratchChannel = kScratchChannel;
 
   OpenRunFiles(model);
-  if (RunFilesReady(model)) {
+  if (RunFilesReady(model) && !RefuseInvalidExtensionRecords(model)) {
     PreprocessDeck(model);
     SetRunDefaults(model);
     int status = 0;

@@ -22,6 +22,11 @@ void CloseRunFiles(AnalysisModel& model);
 // the report, the plot data, progress, work and scratch files. (The mass
 // component file is optional.)
 bool RunFilesReady(const AnalysisModel& model);
+// Names, on the console and in the report, every extension record of
+// names.dat whose value could not be used, and returns true when there was
+// one: such a run is refused (nothing is read or analysed), since its files
+// ask for something the engine cannot give.
+bool RefuseInvalidExtensionRecords(AnalysisModel& model);
 
 // Names used after the console dialogue for the files whose records of
 // names.dat were not read, in the working directory.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/run_engine.h"
 
@@ -193,6 +194,16 @@ bool RunFilesReady(const AnalysisModel& model) {
     if (!model.io.IsOpen(channel)) return false;
   }
   return true;
+}
+
+bool RefuseInvalidExtensionRecords(AnalysisModel& model) {
+  const std::vector<std::string>& invalid = model.run.extensions.invalidRecords;
+  for (const std::string& record : invalid) {
+    for (int channel : {kConsoleChannel, kReportChannel}) {
+      model.io.Write(channel, "/,1X,'*** INVALID RECORD IN NAMES FILE: ',A,' - RUN NOT EXECUTED ***'", {record});
+    }
+  }
+  return !invalid.empty();
 }
 
 void CloseRunFiles(AnalysisModel& model) {

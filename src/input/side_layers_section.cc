@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "input/item_reader.h"
+#include "input/soil_factors.h"
 
 namespace trema {
 namespace {
@@ -76,6 +77,7 @@ void ReadSideLayers(AnalysisModel& model) {
       soil.sideWeakThickness[k] = 0.0;
     }
   }
+  ApplySoilFactorsToSideLayers(model.run.extensions, soil, n);
 
   if (model.run.echoInput == 1) {
     const UnitSystem& units = model.units;

@@ -4,6 +4,7 @@
 
 #include "input/item_reader.h"
 #include "input/side_layers_section.h"
+#include "input/soil_factors.h"
 
 namespace trema {
 namespace {
@@ -86,6 +87,7 @@ Outcome ReadStratumConstants(AnalysisModel& model) {
   if (!ReadNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
     return Outcome::kReadFailed;
   }
+  ApplySoilFactors(model.run.extensions, soil.stratumVs, soil.stratumDamping);
   if (Echoing(model)) {
     model.io.Write(model.run.reportChannel, kStratumEcho,
                    {soil.stratumVs, model.units.velocityLabel, soil.stratumUnitWeight, model.units.unitWeightLabel,
@@ -103,6 +105,7 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
   if (!ReadNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
     return Outcome::kReadFailed;
   }
+  ApplySoilFactors(model.run.extensions, soil.tipVs, soil.layerDamping[0]);
   if (Echoing(model)) {
     model.io.Write(model.run.reportChannel, kStratumEcho,
                    {soil.tipVs, model.units.velocityLabel, soil.layerUnitWeight[0], model.units.unitWeightLabel,
@@ -148,6 +151,7 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
   double damping = 0.0;
   double thickness = 0.0;
   if (!ReadNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
+  ApplySoilDampingFactor(model.run.extensions, damping);
   soil.weakModulusRatio.fill(ratio);
   soil.weakPoisson.fill(poisson);
   soil.weakDamping.fill(damping);
@@ -204,6 +208,7 @@ Outcome ReadLayeredPileConstants(AnalysisModel& model) {
   for (int i = 1; i <= n; ++i) {
     if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
   }
+  ApplySoilFactorsToLayers(model.run.extensions, soil, n);
   soil.tipVs = soil.layerVs[static_cast<std::size_t>(n - 1)];
   if (!Echoing(model)) return Outcome::kDone;
   model.io.Write(model.run.reportChannel,
@@ -241,6 +246,7 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
       return Outcome::kReadFailed;
     }
   }
+  ApplySoilFactorsToSideLayers(model.run.extensions, soil, n);
   if (Echoing(model)) {
     model.io.Write(model.run.reportChannel,
                    "/,/,1X,'SOIL CONSTANTS  NUMBER OF SIDE LAYERS - ',I3,/,1X,14(,'*',),/,/,"
@@ -291,6 +297,7 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
     soil.weakDamping[k] = soil.layerDamping[k];
     soil.weakThickness[k] = 0.0;
   }
+  ApplySoilFactorsToLayers(model.run.extensions, soil, total);
   soil.tipVs = soil.layerVs[static_cast<std::size_t>(total - 1)];
   if (!Echoing(model)) return Outcome::kDone;
 
@@ -371,6 +378,7 @@ void ReadSoilBelow(AnalysisModel& model) {
            "1X,'     - CANNOT    EXECUTE THIS PROBLEM SET',)");
     return;
   }
+  ApplySoilFactors(model.run.extensions, vs, damping);
   SoilProfile& soil = model.soil;
   soil.belowVs = vs;
   soil.belowUnitWeight = unitWeight;

@@ -3,6 +3,7 @@
 #include "input/item_reader.h"
 #include "input/side_layers_section.h"
 #include "input/soil_constants.h"
+#include "input/soil_factors.h"
 
 namespace trema {
 namespace {
@@ -83,6 +84,7 @@ void ReadSoilSubsections(AnalysisModel& model) {
 }  // namespace
 
 void ReadSoilSection(AnalysisModel& model) {
+  WriteSoilFactorsLine(model);
   ReadSoilSubsections(model);
   SoilProfile& soil = model.soil;
   if (soil.sideCapOn != 0 && soil.embedded == 0) {
