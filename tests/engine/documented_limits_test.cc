@@ -156,6 +156,12 @@ TEST(DocumentedLimits, RotatedLayoutChangesTheGroupImpedance) {
   EXPECT_LT(d.c[4], 0.5 * std::min(a.c[4], a.c[5]));
 }
 
+TEST(DocumentedLimits, PileVerticalDampingIsContinuousAtLowFrequency) {
+  const DeckRun run = RunDocumentedDeck("floating_pile_vertical_damping");
+  EXPECT_NEAR(At(run, 20.0).c[3] / At(run, 20.5).c[3], 1.0, 0.05);
+  EXPECT_NEAR(At(run, 19.5).c[3] / At(run, 20.5).c[3], 1.0, 0.05);
+}
+
 TEST(DocumentedLimits, LargeOffsetOfTheCentreOfGravityLeavesDampingIndefinite) {
   const DeckRun run = RunDocumentedDeck("centre_of_gravity_offset");
   for (const Step& s : run.steps) {
