@@ -191,8 +191,11 @@ StratumImpedances StratumFootingImpedance(double omega, double e, double h, doub
   StratumImpedances out;
   out.horizontal = kh * translation;
   out.vertical = kv * ModeFactor(1.0, n, ds);
-  out.couplingYRx = khx * translation;
-  out.couplingXRy = -khy * translation;
+  // The side soil of an embedded footing resists above the base: a
+  // horizontal force at the base then rocks the footing as a force above the
+  // resistance would (same sense as a side layer in the half-space model).
+  out.couplingYRx = -khx * translation;
+  out.couplingXRy = khy * translation;
   out.rockingX = krx * ModeFactor(single(c.kx), single(ax * c.cx), ds);
   out.rockingY = kry * ModeFactor(single(c.ky), single(ay * c.cy), ds);
   out.torsion = ktor * ModeFactor(single(c.kt), single(at * c.ct), ds);

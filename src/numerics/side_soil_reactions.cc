@@ -3,7 +3,8 @@
 // Horizontal and vertical reactions are floored at low frequency, where the
 // plane-strain model has no meaningful radiation: the horizontal one is taken
 // at a0 = 0.3 and its damping blended down to material damping, the vertical
-// one at 0.05 with its damping scaled down linearly. Below the cut-off
+// one at 0.05 with its damping scaled down linearly (below a0 = 0.1 ramped
+// from material damping to the scaled value at 0.1). Below the cut-off
 // frequencies of the soil profile only material damping is kept.
 #include "numerics/side_soil_reactions.h"
 
@@ -148,7 +149,11 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
       } else if (a01 < kVerticalBlendEnd) {
         const double r5 = a01 <= kVerticalFloor ? sw.real() : VerticalLayerReaction(kVerticalFloor, ds).real();
         const double sigma = a01 * kInverseVerticalBlendEnd;
-        const double damping = (VerticalLayerReaction(kVerticalBlendEnd, ds).imag() - d * r5) * sigma + d * r5;
+        // The ramp ends at the damping the reduction above gives at its end
+        // point, so the vertical damping is continuous across a0 = 0.1.
+        const double blendEnd =
+            VerticalLayerReaction(kVerticalBlendEnd, ds).imag() * (kVerticalBlendEnd * kInverseHorizontalFloor);
+        const double damping = (blendEnd - d * r5) * sigma + d * r5;
         sw = Complex(single(sw.real()), single(damping));
       }
     }

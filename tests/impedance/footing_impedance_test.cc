@@ -173,8 +173,8 @@ TEST(StratumFootingImpedanceTest, SurfaceFootingStaticStiffness) {
   ExpectRelNear(kv, k.vertical.real(), 1e-9);
   ExpectRelNear(kv * ds, k.vertical.imag(), 1e-6);
   // Without embedment the couplings keep only the -0.03 term.
-  ExpectRelNear(-0.029999999329447746 * 3.0 * kh, k.couplingYRx.real(), 1e-9);
-  ExpectRelNear(0.029999999329447746 * 3.5 * kh, k.couplingXRy.real(), 1e-9);
+  ExpectRelNear(0.029999999329447746 * 3.0 * kh, k.couplingYRx.real(), 1e-9);
+  ExpectRelNear(-0.029999999329447746 * 3.5 * kh, k.couplingXRy.real(), 1e-9);
   const double krx = 8.0 * shear * 27.0 / (3.0 * (1.0 - nu)) * (1.0 + 3.0 / (6.0 * h));
   const double kry = 8.0 * shear * 3.5 * 3.5 * 3.5 / (3.0 * (1.0 - nu)) * (1.0 + 3.5 / (6.0 * h));
   ExpectRelNear(krx, k.rockingX.real(), 1e-7);
@@ -199,7 +199,8 @@ TEST(StratumFootingImpedanceTest, EmbedmentCorrections) {
                     (1.0 + 0.4699999988079071 * 0.5) *
                     (1.0 + (0.8500000238418579 - 0.2800000011920929 * 0.5) * 1.0 / (8.0 * (1.0 - 1.0 / 8.0)));
   ExpectRelNear(kv, k.vertical.real(), 1e-12);
-  ExpectRelNear((0.4000000059604645 * 0.5 - 0.029999999329447746) * 2.0 * kh, k.couplingYRx.real(), 1e-12);
+  // Side resistance above the base: y with rotation about x negative.
+  ExpectRelNear(-(0.4000000059604645 * 0.5 - 0.029999999329447746) * 2.0 * kh, k.couplingYRx.real(), 1e-12);
   EXPECT_EQ(-k.couplingYRx, k.couplingXRy);
   const double kt = 16.0 / 3.0 * shear * 8.0 * (1.0 + 2.6700000762939453 * 0.5);
   ExpectRelNear(kt, k.torsion.real(), 1e-9);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -60,7 +61,7 @@ TEST(SideSoilReactions, ReferenceTable) {
       {"a0 0.2 below both cut-offs", 0.2, 0.3, 0.0, 1.0, 1.0, 1.0, 1, 1, {3.39557934, 0.169778973},
        {2.09810519, 0.0794606805}, {2.93113053, 0.334744393}, {2.93113053, 0.334744393},
        {12.1454465, 0.983648064}, -1},
-      {"a0 0.04", 0.04, 0.3, 0.0, 1.0, 1.0, 1.0, 0, 0, {3.39557934, 0.635662496}, {1.58921361, 0.55900681},
+      {"a0 0.04", 0.04, 0.3, 0.0, 1.0, 1.0, 1.0, 0, 0, {3.39557934, 0.635662496}, {1.58921361, 0.218119860},
        {3.12487499, 0.164799906}, {3.12487499, 0.164799906}, {12.5329355, 0.643759091}, 0},
       {"incompressible", 0.5, 0.5, 0.0, 1.0, 1.0, 1.0, 0, 0, {4.13200271, 7.65612776}, row1Sw, row1RockingA,
        row1RockingA, row1Torsion, 0},
@@ -132,13 +133,36 @@ TEST(SideSoilReactions, LowFrequencyLimitsAreMaterialDamping) {
 
 TEST(SideSoilReactions, HorizontalFloorJoinsContinuously) {
   // Across a0 = 0.3 both floored reactions meet their unfloored values to
-  // single precision. (At 0.1 the vertical damping blend ends on the
-  // unscaled damping at 0.1 and steps down to the scaled one above.)
+  // single precision.
   int belowH = 0;
   const SideReactions lo = SideSoilReactions(0.29999999, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
   const SideReactions hi = SideSoilReactions(0.30000002, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
   ExpectPartsClose(lo.su, hi.su, 1e-6);
   ExpectPartsClose(lo.sw, hi.sw, 1e-6);
+}
+
+TEST(SideSoilReactions, VerticalDampingContinuousAtBlendEnd) {
+  // Below a0 = 0.1 the vertical damping ramps from material damping to the
+  // scaled damping at 0.1; just above, the scaled damping itself. The two
+  // sides meet to single precision whatever the soil.
+  const double end = 0.10000000149011612;  // 0.1 rounded to float
+  for (const double nu : {0.25, 0.35, 0.45, 0.5}) {
+    for (const double d : {0.0, 0.02, 0.05, 0.1, 0.2}) {
+      SCOPED_TRACE(testing::Message() << "nu = " << nu << ", D = " << d);
+      int belowH = 0;
+      const SideReactions lo = SideSoilReactions(end * (1.0 - 1e-9), nu, d, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+      const SideReactions hi = SideSoilReactions(end * (1.0 + 1e-9), nu, d, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+      EXPECT_NEAR(lo.sw.imag(), hi.sw.imag(), 2e-7 * hi.sw.imag());
+      EXPECT_NEAR(lo.sw.real(), hi.sw.real(), 2e-7 * hi.sw.real());
+      // Inside, the ramp lies between material damping (D times the
+      // stiffness at the floor 0.05) and its end value.
+      const SideReactions floor = SideSoilReactions(0.05, nu, d, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+      const double start = d * floor.sw.real();
+      const SideReactions mid = SideSoilReactions(0.07, nu, d, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
+      EXPECT_LE(mid.sw.imag(), std::max(start, hi.sw.imag()) * (1.0 + 1e-6) + 1e-12);
+      EXPECT_GE(mid.sw.imag(), std::min(start, hi.sw.imag()) * (1.0 - 1e-6) - 1e-12);
+    }
+  }
 }
 
 TEST(SideSoilReactions, VerticalCutOffKeepsMaterialDampingOnly) {
