@@ -52,7 +52,7 @@ struct ShownDeck {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The fenced blocks of every page; a block without a marker on the line just
+// The fenced deck blocks (bare ```) of every page; a block without a marker on the line just
 // above it is reported as a failure, as is a marker without a block.
 std::vector<ShownDeck> ShownDecks() {
   const std::string marker = "<!-- deck: ";
@@ -61,6 +61,13 @@ std::vector<ShownDeck> ShownDecks() {
     const std::vector<std::string> lines = Lines(ReadFile(page));
     const std::string name = page.filename().string();
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      // A block whose fence names a language (```sh, ```text) shows a command
+      // or a formula, not a deck.
+      if (StartsWith(lines[i], "```") && lines[i] != "```") {
+        for (++i; i < lines.size() && !StartsWith(lines[i], "```"); ++i) {
+        }
+        continue;
+      }
       if (StartsWith(lines[i], "```")) {
         ADD_FAILURE() << name << ":" << i + 1 << ": a fenced block without a deck marker on the line above it";
         // Skip the block so that its closing fence is not taken for an opening one.

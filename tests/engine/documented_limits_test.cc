@@ -1,4 +1,4 @@
-// The decks of docs/decks show where the model departs from rigorous
+// The decks of docs/limits show where the model departs from rigorous
 // solutions (docs/model-limits.md). Every one of them must run to the end,
 // and each must still show what the page says it shows.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDecks = fs::path(TREMA_EXAMPLES).parent_path() / "docs" / "decks";
+const fs::path kDecks = fs::path(TREMA_EXAMPLES).parent_path() / "docs" / "limits";
 
 // One frequency of the plot data: omega, then KXX, KYY, KZZ, KPPX, KPPY, KZT,
 // K(2,4), K(5,1) and the damping constants in the same order.
