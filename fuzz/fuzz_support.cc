@@ -34,6 +34,10 @@ const fs::path& PrivateFolder() {
   return folder;
 }
 
+// Where the link "dangling" points: beside the private folder, a name no
+// names file can give (it holds a '/'), so it must never appear.
+std::string DanglingTarget() { return "../" + PrivateFolder().filename().string() + ".made-through-a-link"; }
+
 void Write(const char* name, std::string_view text) {
   std::ofstream out(PrivateFolder() / name, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -59,8 +63,9 @@ void PrepareSpecialEntries() {
     fs::remove_all(folder / "dir", ec);
     fs::create_directory(folder / "dir", ec);
   }
-  const std::pair<const char*, const char*> links[] = {
-      {"link.dat", "deck.dat"}, {"zero", "/dev/zero"}, {"null", "/dev/null"}};
+  const std::string outside = DanglingTarget();
+  const std::pair<const char*, std::string> links[] = {
+      {"link.dat", "deck.dat"}, {"zero", "/dev/zero"}, {"null", "/dev/null"}, {"dangling", outside}};
   for (const auto& [name, target] : links) {
     if (fs::is_symlink(fs::symlink_status(folder / name, ec)) && fs::read_symlink(folder / name, ec) == target) {
       continue;
@@ -169,6 +174,10 @@ void CheckReadFilesKept(std::string_view names, std::string_view deck, std::stri
       !fs::is_directory(fs::symlink_status(folder / "dir", ec)) ||
       fs::read_symlink(folder / "link.dat", ec) != "deck.dat" || fs::read_symlink(folder / "zero", ec) != "/dev/zero") {
     std::fprintf(stderr, "the run replaced a special entry\n");
+    std::abort();
+  }
+  if (fs::exists(folder / DanglingTarget(), ec)) {
+    std::fprintf(stderr, "the run created a file through a link to nothing\n");
     std::abort();
   }
 }

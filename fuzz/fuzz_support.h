@@ -22,7 +22,8 @@ void CheckRunFiles();
 // Names in the private folder that a names file may give to alias or reach a
 // special file: "fifo" (a FIFO), "dir" (a directory), "link.dat" (a
 // symbolic link to deck.dat), "hard.dat" (a hard link to deck.dat), "zero"
-// and "null" (symbolic links to /dev/zero and /dev/null). Made again before
+// and "null" (symbolic links to /dev/zero and /dev/null) and "dangling" (a
+// symbolic link to a missing file beside the folder). Made again before
 // every run; a run must leave them as they are.
 void PrepareSpecialEntries();
 

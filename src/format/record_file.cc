@@ -9,11 +9,14 @@
 namespace trema::detail {
 namespace {
 
-// True when `path` names something other than a regular file (a missing
-// name is not refused here: it is created or reads as missing).
+// True when `path` names something other than a regular file, or a symbolic
+// link to nothing (creating the file through it would put it elsewhere,
+// out of sight of the checks made on the names). A missing name is not
+// refused here: it is created or reads as missing.
 bool ExistsAndIsNotRegular(const std::string& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+  if (::stat(path.c_str(), &status) == 0) return !S_ISREG(status.st_mode);
+  return ::lstat(path.c_str(), &status) == 0;
 }
 
 bool IsRegular(int fd) {

@@ -177,6 +177,13 @@ TEST(RunFileSafety, NamesThatWouldDestroyOrAliasDataAreRefused) {
        " *** WORK FILE IS NOT A REGULAR FILE: /dev/null ***", true, true},
       {"mass component file is /dev/zero", [](Names& n) { n.mass = "/dev/zero"; },
        " *** MASS COMPONENT FILE IS NOT A REGULAR FILE: /dev/zero ***", true, true},
+      {"plot is a symbolic link to nothing",
+       [](Names& n) {
+         fs::create_symlink("elsewhere/plot.dat", "dangling.dat");
+         fs::create_directory("elsewhere");
+         n.plot = "dangling.dat";
+       },
+       " *** CANNOT OPEN GRAPHIC DATA FILE: dangling.dat ***", true, true},
       {"report is a symbolic link to /dev/zero",
        [](Names& n) {
          fs::create_symlink("/dev/zero", "zero.out");
@@ -201,6 +208,7 @@ TEST(RunFileSafety, NamesThatWouldDestroyOrAliasDataAreRefused) {
     EXPECT_TRUE(HasLine(outcome.console, message)) << outcome.console;
     // Nothing was analysed and nothing read was changed.
     EXPECT_EQ(ReadFile("deck.dat"), kDeck);
+    EXPECT_FALSE(fs::exists("elsewhere/plot.dat"));
     if (fs::exists("mass.dat")) {
       EXPECT_EQ(ReadFile("mass.dat"), "0\n");
     }

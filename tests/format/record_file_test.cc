@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,14 +233,19 @@ TEST(RecordFile, SpecialFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const std::string link = folder.File("zero.out");
   ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+  // A link to nothing: the file would be created where the link points.
+  const std::string dangling = folder.File("dangling.out");
+  ASSERT_EQ(::symlink(folder.File("elsewhere.out").c_str(), dangling.c_str()), 0);
   ReportWriter writer;
-  for (const std::string& name : {fifo, dir, link, std::string("/dev/zero"), std::string("/dev/null")}) {
+  for (const std::string& name :
+       {fifo, dir, link, dangling, std::string("/dev/zero"), std::string("/dev/null")}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(writer.Open(kWorkChannel, name));
     EXPECT_FALSE(writer.OpenOutput(kReportChannel, name));
     EXPECT_FALSE(writer.IsOpen(kWorkChannel));
     EXPECT_FALSE(writer.IsOpen(kReportChannel));
   }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere.out")));
   // A read-only file can be read but not opened for output.
   const std::string locked = folder.File("locked.dat");
   WriteFileBytes(locked, "a\n");
