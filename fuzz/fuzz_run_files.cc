@@ -1,6 +1,10 @@
 // Fuzz target: an arbitrary names file and mass component file with a fixed
 // deck that lists its mass components. The input is split at its first two
-// NUL bytes: names file, mass component file, and an optional deck.
+// NUL bytes: names file, mass component file, and an optional deck. The names
+// may alias one another, the deck or the mass component file, and may name the
+// special entries of the private folder (a FIFO, a directory, links to the
+// deck, to /dev/zero and /dev/null): whatever they name, the run ends and
+// leaves the files it only reads as they were.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -46,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (NamesLeaveTheFolder(names)) return 0;
   trema::fuzz::RunInPrivateFolder(names, deck, masses);
+  trema::fuzz::CheckReadFilesKept(names, deck, masses);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,9 +10,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/run_engine.h"
+#include "format/record_file.h"
 
 namespace trema::fuzz {
 
@@ -30,6 +34,10 @@ const fs::path& PrivateFolder() {
   return folder;
 }
 
+// Where the link "dangling" points: beside the private folder, a name no
+// names file can give (it holds a '/'), so it must never appear.
+std::string DanglingTarget() { return "../" + PrivateFolder().filename().string() + ".made-through-a-link"; }
+
 void Write(const char* name, std::string_view text) {
   std::ofstream out(PrivateFolder() / name, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -42,11 +50,45 @@ std::string_view StandardNames() {
          "work.tmp\nscratch.tmp\n";
 }
 
+void PrepareSpecialEntries() {
+  const fs::path& folder = PrivateFolder();
+  std::error_code ec;
+  struct stat status {};
+  const std::string fifo = (folder / "fifo").string();
+  if (::lstat(fifo.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    fs::remove_all(fifo, ec);
+    if (::mkfifo(fifo.c_str(), 0600) != 0) std::abort();
+  }
+  if (!fs::is_directory(fs::symlink_status(folder / "dir", ec))) {
+    fs::remove_all(folder / "dir", ec);
+    fs::create_directory(folder / "dir", ec);
+  }
+  const std::string outside = DanglingTarget();
+  const std::pair<const char*, std::string> links[] = {
+      {"link.dat", "deck.dat"}, {"zero", "/dev/zero"}, {"null", "/dev/null"}, {"dangling", outside}};
+  for (const auto& [name, target] : links) {
+    if (fs::is_symlink(fs::symlink_status(folder / name, ec)) && fs::read_symlink(folder / name, ec) == target) {
+      continue;
+    }
+    fs::remove_all(folder / name, ec);
+    fs::create_symlink(target, folder / name, ec);
+  }
+  // deck.dat is rewritten in place for each run, so the hard link holds.
+  struct stat deck {};
+  struct stat hard {};
+  if (::stat((folder / "deck.dat").c_str(), &deck) != 0 || ::lstat((folder / "hard.dat").c_str(), &hard) != 0 ||
+      deck.st_ino != hard.st_ino || deck.st_dev != hard.st_dev) {
+    fs::remove_all(folder / "hard.dat", ec);
+    fs::create_hard_link(folder / "deck.dat", folder / "hard.dat", ec);
+  }
+}
+
 void RunInPrivateFolder(std::string_view names, std::string_view deck, std::string_view masses) {
   PrivateFolder();
   Write("names.dat", names);
   Write("deck.dat", deck);
   Write("mass.dat", masses);
+  PrepareSpecialEntries();
   // A console dialogue (short names file) must read end of input, never block.
   if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
   auto model = std::make_unique<AnalysisModel>();
@@ -102,6 +144,43 @@ bool OutcomeExplained(const std::string& report, const std::string& progress) {
 }
 
 }  // namespace
+
+void CheckReadFilesKept(std::string_view names, std::string_view deck, std::string_view masses) {
+  const fs::path& folder = PrivateFolder();
+  // Records 8 and 12 of the names file name the deck and the mass component
+  // file (256 columns, trailing blanks dropped). Only when they name the files
+  // written for the run are those files read, and so kept; otherwise an
+  // output may rightly carry their names.
+  const std::vector<std::string> records = detail::SplitRecords(names);
+  const auto named = [&records](std::size_t record) {
+    if (records.size() < 14) return std::string();
+    std::string name = records[record - 1].substr(0, 256);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+  };
+  const std::string deckName = named(8);
+  const bool deckRead = deckName == "deck.dat" || deckName == "link.dat" || deckName == "hard.dat";
+  if (deckRead && (ReadAll("deck.dat") != deck || ReadAll("hard.dat") != deck)) {
+    std::fprintf(stderr, "the run changed the deck\n");
+    std::abort();
+  }
+  if (named(12) == "mass.dat" && ReadAll("mass.dat") != masses) {
+    std::fprintf(stderr, "the run changed the mass component file\n");
+    std::abort();
+  }
+  std::error_code ec;
+  struct stat status {};
+  if (::lstat((folder / "fifo").c_str(), &status) != 0 || !S_ISFIFO(status.st_mode) ||
+      !fs::is_directory(fs::symlink_status(folder / "dir", ec)) ||
+      fs::read_symlink(folder / "link.dat", ec) != "deck.dat" || fs::read_symlink(folder / "zero", ec) != "/dev/zero") {
+    std::fprintf(stderr, "the run replaced a special entry\n");
+    std::abort();
+  }
+  if (fs::exists(folder / DanglingTarget(), ec)) {
+    std::fprintf(stderr, "the run created a file through a link to nothing\n");
+    std::abort();
+  }
+}
 
 void CheckRunFiles() {
   // Every run, whatever its deck, closes the progress file with the

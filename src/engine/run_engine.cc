@@ -1,5 +1,8 @@
 #include "engine/run_engine.h"
 
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "analysis/dynamic_analysis.h"
@@ -21,6 +24,69 @@ void WriteFatalErrorMessage(AnalysisModel& model) {
 
 void WriteStopMessage(AnalysisModel& model) {
   model.io.Write(model.run.reportChannel, "'1',/,/,/,' *** RUN TERMINATED BY ''STOP'' KEYWORD ***'");
+}
+
+RunStageHook stageHook = nullptr;
+
+void EnterStage(std::string_view stage) {
+  if (stageHook != nullptr) stageHook(stage);
+}
+
+// The run sequence proper; may throw (allocation failures).
+void RunStages(AnalysisModel& model) {
+  RunOptions& run = model.run;
+  EnterStage("open");
+  OpenRunFiles(model);
+  if (RunFilesReady(model) && !RefuseInvalidExtensionRecords(model)) {
+    EnterStage("preprocess");
+    PreprocessDeck(model);
+    SetRunDefaults(model);
+    int status = 0;
+    EnterStage("read");
+    ReadInputDeck(model, status, run.stopRequested);
+
+    bool analyse = false;
+    if (run.fatalInputError == 1) {
+      WriteFatalErrorMessage(model);
+    } else if (run.stopRequested == 1) {
+      WriteStopMessage(model);
+    } else {
+      CheckInputComplete(model);
+      if (run.fatalInputError == 1) {
+        WriteFatalErrorMessage(model);
+      } else {
+        analyse = true;
+      }
+    }
+    if (analyse) {
+      EnterStage("analysis");
+      DynamicAnalysis(model);
+    }
+  }
+  ReportFailedRunFiles(model);
+  // The host waits for this line after every outcome, also when the run
+  // files could not all be opened.
+  WriteCompletionLine(model);
+  CloseRunFiles(model);
+}
+
+// Ends a run that a failure of the machine cut short: the reason on the
+// console and as the report's last message (never a closing message of a
+// complete run), then the completion line.
+void EndInterruptedRun(AnalysisModel& model, bool outOfMemory) {
+  ReportWriter& io = model.io;
+  try {
+    const std::string_view message = outOfMemory ? "/,1X,'*** OUT OF MEMORY: EXECUTION TERMINATED ***'"
+                                                 : "/,1X,'*** INTERNAL ERROR: EXECUTION TERMINATED ***'";
+    io.Write(kConsoleChannel, message);
+    if (!io.WriteFailed(kReportChannel)) io.Write(kReportChannel, message);
+    ReportFailedRunFiles(model);
+    WriteCompletionLine(model);
+    CloseRunFiles(model);
+    io.Close(kNamesChannel);
+  } catch (...) {
+    io.CloseAll();
+  }
 }
 
 }  // namespace
@@ -71,39 +137,24 @@ void CheckInputComplete(AnalysisModel& model) {
   }
 }
 
+void SetRunStageHook(RunStageHook hook) { stageHook = hook; }
+
 void RunEngine(AnalysisModel& model) {
   RunOptions& run = model.run;
   run.reportChannel = kReportChannel;
   run.inputChannel = kInputDeckChannel;
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
-
-  OpenRunFiles(model);
-  if (RunFilesReady(model) && !RefuseInvalidExtensionRecords(model)) {
-    PreprocessDeck(model);
-    SetRunDefaults(model);
-    int status = 0;
-    ReadInputDeck(model, status, run.stopRequested);
-
-    bool analyse = false;
-    if (run.fatalInputError == 1) {
-      WriteFatalErrorMessage(model);
-    } else if (run.stopRequested == 1) {
-      WriteStopMessage(model);
-    } else {
-      CheckInputComplete(model);
-      if (run.fatalInputError == 1) {
-        WriteFatalErrorMessage(model);
-      } else {
-        analyse = true;
-      }
-    }
-    if (analyse) DynamicAnalysis(model);
+  try {
+    RunStages(model);
+  } catch (const std::bad_alloc&) {
+    EndInterruptedRun(model, true);
+  } catch (const std::length_error&) {
+    // A size beyond what can be allocated.
+    EndInterruptedRun(model, true);
+  } catch (...) {
+    EndInterruptedRun(model, false);
   }
-  // The host waits for this line after every outcome, also when the run
-  // files could not all be opened.
-  WriteCompletionLine(model);
-  CloseRunFiles(model);
 }
 
 }  // namespace trema

@@ -2,13 +2,18 @@
 #ifndef TREMA_ENGINE_RUN_ENGINE_H_
 #define TREMA_ENGINE_RUN_ENGINE_H_
 
+#include <cstdint>
+#include <string_view>
+
 #include "model/analysis_model.h"
 
 namespace trema {
 
 // One complete run in the current working directory: open the run files named
 // by names.dat, preprocess the deck, read it, analyse, write the outcome and
-// the completion line, close the files.
+// the completion line, close the files. Nothing escapes it: a run that runs
+// out of memory (or meets any other failure of the machine) ends with a
+// message in the report and on the console and the completion line.
 void RunEngine(AnalysisModel& model);
 // Resets the flags of the model that every run starts from (data arrays stay).
 void SetRunDefaults(AnalysisModel& model);
@@ -16,7 +21,12 @@ void SetRunDefaults(AnalysisModel& model);
 void CheckInputComplete(AnalysisModel& model);
 // Reads names.dat and opens channels 4, 16, 6, 9, 19, 7 and 8.
 void OpenRunFiles(AnalysisModel& model);
-// Closes channels 7, 8, 4, 16, 6, 9 and 19; every file stays on disk.
+// Tells, on the console and as the last message of the report, every output
+// file a write to which failed, so that such a report never ends with the
+// closing message of a complete run.
+void ReportFailedRunFiles(AnalysisModel& model);
+// Closes channels 7, 8, 4, 16, 6, 9 and 19; every file stays on disk. A
+// failed progress file and a failed closing are told on the console.
 void CloseRunFiles(AnalysisModel& model);
 // True when OpenRunFiles has opened every file a run needs: the input deck,
 // the report, the plot data, progress, work and scratch files. (The mass
@@ -27,6 +37,16 @@ bool RunFilesReady(const AnalysisModel& model);
 // one: such a run is refused (nothing is read or analysed), since its files
 // ask for something the engine cannot give.
 bool RefuseInvalidExtensionRecords(AnalysisModel& model);
+
+// The largest deck a run reads (16 MiB); a larger one is refused before it is
+// read.
+inline constexpr std::uintmax_t kMaxDeckBytes = 16u * 1024u * 1024u;
+
+// Called with the name of each stage of a run as it starts ("open",
+// "preprocess", "read", "analysis"); lets tests make a stage fail. Null by
+// default.
+using RunStageHook = void (*)(std::string_view stage);
+void SetRunStageHook(RunStageHook hook);
 
 // Names used after the console dialogue for the files whose records of
 // names.dat were not read, in the working directory.

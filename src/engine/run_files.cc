@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,7 +34,7 @@ std::string Padded(std::string_view name) {
   return padded;
 }
 
-bool IsReadableFile(const std::string& name) {
+bool IsRegularFile(const std::string& name) {
   std::error_code ec;
   return std::filesystem::is_regular_file(name, ec);
 }
@@ -42,21 +46,6 @@ void AskOnConsole(ReportWriter& io, std::string_view prompt, std::string& name) 
   name = std::string(kNameLength, ' ');
   if (io.Read(kConsoleChannel, "A256", {ReadTarget::Text(&name, kNameLength)}) != ReadOutcome::kOk) {
     name = std::string(kNameLength, ' ');
-  }
-}
-
-// Tells the console, and the report when it is open, that a run file could
-// not be opened.
-void ReportOpenFailure(ReportWriter& io, std::string_view role, const std::string& name) {
-  const std::string file = Trimmed(name);
-  const std::string r(role);
-  for (int channel : {kConsoleChannel, kReportChannel}) {
-    if (channel == kReportChannel && !io.IsOpen(kReportChannel)) continue;
-    if (file.empty()) {
-      io.Write(channel, "/,1X,'*** NO NAME GIVEN FOR THE ',A,' FILE ***'", {r});
-    } else {
-      io.Write(channel, "/,1X,'*** CANNOT OPEN ',A,' FILE: ',A,' ***'", {r, file});
-    }
   }
 }
 
@@ -112,7 +101,161 @@ struct RunFile {
   int channel;
   std::string* name;
   const char* role;
+  bool output;  // written by the run (else only read)
 };
+
+// What a run file name refers to, for the checks made before anything is
+// opened: the identity of an existing file (device and inode, through
+// symbolic links), else the absolute normalised path a new file would take.
+struct FileIdentity {
+  std::string name;  // as given, trimmed
+  bool exists = false;
+  bool regular = false;
+  bool directory = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uintmax_t size = 0;
+  std::string location;
+};
+
+FileIdentity Identify(const std::string& name) {
+  FileIdentity id;
+  id.name = name;
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0) {
+    id.exists = true;
+    id.regular = S_ISREG(status.st_mode);
+    id.directory = S_ISDIR(status.st_mode);
+    id.device = status.st_dev;
+    id.inode = status.st_ino;
+    id.size = static_cast<std::uintmax_t>(status.st_size);
+  }
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+  if (ec) absolute = name;
+  std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, ec);
+  if (ec) normal = absolute.lexically_normal();
+  id.location = normal.string();
+  return id;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+  return !a.exists && !b.exists && a.location == b.location;
+}
+
+// Writes one message on the console and, when it is open, in the report.
+void TellConsoleAndReport(ReportWriter& io, std::string_view layout, std::initializer_list<FieldValue> values) {
+  io.Write(kConsoleChannel, layout, values);
+  if (io.IsOpen(kReportChannel) && !io.WriteFailed(kReportChannel)) io.Write(kReportChannel, layout, values);
+}
+
+// Why a run file is not used; told once every file is open, so that the
+// report, when it could be opened, holds the reasons too.
+struct Refusal {
+  enum class Kind { kNoName, kCannotOpen, kNotRegular, kTooLarge, kSameFile };
+  Kind kind;
+  const RunFile* file;
+  const RunFile* other = nullptr;
+};
+
+void TellRefusal(ReportWriter& io, const Refusal& refusal) {
+  const std::string role(refusal.file->role);
+  const std::string file = Trimmed(*refusal.file->name);
+  switch (refusal.kind) {
+    case Refusal::Kind::kNoName:
+      TellConsoleAndReport(io, "/,1X,'*** NO NAME GIVEN FOR THE ',A,' FILE ***'", {role});
+      return;
+    case Refusal::Kind::kCannotOpen:
+      TellConsoleAndReport(io, "/,1X,'*** CANNOT OPEN ',A,' FILE: ',A,' ***'", {role, file});
+      return;
+    case Refusal::Kind::kNotRegular:
+      TellConsoleAndReport(io, "/,1X,'*** ',A,' FILE IS NOT A REGULAR FILE: ',A,' ***'", {role, file});
+      return;
+    case Refusal::Kind::kTooLarge:
+      TellConsoleAndReport(io, "/,1X,'*** ',A,' FILE TOO LARGE: ',A,' (MORE THAN ',I8,' BYTES) ***'",
+                           {role, file, static_cast<int>(kMaxDeckBytes)});
+      return;
+    case Refusal::Kind::kSameFile:
+      TellConsoleAndReport(io, "/,1X,'*** ',A,' FILE IS THE SAME FILE AS THE ',A,' FILE: ',A,' ***'",
+                           {role, std::string(refusal.other->role), file});
+      return;
+  }
+}
+
+// Checks the run files and opens those marked in `toOpen` (the others are
+// only compared with them). A name is refused when it is blank, names
+// something other than a regular file, is a deck above the size limit, or
+// resolves to the same file as an earlier name where one of the two is
+// written: an output never replaces the deck or the mass component file, and
+// two outputs never share a file. Refused files leave their channel closed;
+// the reasons go to the console and, when it is open, the report.
+void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std::vector<bool>& toOpen) {
+  std::vector<Refusal> refusals;
+  std::vector<FileIdentity> ids(files.size());
+  std::vector<bool> named(files.size(), false);
+  std::vector<bool> usable(files.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const RunFile& file = files[i];
+    const std::string name = Trimmed(*file.name);
+    const bool optional = file.channel == kMassChannel;
+    if (name.empty()) {
+      if (!optional && toOpen[i]) refusals.push_back({Refusal::Kind::kNoName, &file});
+      continue;
+    }
+    ids[i] = Identify(name);
+    named[i] = true;
+    if (ids[i].exists && !ids[i].regular) {
+      // A directory cannot be opened; a FIFO, device or socket would block
+      // the run or feed it endless data.
+      if (toOpen[i]) {
+        refusals.push_back({ids[i].directory ? Refusal::Kind::kCannotOpen : Refusal::Kind::kNotRegular, &file});
+      }
+      continue;
+    }
+    usable[i] = true;
+    if (file.channel == kInputDeckChannel && toOpen[i]) {
+      if (!ids[i].exists) {
+        refusals.push_back({Refusal::Kind::kCannotOpen, &file});
+        usable[i] = false;
+        continue;
+      }
+      if (ids[i].size > kMaxDeckBytes) {
+        refusals.push_back({Refusal::Kind::kTooLarge, &file});
+        usable[i] = false;
+        continue;
+      }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!named[j] || (!file.output && !files[j].output)) continue;
+      if (SameFile(ids[i], ids[j])) {
+        refusals.push_back({Refusal::Kind::kSameFile, &file, &files[j]});
+        usable[i] = false;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const RunFile& file = files[i];
+    if (!toOpen[i] || !usable[i]) continue;
+    if (file.channel == kMassChannel) {
+      // A missing mass component file leaves its channel closed, so that its
+      // reads meet the end; it is never created.
+      if (ids[i].exists && !io.Open(file.channel, ids[i].name)) {
+        refusals.push_back({Refusal::Kind::kCannotOpen, &file});
+      }
+      continue;
+    }
+    const bool opened = file.output ? io.OpenOutput(file.channel, ids[i].name) : io.Open(file.channel, ids[i].name);
+    if (!opened) refusals.push_back({Refusal::Kind::kCannotOpen, &file});
+  }
+  // Told in the order of the files.
+  std::stable_sort(refusals.begin(), refusals.end(),
+                   [](const Refusal& a, const Refusal& b) { return a.file < b.file; });
+  for (const Refusal& refusal : refusals) TellRefusal(io, refusal);
+  // A run with a refused name does not start: its deck is not read.
+  if (!refusals.empty()) io.Close(kInputDeckChannel);
+}
 
 }  // namespace
 
@@ -134,7 +277,7 @@ void OpenRunFiles(AnalysisModel& model) {
   run.extensions = RunExtensions{};
 
   // A missing names file reads like an empty one (it is not created).
-  if (IsReadableFile(kNamesFile)) io.Open(kNamesChannel, kNamesFile);
+  if (IsRegularFile(kNamesFile)) io.Open(kNamesChannel, kNamesFile);
   io.Read(kNamesChannel, "A12,/,/,/,/,/,A256",
           {ReadTarget::Text(&run.programVersion, 12), ReadTarget::Text(&run.preparedBy, kNameLength)});
   std::size_t readCount = 0;
@@ -145,9 +288,31 @@ void OpenRunFiles(AnalysisModel& model) {
     ++readCount;
   }
 
+  const std::vector<RunFile> files = {
+      {kInputDeckChannel, &run.inputFileName, "INPUT", false},
+      {kReportChannel, &run.reportFileName, "OUTPUT", true},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true},
+      {kMassChannel, &run.massFileName, "MASS COMPONENT", false},
+      {kProgressChannel, &run.progressFileName, "PROGRESS", true},
+      {kWorkChannel, &run.workFileName, "WORK", true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true},
+  };
+
   if (readCount == records.size()) {
     ReadExtensionRecords(io, run.extensions);
     io.Close(kNamesChannel);
+  } else if (!io.ConsoleIsInteractive()) {
+    // Nobody can answer questions on the console (a pipe, a file or nothing
+    // as standard input): the run does not start. Only the progress file, when
+    // its name was read, is opened, to carry the completion line.
+    io.Close(kNamesChannel);
+    io.Write(kConsoleChannel,
+             "/,1X,'*** FILE NAMES MISSING IN ',A,' AND NO TERMINAL TO ASK FOR THEM: RUN NOT STARTED ***'",
+             {kNamesFile});
+    std::vector<bool> toOpen(files.size(), false);
+    toOpen[4] = readCount >= 5;  // the progress file
+    CheckAndOpen(io, files, toOpen);
+    return;
   } else {
     AskOnConsole(io, "/,/,7X,'ENTER A FILE NAME FOR YOUR INPUT FILE.',/,' ENTER >'", run.inputFileName);
     AskOnConsole(io, "/,/,7X,'ENTER A FILE NAME FOR YOUR OUTPUT FILE.',/,' ENTER >'", run.reportFileName);
@@ -161,31 +326,7 @@ void OpenRunFiles(AnalysisModel& model) {
     if (readCount < 8) run.scratchFileName = Padded(kDefaultScratchFileName);
   }
 
-  const std::array<RunFile, 7> files = {{
-      {kInputDeckChannel, &run.inputFileName, "INPUT"},
-      {kReportChannel, &run.reportFileName, "OUTPUT"},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA"},
-      {kMassChannel, &run.massFileName, "MASS COMPONENT"},
-      {kProgressChannel, &run.progressFileName, "PROGRESS"},
-      {kWorkChannel, &run.workFileName, "WORK"},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH"},
-  }};
-  std::array<const RunFile*, 7> failed{};
-  std::size_t failedCount = 0;
-  for (const RunFile& file : files) {
-    const std::string name = Trimmed(*file.name);
-    bool opened = false;
-    if (file.channel == kInputDeckChannel || file.channel == kMassChannel) {
-      // Files that are only read are never created: a missing mass component
-      // file leaves its channel closed, so that its reads meet the end.
-      opened = !name.empty() && IsReadableFile(name) && io.Open(file.channel, name);
-      if (file.channel == kMassChannel) continue;
-    } else {
-      opened = !name.empty() && io.Open(file.channel, name);
-    }
-    if (!opened) failed[failedCount++] = &file;
-  }
-  for (std::size_t i = 0; i < failedCount; ++i) ReportOpenFailure(io, failed[i]->role, *failed[i]->name);
+  CheckAndOpen(io, files, std::vector<bool>(files.size(), true));
 }
 
 bool RunFilesReady(const AnalysisModel& model) {
@@ -206,10 +347,42 @@ bool RefuseInvalidExtensionRecords(AnalysisModel& model) {
   return !invalid.empty();
 }
 
+void ReportFailedRunFiles(AnalysisModel& model) {
+  ReportWriter& io = model.io;
+  RunOptions& run = model.run;
+  const std::array<RunFile, 4> written = {{
+      {kReportChannel, &run.reportFileName, "OUTPUT", true},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true},
+      {kWorkChannel, &run.workFileName, "WORK", true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true},
+  }};
+  for (const RunFile& file : written) {
+    if (!io.WriteFailed(file.channel)) continue;
+    TellConsoleAndReport(io, "/,1X,'*** CANNOT WRITE ',A,' FILE: ',A,' ***'",
+                         {std::string(file.role), Trimmed(*file.name)});
+  }
+}
+
 void CloseRunFiles(AnalysisModel& model) {
-  for (int channel : {kWorkChannel, kScratchChannel, kInputDeckChannel, kReportChannel, kPlotChannel,
-                      kMassChannel, kProgressChannel}) {
-    model.io.Close(channel);
+  ReportWriter& io = model.io;
+  RunOptions& run = model.run;
+  const std::array<RunFile, 7> files = {{
+      {kWorkChannel, &run.workFileName, "WORK", true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true},
+      {kInputDeckChannel, &run.inputFileName, "INPUT", false},
+      {kReportChannel, &run.reportFileName, "OUTPUT", true},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true},
+      {kMassChannel, &run.massFileName, "MASS COMPONENT", false},
+      {kProgressChannel, &run.progressFileName, "PROGRESS", true},
+  }};
+  for (const RunFile& file : files) {
+    // Failed writes of the other files were told before the completion line;
+    // what is left is a failed progress file and a failed closing.
+    const bool toldBefore = file.channel != kProgressChannel && io.WriteFailed(file.channel);
+    if (!io.Close(file.channel) && !toldBefore) {
+      io.Write(kConsoleChannel, "/,1X,'*** CANNOT WRITE ',A,' FILE: ',A,' ***'",
+               {std::string(file.role), Trimmed(*file.name)});
+    }
   }
 }
 

@@ -1,24 +1,59 @@
 #include "format/record_file.h"
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace trema::detail {
 namespace {
 
-bool ReadWholeFile(std::FILE* file, std::string& content) {
-  content.clear();
-  char buffer[65536];
-  while (true) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    content.append(buffer, n);
-    if (n < sizeof buffer) return std::ferror(file) == 0;
-  }
+// True when `path` names something other than a regular file, or a symbolic
+// link to nothing (creating the file through it would put it elsewhere,
+// out of sight of the checks made on the names). A missing name is not
+// refused here: it is created or reads as missing.
+bool ExistsAndIsNotRegular(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return !S_ISREG(status.st_mode);
+  return ::lstat(path.c_str(), &status) == 0;
 }
 
-void WriteRecord(std::FILE* file, const std::string& record) {
-  if (!record.empty()) std::fwrite(record.data(), 1, record.size(), file);
-  std::fputc('\n', file);
+bool IsRegular(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Reads a regular file whole; false when it is not one or a read fails. The
+// name is opened without blocking, so a FIFO put in its place meanwhile is
+// refused instead of waited on.
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  content.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = IsRegular(fd);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Writes all of `bytes` at `offset`; false when the disk refused part of it.
+bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,51 +80,61 @@ Channel::~Channel() { Close(); }
 
 bool Channel::Open(const std::string& filePath) {
   Close();
-  if (filePath.empty()) return false;
-  std::error_code error;
-  if (std::filesystem::is_directory(filePath, error)) return false;
+  if (filePath.empty() || ExistsAndIsNotRegular(filePath)) return false;
   path = filePath;
 
-  if (std::FILE* in = std::fopen(filePath.c_str(), "rb")) {
-    std::string content;
-    const bool readOk = ReadWholeFile(in, content);
-    std::fclose(in);
-    if (readOk) {
-      records = SplitRecords(content);
-      // The disk copy can be extended in place only when it is exactly the
-      // records, each ended by '\n'.
-      onDisk_ = content.find('\r') == std::string::npos && (content.empty() || content.back() == '\n');
-      if (onDisk_) {
-        std::uint64_t end = 0;
-        for (const std::string& record : records) {
-          end += record.size() + 1;
-          recordEnds_.push_back(end);
-        }
+  std::string content;
+  if (ReadWholeFile(filePath, content)) {
+    records = SplitRecords(content);
+    // The disk copy can be extended in place only when it is exactly the
+    // records, each ended by '\n'.
+    onDisk_ = content.find('\r') == std::string::npos && (content.empty() || content.back() == '\n');
+    if (onDisk_) {
+      std::uint64_t end = 0;
+      for (const std::string& record : records) {
+        end += record.size() + 1;
+        recordEnds_.push_back(end);
       }
-      return true;
     }
+    return true;
   }
 
   // Missing (or unreadable): create it, so that later writes have a file.
-  std::FILE* created = std::fopen(filePath.c_str(), "ab");
-  if (created == nullptr) {
+  records.clear();
+  if (!OpenWritable()) {
     path.clear();
     return false;
   }
-  append_ = created;
-  onDisk_ = std::filesystem::file_size(filePath, error) == 0 && !error;
+  struct stat status {};
+  onDisk_ = ::fstat(fd_, &status) == 0 && status.st_size == 0;
   return true;
 }
 
-void Channel::Close() {
-  if (append_ != nullptr) std::fclose(append_);
-  append_ = nullptr;
+bool Channel::OpenOutput(const std::string& filePath) {
+  Close();
+  if (filePath.empty() || ExistsAndIsNotRegular(filePath)) return false;
+  path = filePath;
+  if (!OpenWritable()) {
+    path.clear();
+    return false;
+  }
+  // What the file holds is unknown to the channel: the first write replaces it.
+  onDisk_ = false;
+  return true;
+}
+
+bool Channel::Close() {
+  bool ok = !failed_;
+  if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
+  fd_ = -1;
   path.clear();
   records.clear();
   recordEnds_.clear();
   position = 0;
   pastEnd = false;
   onDisk_ = false;
+  failed_ = false;
+  return ok;
 }
 
 const std::string* Channel::NextRecord() {
@@ -113,58 +158,86 @@ void Channel::Rewind() {
 
 void Channel::Write(const std::vector<std::string>& newRecords) {
   pastEnd = false;
-  if (!onDisk_) {
-    records.resize(position);
-    RewriteFile();
-  } else if (position < records.size()) {
-    records.resize(position);
-    CutFileAt(position);
-  }
-  if (append_ == nullptr && onDisk_) OpenAppend();
-  std::uint64_t end = recordEnds_.empty() ? 0 : recordEnds_.back();
-  for (const std::string& record : newRecords) {
-    records.push_back(record);
-    if (append_ != nullptr) {
-      WriteRecord(append_, record);
-      end += record.size() + 1;
-      recordEnds_.push_back(end);
+  const bool cut = position < records.size();
+  records.resize(position);
+  if (!failed_) {
+    if (!onDisk_) {
+      RewriteFile();
+    } else if (cut) {
+      CutFileAt(position);
     }
   }
+  if (!failed_ && onDisk_ && !OpenWritable()) Fail();
+  if (!failed_ && onDisk_) AppendToDisk(newRecords);
+  records.insert(records.end(), newRecords.begin(), newRecords.end());
   position = records.size();
-  if (append_ != nullptr) std::fflush(append_);
+}
+
+// Opens the file for writing without following it into a FIFO or device.
+bool Channel::OpenWritable() {
+  if (fd_ >= 0) return true;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (!IsRegular(fd)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
 }
 
 void Channel::RewriteFile() {
-  if (append_ != nullptr) std::fclose(append_);
-  append_ = std::fopen(path.c_str(), "wb");
   recordEnds_.clear();
-  onDisk_ = append_ != nullptr;
-  if (append_ == nullptr) return;
-  std::uint64_t end = 0;
-  for (const std::string& record : records) {
-    WriteRecord(append_, record);
-    end += record.size() + 1;
-    recordEnds_.push_back(end);
+  onDisk_ = false;
+  if (!OpenWritable() || ::ftruncate(fd_, 0) != 0) {
+    Fail();
+    return;
   }
-  std::fflush(append_);
+  onDisk_ = true;
+  AppendToDisk(records);
 }
 
 void Channel::CutFileAt(std::size_t recordCount) {
-  if (append_ != nullptr) std::fclose(append_);
-  append_ = nullptr;
   recordEnds_.resize(recordCount);
-  std::error_code error;
-  std::filesystem::resize_file(path, recordEnds_.empty() ? 0 : recordEnds_.back(), error);
-  if (error) {
-    RewriteFile();
-    return;
+  if (!OpenWritable() || ::ftruncate(fd_, static_cast<off_t>(recordEnds_.empty() ? 0 : recordEnds_.back())) != 0) {
+    Fail();
   }
-  OpenAppend();
 }
 
-void Channel::OpenAppend() {
-  append_ = std::fopen(path.c_str(), "ab");
-  if (append_ == nullptr) onDisk_ = false;
+// Appends records after the last one on disk, in one write.
+void Channel::AppendToDisk(const std::vector<std::string>& newRecords) {
+  if (newRecords.empty()) return;
+  const std::uint64_t start = recordEnds_.empty() ? 0 : recordEnds_.back();
+  std::string bytes;
+  std::size_t size = 0;
+  for (const std::string& record : newRecords) size += record.size() + 1;
+  bytes.reserve(size);
+  for (const std::string& record : newRecords) {
+    bytes += record;
+    bytes += '\n';
+  }
+  if (!WriteAt(fd_, bytes, start)) {
+    Fail();
+    return;
+  }
+  std::uint64_t end = start;
+  for (const std::string& record : newRecords) {
+    end += record.size() + 1;
+    recordEnds_.push_back(end);
+  }
+}
+
+// Marks the file failed and cuts it back to the records written whole, so
+// that no partial record (a closing message cut short) stays on disk.
+void Channel::Fail() {
+  failed_ = true;
+  onDisk_ = false;
+  if (fd_ >= 0) {
+    const std::uint64_t whole = recordEnds_.empty() ? 0 : recordEnds_.back();
+    if (::ftruncate(fd_, static_cast<off_t>(whole)) != 0) {
+      // Nothing more can be done for this file; the failure is already recorded.
+    }
+  }
 }
 
 }  // namespace trema::detail

@@ -6,6 +6,14 @@
 // a sequential file does: after a rewind, the first write starts the file
 // anew. Appending is the common case and costs one write and one flush.
 //
+// Only regular files are used: a directory, FIFO or device behind a name is
+// refused before anything is read from or written to it (a FIFO is probed
+// without blocking). Every disk operation is checked; after the first one that
+// fails (full disk, file size limit, I/O error) the file is cut back to the
+// last record written whole and nothing more goes to the disk, so that a
+// failed file never ends in a record that is only partly there. The records
+// stay readable from memory.
+//
 // Records on disk end with '\n'. When an existing file is read, "\r\n", a lone
 // "\r" and "\n" all end a record, a last line without a line end is still a
 // record, and any other byte (NUL included) is an ordinary character.
@@ -32,9 +40,17 @@ struct Channel {
 
   // Opens `path` positioned at its first record, loading the records of an
   // existing file and creating a missing one. False when it can be neither
-  // read nor created.
+  // read nor created, or when it is not a regular file.
   bool Open(const std::string& path);
-  void Close();
+  // Opens `path` for output only: a missing file is created, an existing one
+  // keeps its bytes until the first write replaces them, and nothing is read
+  // from it (the channel starts empty). False when it is not a regular file
+  // or cannot be opened for writing.
+  bool OpenOutput(const std::string& path);
+  // Releases the file; false when a write to it or its closing failed.
+  bool Close();
+  // True once a disk operation on the file failed.
+  bool failed() const { return failed_; }
 
   // The next record, or nullptr when none is left (the channel is then past
   // its end until a backspace, rewind or write).
@@ -52,15 +68,18 @@ struct Channel {
   bool pastEnd = false;
 
  private:
+  bool OpenWritable();
   void RewriteFile();
   void CutFileAt(std::size_t recordCount);
-  void OpenAppend();
+  void AppendToDisk(const std::vector<std::string>& newRecords);
+  void Fail();
 
   // Byte offset just past each record's line end; valid while `onDisk` holds.
   std::vector<std::uint64_t> recordEnds_;
   // True while the file on disk holds exactly `records`, each ended by '\n'.
   bool onDisk_ = false;
-  std::FILE* append_ = nullptr;
+  bool failed_ = false;
+  int fd_ = -1;  // open for writing once the first write needed it
 };
 
 }  // namespace trema::detail

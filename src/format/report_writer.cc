@@ -1,5 +1,7 @@
 #include "format/report_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -314,7 +316,28 @@ bool ReportWriter::Open(int channel, const std::string& path) {
   return true;
 }
 
-void ReportWriter::Close(int channel) { channels_.erase(channel); }
+bool ReportWriter::OpenOutput(int channel, const std::string& path) {
+  auto opened = std::make_unique<detail::Channel>();
+  if (!opened->OpenOutput(path)) {
+    channels_.erase(channel);
+    return false;
+  }
+  channels_[channel] = std::move(opened);
+  return true;
+}
+
+bool ReportWriter::Close(int channel) {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end()) return true;
+  const bool ok = it->second->Close();
+  channels_.erase(it);
+  return ok;
+}
+
+bool ReportWriter::WriteFailed(int channel) const {
+  const detail::Channel* file = Find(channel);
+  return file != nullptr && file->failed();
+}
 
 void ReportWriter::CloseAll() { channels_.clear(); }
 
@@ -422,5 +445,14 @@ void ReportWriter::SetConsoleStreams(std::FILE* in, std::FILE* out) {
   consoleIn_ = in;
   consoleOut_ = out;
 }
+
+bool ReportWriter::ConsoleIsInteractive() const {
+  if (consoleInteractive_ >= 0) return consoleInteractive_ == 1;
+  if (consoleIn_ == nullptr) return false;
+  const int fd = ::fileno(consoleIn_);
+  return fd >= 0 && ::isatty(fd) == 1;
+}
+
+void ReportWriter::SetConsoleInteractive(bool interactive) { consoleInteractive_ = interactive ? 1 : 0; }
 
 }  // namespace trema

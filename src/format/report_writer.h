@@ -196,11 +196,23 @@ class ReportWriter {
   // record. A missing file is created. Returns false when the file can be
   // neither read nor created (the channel then stays closed: writes to it are
   // dropped and reads give endOfFile).
+  // Only regular files are opened: a directory, FIFO or device is refused.
   bool Open(int channel, const std::string& path);
-  // Closes the channel; the file stays on disk.
-  void Close(int channel);
+  // Opens `path` on `channel` for output: nothing is read from the file, the
+  // channel starts empty and the first write replaces what the file held. A
+  // missing file is created. Returns false when the name is not a regular file
+  // or cannot be opened for writing (the channel then stays closed).
+  bool OpenOutput(int channel, const std::string& path);
+  // Closes the channel; the file stays on disk. False when a write to the
+  // file or its closing failed (see WriteFailed).
+  bool Close(int channel);
   void CloseAll();
   bool IsOpen(int channel) const;
+  // True once a write to the file of `channel` failed (full disk, file size
+  // limit, I/O error): the file then holds the records written whole before
+  // the failure, and later writes reach only the channel's memory (what was
+  // written can still be read back).
+  bool WriteFailed(int channel) const;
 
   // Formats `values` by `layout` and appends the resulting records.
   void Write(int channel, std::string_view layout, std::span<const FieldValue> values);
@@ -225,6 +237,11 @@ class ReportWriter {
 
   // Console channel redirection (tests and hosts without a terminal).
   void SetConsoleStreams(std::FILE* in, std::FILE* out);
+  // True when the console input is a terminal, so that questions asked on the
+  // console have someone to answer them; SetConsoleInteractive overrides the
+  // check (tests that play the user on attached streams).
+  bool ConsoleIsInteractive() const;
+  void SetConsoleInteractive(bool interactive);
 
  private:
   detail::Channel* Find(int channel);
@@ -235,6 +252,7 @@ class ReportWriter {
   std::map<std::string, std::unique_ptr<detail::Layout>, std::less<>> layoutCache_;
   std::FILE* consoleIn_;
   std::FILE* consoleOut_;
+  int consoleInteractive_ = -1;  // -1: ask the console input stream
 };
 
 }  // namespace trema

@@ -73,5 +73,22 @@ TEST_F(EntryTest, RightGuardValuesRunTheDeck) {
   EXPECT_EQ(testing::Count(ReadFile("report.out"), "*** FATAL ERROR IN INPUT DATA ***"), 1);
 }
 
+TEST_F(EntryTest, ARunThatWouldOverwriteTheDeckIsRefusedThroughTheEntry) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  // Records 8 to 14: the report carries the deck's name, the plot a link to it.
+  fs::create_symlink("deck.dat", "plot.lnk");
+  WriteFile("names.dat", "2026.1\nr\nr\nr\nr\nUser\n/tmp/deck.dat\ndeck.dat\ndeck.dat\nplot.lnk\nprogress.txt\n"
+                         "mass.dat\nwork.tmp\nscratch.tmp\n");
+  WriteFile("deck.dat", "STOP\n");
+  EXPECT_EQ(entry_(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION), TREMA_RESULT_RUN);
+  EXPECT_EQ(ReadFile("deck.dat"), "STOP\n");
+  EXPECT_EQ(ReadFile("progress.txt"), "\n\n** COMPUTATIONS COMPLETED **\n");
+  // The same library runs the next, sound, call in full.
+  WriteFile("names.dat", testing::StandardNamesFile());
+  EXPECT_EQ(entry_(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION), TREMA_RESULT_RUN);
+  EXPECT_EQ(ReadFile("report.out"), "1\n\n\n *** RUN TERMINATED BY 'STOP' KEYWORD ***\n");
+}
+
 }  // namespace
 }  // namespace trema

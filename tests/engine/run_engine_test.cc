@@ -45,7 +45,12 @@ class Console {
   }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
-  void Attach(AnalysisModel& model) { model.io.SetConsoleStreams(in_, out_); }
+  // Plays a user at a terminal unless `interactive` is false (a pipe or a file
+  // as standard input).
+  void Attach(AnalysisModel& model, bool interactive = true) {
+    model.io.SetConsoleStreams(in_, out_);
+    model.io.SetConsoleInteractive(interactive);
+  }
   std::string Output() {
     std::fflush(out_);
     std::rewind(out_);

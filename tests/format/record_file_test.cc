@@ -1,4 +1,12 @@
-// Channels as sequential files on disk: truncation, reruns, write-through.
+// Channels as sequential files on disk: truncation, reruns, write-through,
+// special files and failed writes.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,6 +191,100 @@ TEST(RecordFile, SplitRecords) {
   EXPECT_EQ(detail::SplitRecords("\n"), std::vector<std::string>{""});
   EXPECT_EQ(detail::SplitRecords("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(detail::SplitRecords("a\n\rb"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+}  // namespace
+}  // namespace trema
+
+namespace trema {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+TEST(RecordFile, OutputChannelsNeverReadTheirFile) {
+  TempFolder folder;
+  const std::string path = folder.File("report.out");
+  WriteFileBytes(path, "OLD REPORT\nOF AN EARLIER RUN\n");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.OpenOutput(kReportChannel, path));
+  // Opening alone changes nothing; the channel starts empty.
+  EXPECT_EQ(ReadFileBytes(path), "OLD REPORT\nOF AN EARLIER RUN\n");
+  EXPECT_EQ(writer.Read(kReportChannel, "A1", {}), ReadOutcome::kEndOfFile);
+  writer.Backspace(kReportChannel);
+  writer.Write(kReportChannel, "'NEW'");
+  EXPECT_EQ(ReadFileBytes(path), "NEW\n");
+  writer.Write(kReportChannel, "'MORE'");
+  EXPECT_EQ(ReadFileBytes(path), "NEW\nMORE\n");
+  EXPECT_FALSE(writer.WriteFailed(kReportChannel));
+  EXPECT_TRUE(writer.Close(kReportChannel));
+  // A missing output file is created empty.
+  const std::string fresh = folder.File("fresh.out");
+  ASSERT_TRUE(writer.OpenOutput(kPlotChannel, fresh));
+  EXPECT_EQ(ReadFileBytes(fresh), "");
+}
+
+TEST(RecordFile, SpecialFilesAreRefusedWithoutBlocking) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dir = folder.File("dir");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string link = folder.File("zero.out");
+  ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+  // A link to nothing: the file would be created where the link points.
+  const std::string dangling = folder.File("dangling.out");
+  ASSERT_EQ(::symlink(folder.File("elsewhere.out").c_str(), dangling.c_str()), 0);
+  ReportWriter writer;
+  for (const std::string& name :
+       {fifo, dir, link, dangling, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(writer.Open(kWorkChannel, name));
+    EXPECT_FALSE(writer.OpenOutput(kReportChannel, name));
+    EXPECT_FALSE(writer.IsOpen(kWorkChannel));
+    EXPECT_FALSE(writer.IsOpen(kReportChannel));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere.out")));
+  // A read-only file can be read but not opened for output.
+  const std::string locked = folder.File("locked.dat");
+  WriteFileBytes(locked, "a\n");
+  ASSERT_EQ(::chmod(locked.c_str(), 0400), 0);
+  EXPECT_TRUE(writer.Open(kInputDeckChannel, locked));
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(writer.OpenOutput(kReportChannel, locked));
+  }
+}
+
+TEST(RecordFile, AFailedWriteLeavesWholeRecordsAndStopsTheDiskCopy) {
+  TempFolder folder;
+  const std::string path = folder.File("report.out");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Files of this process may not grow beyond 100 bytes; writes beyond fail
+    // with EFBIG instead of a signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    ReportWriter writer;
+    if (!writer.OpenOutput(kReportChannel, path)) ::_exit(4);
+    for (int i = 0; i < 20; ++i) writer.Write(kReportChannel, "'RECORD NUMBER ',I3", {i});
+    if (!writer.WriteFailed(kReportChannel)) ::_exit(5);
+    // What was written is still there to read back, from memory.
+    writer.Rewind(kReportChannel);
+    int count = 0;
+    while (writer.Read(kReportChannel, "A1", {}) == ReadOutcome::kOk) ++count;
+    if (count != 20) ::_exit(6);
+    ::_exit(writer.Close(kReportChannel) ? 7 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // 18 bytes a record: five whole records fit in 100 bytes.
+  std::string expected;
+  for (int i = 0; i < 5; ++i) expected += "RECORD NUMBER   " + std::to_string(i) + "\n";
+  EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
 }  // namespace
