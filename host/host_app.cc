@@ -226,10 +226,6 @@ std::string DeckTitle(const std::string& work) {
   return {};
 }
 
-}  // namespace
-
-namespace {
-
 // What the signal watcher needs to abandon a run: the run's private folder
 // and whether the results are already in place. Never destroyed, as the
 // watcher may use it while the process exits.
@@ -259,12 +255,12 @@ void RemoveStaging(const fs::path& staging) {
 // run: nothing of an unfinished run is published, the status is 128 + the
 // signal number. Runs on its own thread, so it may use any function.
 void WatchSignals(sigset_t signals) {
-  int signal = 0;
-  while (sigwait(&signals, &signal) != 0) {
+  int caught = 0;
+  while (sigwait(&signals, &caught) != 0) {
   }
   InterruptState& state = Interrupts();
   state.mutex.lock();  // held until the process ends: no publication after this
-  std::string message = std::string("\ntrema: interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM");
+  std::string message = std::string("\ntrema: interrupted by ") + (caught == SIGINT ? "SIGINT" : "SIGTERM");
   if (state.published) {
     message += " after the results were published\n";
   } else {
@@ -273,7 +269,7 @@ void WatchSignals(sigset_t signals) {
   }
   const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   static_cast<void>(written);
-  std::_Exit(128 + signal);
+  std::_Exit(128 + caught);
 }
 
 // Prints a host-side failure and gives its status.
@@ -324,9 +320,13 @@ int Main(int argc, char** argv) {
   std::string deckText;
   std::string massText = "0\n";  // no components to list: an empty component table
   std::string error;
+  if (std::uintmax_t size = fs::file_size(setup.deck, ec); !ec && size > kMaxDeckBytes) {
+    return HostFailure("the deck " + setup.deck.string() + " holds " + std::to_string(size) +
+                       " bytes: decks above 16 MB are refused");
+  }
   if (!ReadRegularFile(setup.deck, kMaxDeckBytes, deckText, error, true)) {
     if (KindOf(setup.deck) == EntryKind::kNone) return HostFailure("deck not found: " + setup.deck.string());
-    return HostFailure("the deck cannot be used: " + error + " (decks above 16 MB are refused)");
+    return HostFailure("the deck cannot be used: " + error);
   }
   if (!setup.massFile.empty() && !ReadRegularFile(setup.massFile, kMaxDeckBytes, massText, error, true)) {
     if (KindOf(setup.massFile) == EntryKind::kNone) {
