@@ -151,9 +151,9 @@ one_run_per_folder)
   # A run holding the folder makes the next one wait (and say so) or, with
   # --no-wait, give up.
   rm -rf w && mkdir w
-  flock w/.trema-lock sleep 3 &
+  flock w/.trema-lock sleep 6 &
   holder=$!
-  sleep 0.5
+  for _ in $(seq 100); do flock -n w/.trema-lock true || break; sleep 0.1; done
   run --out w --no-wait "$deck"
   expect_status 2 "--no-wait on a locked folder"
   grep -q "another trema run" err.txt || bad "--no-wait: no message about the other run"
