@@ -396,8 +396,8 @@ int Main(int argc, char** argv) {
       return HostFailure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --out");
     }
     if (!survey.special.empty()) {
-      return HostFailure("the run folder " + setup.runFolder.string() + " holds " + Joined(survey.special) +
-                         " where trema writes its files; remove them or choose another --out");
+      return HostFailure("in the run folder " + setup.runFolder.string() + ", " + Joined(survey.special) +
+                         ": trema cannot write its files there; remove them or choose another --out");
     }
     if (!survey.foreign.empty() && !options.overwrite) {
       return HostFailure("the run folder " + setup.runFolder.string() +
