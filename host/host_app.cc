@@ -1,14 +1,19 @@
 #include "host_app.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +27,7 @@
 #include "run_folder.h"
 #include "run_outcome.h"
 #include "run_summary.h"
+#include "safe_files.h"
 #include "trema/trema.h"
 
 namespace trema::host {
@@ -43,7 +49,9 @@ constexpr const char* kUsage =
     "names file and a copy of the deck there, loads the engine library, calls it,\n"
     "and tells you where the report, the plot data and the progress file are. It\n"
     "also writes report.html there (summary, curves, full report) and prints a\n"
-    "results summary.\n"
+    "results summary. The files appear when the run has ended, all together; a\n"
+    "run replaces only the files an earlier trema run wrote, and one run at a\n"
+    "time uses a folder.\n"
     "\n"
     "Options:\n"
     "  --out DIR            run folder (default: <deck name>_run beside the deck)\n"
@@ -58,13 +66,17 @@ constexpr const char* kUsage =
     "  --limit-amplitude A  amplitude limit of the translations (deck length unit)\n"
     "  --limit-velocity V   velocity limit of the translations (length unit per s)\n"
     "  --csv DIR            write impedance.csv and response.csv into DIR\n"
+    "  --overwrite          replace files in the run folder that carry an output's\n"
+    "                       name although trema did not write them\n"
+    "  --no-wait            give up (status 2) when another run uses the folder\n"
     "  --version            print the host version\n"
     "  -h, --help           print this help\n"
     "\n"
-    "Exit status: 0 when the analysis completed (or the deck stopped with STOP),\n"
-    "1 for a fatal input error or an analysis that refused the data, 2 for a\n"
-    "host-side failure (deck missing, library not loadable, bad options), 3 when\n"
-    "the analysis completed but a --limit-amplitude or --limit-velocity check failed.\n";
+    "Exit status (the first that applies): 130/143 interrupted by SIGINT/SIGTERM;\n"
+    "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
+    "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
+    "3 a --limit-amplitude or --limit-velocity check failed; 4 completed but input\n"
+    "was ignored or misread; 0 completed (or stopped by STOP).\n";
 
 struct Options {
   fs::path deck;
@@ -75,6 +87,8 @@ struct Options {
   std::string preparedBy;
   bool quiet = false;
   bool json = false;
+  bool overwrite = false;
+  bool noWait = false;
   std::optional<double> operatingHz;
   Limits limits;
 };
@@ -116,10 +130,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.quiet = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--overwrite") {
+      options.overwrite = true;
+    } else if (arg == "--no-wait") {
+      options.noWait = true;
     } else if (arg == "--out" || arg == "--prepared-by" || arg == "--mass" || arg == "--lib" || arg == "--csv" ||
                arg == "--operating-speed" || arg == "--limit-amplitude" || arg == "--limit-velocity") {
       const std::string* v = value(arg.c_str());
-      if (v == nullptr) return 2;
+      if (v == nullptr) return kExitHostFailure;
       if (arg == "--out") options.out = *v;
       if (arg == "--prepared-by") options.preparedBy = *v;
       if (arg == "--mass") options.mass = *v;
@@ -129,30 +147,30 @@ int ParseOptions(int argc, char** argv, Options& options) {
         options.operatingHz = ParseOperatingSpeed(*v);
         if (!options.operatingHz) {
           std::fprintf(stderr, "trema: --operating-speed needs a positive value with its unit, e.g. 1500rpm or 25hz\n");
-          return 2;
+          return kExitHostFailure;
         }
       }
       if (arg == "--limit-amplitude" || arg == "--limit-velocity") {
         const std::optional<double> limit = PositiveNumber(*v);
         if (!limit) {
           std::fprintf(stderr, "trema: %s needs a positive number\n", arg.c_str());
-          return 2;
+          return kExitHostFailure;
         }
         (arg == "--limit-amplitude" ? options.limits.amplitude : options.limits.velocity) = limit;
       }
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "trema: unknown option %s (see trema --help)\n", arg.c_str());
-      return 2;
+      return kExitHostFailure;
     } else if (options.deck.empty()) {
       options.deck = arg;
     } else {
       std::fprintf(stderr, "trema: only one deck per run (got %s and %s)\n", options.deck.c_str(), arg.c_str());
-      return 2;
+      return kExitHostFailure;
     }
   }
   if (options.deck.empty()) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return kExitHostFailure;
   }
   return -1;
 }
@@ -208,11 +226,80 @@ std::string DeckTitle(const std::string& work) {
   return {};
 }
 
+// What the signal watcher needs to abandon a run: the run's private folder
+// and whether the results are already in place. Never destroyed, as the
+// watcher may use it while the process exits.
+struct InterruptState {
+  std::mutex mutex;
+  fs::path staging;
+  bool published = false;
+};
+
+InterruptState& Interrupts() {
+  static InterruptState* state = new InterruptState;
+  return *state;
+}
+
+// Removes a run's private folder; the engine may still be writing into it
+// (its call cannot be cancelled), so a few tries.
+void RemoveStaging(const fs::path& staging) {
+  for (int attempt = 0; attempt < 50 && !staging.empty(); ++attempt) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    if (KindOf(staging) == EntryKind::kNone) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Waits for SIGINT or SIGTERM (blocked in every other thread) and ends the
+// run: nothing of an unfinished run is published, the status is 128 + the
+// signal number. Runs on its own thread, so it may use any function.
+void WatchSignals(sigset_t signals) {
+  int caught = 0;
+  while (sigwait(&signals, &caught) != 0) {
+  }
+  InterruptState& state = Interrupts();
+  state.mutex.lock();  // held until the process ends: no publication after this
+  std::string message = std::string("\ntrema: interrupted by ") + (caught == SIGINT ? "SIGINT" : "SIGTERM");
+  if (state.published) {
+    message += " after the results were published\n";
+  } else {
+    RemoveStaging(state.staging);
+    message += ": the run was abandoned and no results were published\n";
+  }
+  const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+  static_cast<void>(written);
+  std::_Exit(128 + caught);
+}
+
+// Prints a host-side failure and gives its status.
+int HostFailure(const std::string& what) {
+  std::fprintf(stderr, "trema: %s\n", what.c_str());
+  return kExitHostFailure;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// A file in the run's private folder (empty when it is not there).
+std::string StagedText(const fs::path& path) {
+  std::string text;
+  std::string error;
+  ReadRegularFile(path, std::uintmax_t{1} << 34, text, error);
+  return text;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
+  // A file-size limit must end in a failed write the host reports, not in
+  // the signal that would kill it mid-write.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   RunSetup setup;
   std::error_code ec;
@@ -228,71 +315,193 @@ int Main(int argc, char** argv) {
     setup.preparedBy = entry->pw_name;
   }
 
-  if (const std::string problem = PrepareRunFolder(setup); !problem.empty()) {
-    std::fprintf(stderr, "trema: %s\n", problem.c_str());
-    return 2;
+  // Everything that can be checked is checked before anything is touched:
+  // the deck, the mass component file, the library, the folders.
+  std::string deckText;
+  std::string massText = "0\n";  // no components to list: an empty component table
+  std::string error;
+  if (std::uintmax_t size = fs::file_size(setup.deck, ec); !ec && size > kMaxDeckBytes) {
+    return HostFailure("the deck " + setup.deck.string() + " holds " + std::to_string(size) +
+                       " bytes: decks above 16 MB are refused");
+  }
+  if (!ReadRegularFile(setup.deck, kMaxDeckBytes, deckText, error, true)) {
+    if (KindOf(setup.deck) == EntryKind::kNone) return HostFailure("deck not found: " + setup.deck.string());
+    return HostFailure("the deck cannot be used: " + error);
+  }
+  if (!setup.massFile.empty() && !ReadRegularFile(setup.massFile, kMaxDeckBytes, massText, error, true)) {
+    if (KindOf(setup.massFile) == EntryKind::kNone) {
+      return HostFailure("mass component file not found: " + setup.massFile.string());
+    }
+    return HostFailure("the mass component file cannot be used: " + error);
   }
 
   EngineLibrary library;
   const fs::path libPath = options.lib.empty() ? DefaultLibraryPath() : fs::absolute(options.lib, ec);
-  if (!library.Load(libPath)) {
-    std::fprintf(stderr, "trema: %s\n", library.error().c_str());
-    return 2;
+  if (!library.Load(libPath)) return HostFailure(library.error());
+
+  fs::create_directories(setup.runFolder, ec);
+  if (ec || !fs::is_directory(setup.runFolder)) {
+    return HostFailure("cannot create the run folder " + setup.runFolder.string() + (ec ? ": " + ec.message() : ""));
+  }
+  const fs::path csvDir = options.csv.empty() ? fs::path() : fs::absolute(options.csv, ec);
+  bool csvInRunFolder = false;
+  if (!csvDir.empty()) {
+    fs::create_directories(csvDir, ec);
+    if (ec || !fs::is_directory(csvDir)) {
+      return HostFailure("cannot create the CSV folder " + csvDir.string() + (ec ? ": " + ec.message() : ""));
+    }
+    csvInRunFolder = fs::equivalent(csvDir, setup.runFolder, ec);
+    for (const char* name : {kImpedanceCsv, kResponseCsv}) {
+      const EntryKind kind = KindOf(csvDir / name);
+      if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+        return HostFailure((csvDir / name).string() + " is " + KindText(csvDir / name) +
+                           ": trema writes its CSV file there; remove it or choose another --csv folder");
+      }
+    }
+  }
+
+  // The deck or mass file under an output's name: refused before even the
+  // lock file is made (and again under the lock, which settles it).
+  if (const FolderSurvey early = SurveyRunFolder(setup.runFolder, RunOutputNames(csvInRunFolder),
+                                                 {setup.deck, setup.massFile});
+      !early.inputClash.empty()) {
+    return HostFailure(early.inputClash + ": a run would replace it; move or rename it, or choose another --out");
+  }
+
+  // One run per folder: the lock is held until the host exits.
+  FolderLock lock;
+  if (const std::string problem = lock.Acquire(setup.runFolder, !options.noWait, [&] {
+        std::fprintf(stderr, "trema: another trema run is using %s; waiting for it to finish\n",
+                     setup.runFolder.c_str());
+      });
+      !problem.empty()) {
+    return HostFailure(problem);
+  }
+
+  // From here on SIGINT and SIGTERM go to the watcher only.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(WatchSignals, signals).detach();
+  InterruptState& interrupts = Interrupts();
+
+  const std::vector<std::string> outputs = RunOutputNames(csvInRunFolder);
+  fs::path staging;
+  {
+    std::lock_guard<std::mutex> hold(interrupts.mutex);
+    const FolderSurvey survey = SurveyRunFolder(setup.runFolder, outputs, {setup.deck, setup.massFile});
+    if (!survey.inputClash.empty()) {
+      return HostFailure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --out");
+    }
+    if (!survey.special.empty()) {
+      return HostFailure("in the run folder " + setup.runFolder.string() + ", " + Joined(survey.special) +
+                         ": trema cannot write its files there; remove them or choose another --out");
+    }
+    if (!survey.foreign.empty() && !options.overwrite) {
+      return HostFailure("the run folder " + setup.runFolder.string() +
+                         " holds files trema did not write under the names of its outputs: " +
+                         Joined(survey.foreign) + "; move them, choose another --out, or give --overwrite");
+    }
+    // The previous run's results go now, so that a run that fails or is
+    // interrupted leaves none of them looking like its own.
+    RemoveStaleStaging(setup.runFolder);
+    if (std::string problem = ReplaceFile(setup.runFolder / kManifestFile, ManifestText(outputs)); !problem.empty()) {
+      return HostFailure(problem);
+    }
+    std::vector<std::string> clean = survey.owned;
+    if (options.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
+    if (std::string problem = RemoveEntries(setup.runFolder, clean); !problem.empty()) return HostFailure(problem);
+    if (!csvDir.empty() && !csvInRunFolder) {
+      if (std::string problem = RemoveEntries(csvDir, {kImpedanceCsv, kResponseCsv}); !problem.empty()) {
+        return HostFailure(problem);
+      }
+    }
+
+    // The run happens in a private folder; its files are published when it
+    // ended and was verified.
+    std::string pattern = (setup.runFolder / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+      return HostFailure("cannot create a folder in " + setup.runFolder.string() + ": " + std::strerror(errno));
+    }
+    staging = name.data();
+    interrupts.staging = staging;
+  }
+  auto fail = [&](const std::string& what) {
+    std::lock_guard<std::mutex> hold(interrupts.mutex);
+    RemoveStaging(staging);
+    interrupts.staging.clear();
+    return HostFailure(what + "; no results were published");
+  };
+
+  const std::string namesText = NamesFileText(setup);
+  for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
+                                   {kDeckCopy, &deckText},
+                                   {kMassFile, &massText}}) {
+    if (std::string problem = WriteNewFile(staging / file, *text, setup.runFolder / file); !problem.empty()) {
+      return fail(problem);
+    }
+  }
+  // The engine reads exactly what the host meant to write.
+  if (std::string back; !ReadRegularFile(staging / kNamesFile, 1 << 16, back, error) || back != namesText) {
+    return fail("the names file " + (setup.runFolder / kNamesFile).string() + " does not read back as written");
   }
 
   // The engine reads names.dat from the working directory.
-  const fs::path previous = fs::current_path();
-  fs::current_path(setup.runFolder, ec);
-  if (ec) {
-    std::fprintf(stderr, "trema: cannot enter the run folder %s: %s\n", setup.runFolder.c_str(),
-                 ec.message().c_str());
-    return 2;
-  }
+  const fs::path previous = fs::current_path(ec);
+  fs::current_path(staging, ec);
+  if (ec) return fail("cannot enter the folder " + staging.string() + ": " + ec.message());
 
   // The engine runs on a worker thread while this one shows progress, so
-  // that a long run never looks hung.
-  std::atomic<bool> done{false};
-  int32_t result = 0;
+  // that a long run never looks hung; without a terminal it just waits.
+  std::promise<int32_t> called;
+  std::future<int32_t> engineResult = called.get_future();
   const auto start = std::chrono::steady_clock::now();
-  std::thread worker([&] {
-    result = library.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
-    done = true;
-  });
+  std::thread worker([&] { called.set_value(library.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION)); });
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO) != 0;
   std::string shown;
-  while (!done) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!showProgress) continue;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds < 0.5) continue;
-    std::string line = ProgressDisplay(kProgressFile, kPlotFile);
-    if (line.size() > 64) line.resize(64);
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "\r  %6.1f s  %-64s", seconds, line.c_str());
-    shown = buffer;
-    std::fputs(buffer, stderr);
-    std::fflush(stderr);
+  if (showProgress) {
+    while (engineResult.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (seconds < 0.5) continue;
+      std::string line = ProgressDisplay(staging / kProgressFile, staging / kPlotFile);
+      if (line.size() > 64) line.resize(64);
+      char buffer[128];
+      std::snprintf(buffer, sizeof buffer, "\r  %6.1f s  %-64s", seconds, line.c_str());
+      shown = buffer;
+      std::fputs(buffer, stderr);
+      std::fflush(stderr);
+    }
   }
+  const int32_t result = engineResult.get();
   worker.join();
   if (!shown.empty()) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown.size()), "");
-  fs::current_path(previous, ec);
+  fs::current_path(previous.empty() ? setup.runFolder : previous, ec);
 
-  if (result != TREMA_RESULT_RUN) {
-    std::fprintf(stderr, "trema: the engine refused the call (result %d)\n", result);
-    return 2;
+  if (result != TREMA_RESULT_RUN) return fail("the engine refused the call (result " + std::to_string(result) + ")");
+
+  const std::string report = StagedText(staging / kReportFile);
+  const std::string work = StagedText(staging / kWorkFile);
+  const RunOutcome outcome = ClassifyRun(report, StagedText(staging / kProgressFile));
+  const PlotData plot = ParsePlotData(StagedText(staging / kPlotFile));
+  if (outcome.outcome == Outcome::kIncomplete) {
+    return fail("the engine did not complete the run (" + outcome.detail +
+                "): its files could not all be written (disk full or folder not writable?)");
   }
-
-  const std::string report = ReadText(setup.runFolder / kReportFile);
-  const std::string work = ReadText(setup.runFolder / kWorkFile);
-  const RunOutcome outcome = ClassifyRun(report, ReadText(setup.runFolder / kProgressFile));
-  const bool failed = outcome.outcome == Outcome::kFatalInput || outcome.outcome == Outcome::kRefused ||
-                      outcome.outcome == Outcome::kIncomplete;
+  if (outcome.outcome == Outcome::kCompleted) {
+    if (std::string missing = CheckCompletedFiles(report, plot); !missing.empty()) {
+      return fail("the run's files are incomplete: " + missing + " (disk full or folder not writable?)");
+    }
+  }
+  const bool inputFailure = outcome.outcome == Outcome::kFatalInput || outcome.outcome == Outcome::kRefused ||
+                            outcome.outcome == Outcome::kNoRun;
 
   // Results: summary, HTML page, CSV files.
   const DeckFacts facts = ReadDeckFacts(work);
-  const PlotData plot = ParsePlotData(ReadText(setup.runFolder / kPlotFile));
-  const bool hasResults = outcome.outcome == Outcome::kCompleted && !plot.response.empty();
+  const bool hasResults = outcome.outcome == Outcome::kCompleted;
   RunSummary summary = Summarise(plot, report, facts, options.operatingHz, options.limits);
   const std::string summaryText = hasResults ? SummaryText(summary) : std::string();
 
@@ -305,39 +514,77 @@ int Main(int argc, char** argv) {
   page.plot = plot;
   page.summary = summary;
   page.summaryText = summaryText;
-  const fs::path html = setup.runFolder / "report.html";
-  {
-    std::ofstream out(html, std::ios::binary | std::ios::trunc);
-    out << HtmlReport(page);
+  const fs::path html = setup.runFolder / kHtmlFile;
+  if (std::string problem = WriteNewFile(staging / kHtmlFile, HtmlReport(page), html); !problem.empty()) {
+    return fail(problem);
   }
-  std::string csvProblem;
-  if (!options.csv.empty() && hasResults) csvProblem = WriteCsvFiles(fs::absolute(options.csv, ec), plot, summary.units);
+  std::vector<std::pair<const char*, std::string>> csvFiles;
+  if (hasResults && !csvDir.empty()) {
+    if (!plot.constants.empty()) csvFiles.emplace_back(kImpedanceCsv, ImpedanceCsv(plot, summary.units));
+    csvFiles.emplace_back(kResponseCsv, ResponseCsv(plot, summary.units));
+    if (csvInRunFolder) {
+      for (const auto& [file, text] : csvFiles) {
+        if (std::string problem = WriteNewFile(staging / file, text, csvDir / file); !problem.empty()) {
+          return fail(problem);
+        }
+      }
+    }
+  }
+
+  // Publication: every file of the run renamed into the run folder (an
+  // entry there, a planted link too, is replaced, never followed).
+  {
+    std::lock_guard<std::mutex> hold(interrupts.mutex);
+    for (const std::string& file : outputs) {
+      if (KindOf(staging / file) != EntryKind::kRegular) continue;
+      if (::rename((staging / file).c_str(), (setup.runFolder / file).c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        RemoveStaging(staging);
+        interrupts.staging.clear();
+        return HostFailure("cannot publish " + (setup.runFolder / file).string() + ": " + why);
+      }
+    }
+    RemoveStaging(staging);
+    interrupts.staging.clear();
+    if (!csvInRunFolder) {
+      for (const auto& [file, text] : csvFiles) {
+        if (std::string problem = ReplaceFile(csvDir / file, text); !problem.empty()) return HostFailure(problem);
+      }
+    }
+    interrupts.published = true;
+  }
 
   if (options.json) {
     std::fputs(SummaryJson(summary, OutcomeText(outcome.outcome)).c_str(), stdout);
   }
-  if (!options.quiet || failed) {
-    std::FILE* out = failed || options.json ? stderr : stdout;
+  if (!options.quiet || inputFailure) {
+    std::FILE* out = inputFailure || options.json ? stderr : stdout;
     std::fprintf(out, "trema: %s\n", OutcomeText(outcome.outcome));
     if (!outcome.detail.empty()) std::fprintf(out, "  %s\n", outcome.detail.c_str());
     std::fprintf(out, "  report:    %s\n", (setup.runFolder / kReportFile).c_str());
     std::fprintf(out, "  html:      %s\n", html.c_str());
     std::fprintf(out, "  plot data: %s\n", (setup.runFolder / kPlotFile).c_str());
     std::fprintf(out, "  progress:  %s\n", (setup.runFolder / kProgressFile).c_str());
-    if (!options.csv.empty() && hasResults && csvProblem.empty()) {
-      std::fprintf(out, "  csv:       %s\n", fs::absolute(options.csv, ec).c_str());
-    }
+    if (!csvFiles.empty()) std::fprintf(out, "  csv:       %s\n", csvDir.c_str());
     if (!summaryText.empty() && !options.json) std::fprintf(out, "\n%s", summaryText.c_str());
   }
-  if (!csvProblem.empty()) {
-    std::fprintf(stderr, "trema: %s\n", csvProblem.c_str());
-    return 2;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return HostFailure("cannot write to standard output: " + std::string(std::strerror(errno)));
   }
-  if (failed) return 1;
+
+  bool limitAsked = false;
+  bool limitFailed = false;
   for (const DofSummary& dof : summary.dofs) {
-    if (hasResults && (dof.amplitudeCheck == "FAIL" || dof.velocityCheck == "FAIL")) return 3;
+    for (const std::string* check : {&dof.amplitudeCheck, &dof.velocityCheck}) {
+      limitAsked = limitAsked || !check->empty();
+      limitFailed = limitFailed || *check == "FAIL";
+    }
   }
-  return 0;
+  if (inputFailure) return kExitInputFailure;
+  // A limit asked for on a run that analysed nothing was not met.
+  if (limitAsked && !summary.analysed) return kExitInputFailure;
+  if (limitFailed) return kExitLimitFailed;
+  return kExitClean;
 }
 
 }  // namespace trema::host

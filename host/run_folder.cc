@@ -1,7 +1,17 @@
 #include "run_folder.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
 #include <system_error>
+
+#include "safe_files.h"
 
 namespace trema::host {
 
@@ -24,6 +34,29 @@ std::string Record(std::string text) {
   return text + "\n";
 }
 
+constexpr const char* kHostRecord = "trema command-line host";
+
+bool Contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// Every name a run of the host can leave in a run folder.
+std::vector<std::string> AllOutputNames() { return RunOutputNames(true); }
+
+// True when `folder` holds a names file the host wrote (its second record).
+bool HostNamesFile(const fs::path& folder) {
+  std::string text;
+  std::string error;
+  if (!ReadRegularFile(folder / kNamesFile, 1 << 16, text, error)) return false;
+  std::istringstream in(text);
+  std::string first;
+  std::string second;
+  std::getline(in, first);
+  std::getline(in, second);
+  while (!second.empty() && (second.back() == '\r' || second.back() == ' ')) second.pop_back();
+  return second == kHostRecord;
+}
+
 }  // namespace
 
 std::string NamesFileText(const RunSetup& setup) {
@@ -32,7 +65,7 @@ std::string NamesFileText(const RunSetup& setup) {
   if (ec) shown = setup.deck;
   std::string text;
   text += Record(setup.programVersion);
-  text += Record("trema command-line host");
+  text += Record(kHostRecord);
   text += Record("");
   text += Record("");
   text += Record("");
@@ -48,34 +81,136 @@ std::string NamesFileText(const RunSetup& setup) {
   return text;
 }
 
-std::string PrepareRunFolder(const RunSetup& setup) {
+std::vector<std::string> RunOutputNames(bool csvInRunFolder) {
+  std::vector<std::string> names = {kNamesFile, kDeckCopy, kMassFile,  kReportFile, kPlotFile,
+                                    kProgressFile, kWorkFile, kScratchFile};
+  if (csvInRunFolder) {
+    names.emplace_back(kImpedanceCsv);
+    names.emplace_back(kResponseCsv);
+  }
+  names.emplace_back(kHtmlFile);
+  return names;
+}
+
+std::string ManifestText(const std::vector<std::string>& names) {
+  std::string text = "# files written here by the trema command-line host; a later run replaces only these\n";
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
+std::vector<std::string> ManifestNames(const std::string& text) {
+  const std::vector<std::string> known = AllOutputNames();
+  std::vector<std::string> names;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (Contains(known, line) && !Contains(names, line)) names.push_back(line);
+  }
+  return names;
+}
+
+FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::string>& names,
+                             const std::vector<fs::path>& inputs) {
+  FolderSurvey survey;
+  // What the host wrote here before.
+  std::vector<std::string> earlier;
+  std::string manifest;
+  std::string error;
+  if (ReadRegularFile(folder / kManifestFile, 1 << 16, manifest, error)) {
+    earlier = ManifestNames(manifest);
+  } else if (HostNamesFile(folder)) {
+    // A folder of a host that kept no manifest: its standard files, as it
+    // wrote them (plain files).
+    for (const std::string& name : AllOutputNames()) {
+      if (KindOf(folder / name) == EntryKind::kRegular) earlier.push_back(name);
+    }
+  }
+
+  std::vector<std::string> all = names;
+  for (const std::string& name : earlier) {
+    if (!Contains(all, name)) all.push_back(name);
+  }
+  for (const char* own : {kManifestFile, kLockFile}) {
+    const EntryKind kind = KindOf(folder / own);
+    if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+      survey.special.push_back(std::string(own) + " is " + KindText(folder / own));
+    }
+  }
+  for (const std::string& name : all) {
+    const fs::path entry = folder / name;
+    const EntryKind kind = KindOf(entry);
+    if (kind == EntryKind::kNone) continue;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (Identity(entry, false, device, inode)) {
+      for (const fs::path& input : inputs) {
+        dev_t inputDevice = 0;
+        ino_t inputInode = 0;
+        if (!input.empty() && Identity(input, true, inputDevice, inputInode) && inputDevice == device &&
+            inputInode == inode && survey.inputClash.empty()) {
+          survey.inputClash = input.string() + " is the run folder's " + name;
+        }
+      }
+    }
+    if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+      if (Contains(names, name)) survey.special.push_back(name + " is " + KindText(entry));
+      continue;
+    }
+    if (Contains(earlier, name)) {
+      survey.owned.push_back(name);
+    } else {
+      survey.foreign.push_back(name);
+    }
+  }
+  return survey;
+}
+
+std::string RemoveEntries(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const fs::path entry = folder / name;
+    const EntryKind kind = KindOf(entry);
+    if (kind != EntryKind::kRegular && kind != EntryKind::kLink) continue;
+    if (::unlink(entry.c_str()) != 0 && errno != ENOENT) {
+      return "cannot remove " + entry.string() + ": " + std::strerror(errno);
+    }
+  }
+  return {};
+}
+
+void RemoveStaleStaging(const fs::path& folder) {
   std::error_code ec;
-  if (!fs::is_regular_file(setup.deck, ec)) return "deck not found: " + setup.deck.string();
-  fs::create_directories(setup.runFolder, ec);
-  if (ec || !fs::is_directory(setup.runFolder)) {
-    return "cannot create the run folder " + setup.runFolder.string() + (ec ? ": " + ec.message() : "");
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kStagingPrefix, 0) == 0 && KindOf(it->path()) == EntryKind::kDirectory) {
+      stale.push_back(it->path());
+    }
   }
-  // Outputs of an earlier run must not be mistaken for this run's.
-  for (const char* name : {kReportFile, kPlotFile, kProgressFile, kWorkFile, kScratchFile, kMassFile}) {
-    fs::remove(setup.runFolder / name, ec);
+  for (const fs::path& path : stale) fs::remove_all(path, ec);
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FolderLock::Acquire(const fs::path& folder, bool wait, const std::function<void()>& onWait) {
+  const fs::path path = folder / kLockFile;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    const int error = errno;
+    return "cannot open the lock file " + path.string() + ": " +
+           (error == ELOOP ? std::string("it is a link") : std::string(std::strerror(error)));
   }
-  const fs::path deckCopy = setup.runFolder / kDeckCopy;
-  if (!fs::equivalent(setup.deck, deckCopy, ec)) {
-    fs::copy_file(setup.deck, deckCopy, fs::copy_options::overwrite_existing, ec);
-    if (ec) return "cannot copy the deck into the run folder: " + ec.message();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return "the lock file " + path.string() + " is not a file";
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return {};
+  if (errno != EWOULDBLOCK) return "cannot lock " + path.string() + ": " + std::strerror(errno);
+  if (!wait) return "another trema run is using the run folder " + folder.string() + " (--no-wait given)";
+  onWait();
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return "cannot lock " + path.string() + ": " + std::strerror(errno);
   }
-  if (setup.massFile.empty()) {
-    // No components to list: an empty component table.
-    std::ofstream masses(setup.runFolder / kMassFile, std::ios::binary | std::ios::trunc);
-    masses << "0\n";
-  } else {
-    if (!fs::is_regular_file(setup.massFile, ec)) return "mass component file not found: " + setup.massFile.string();
-    fs::copy_file(setup.massFile, setup.runFolder / kMassFile, fs::copy_options::overwrite_existing, ec);
-    if (ec) return "cannot copy the mass component file into the run folder: " + ec.message();
-  }
-  std::ofstream names(setup.runFolder / kNamesFile, std::ios::binary | std::ios::trunc);
-  names << NamesFileText(setup);
-  if (!names) return "cannot write " + (setup.runFolder / kNamesFile).string();
   return {};
 }
 

@@ -1,10 +1,14 @@
 // The run folder of one host call: the names file, the deck copy and the file
-// names the engine writes to.
+// names the engine writes to; which of the files there the host may replace,
+// and the lock that keeps one run per folder.
 #ifndef TREMA_HOST_RUN_FOLDER_H_
 #define TREMA_HOST_RUN_FOLDER_H_
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace trema::host {
 
@@ -18,10 +22,22 @@ inline constexpr const char* kProgressFile = "progress.txt";
 inline constexpr const char* kMassFile = "masses.dat";
 inline constexpr const char* kWorkFile = "work.tmp";
 inline constexpr const char* kScratchFile = "scratch.tmp";
+inline constexpr const char* kHtmlFile = "report.html";
+inline constexpr const char* kImpedanceCsv = "impedance.csv";
+inline constexpr const char* kResponseCsv = "response.csv";
+
+// The host's own bookkeeping in the run folder: the list of the files the
+// last run wrote, the lock file, and the private folders runs happen in.
+inline constexpr const char* kManifestFile = ".trema-manifest";
+inline constexpr const char* kLockFile = ".trema-lock";
+inline constexpr const char* kStagingPrefix = ".trema-run-";
+
+// The largest deck (and mass component file) a run accepts.
+inline constexpr std::uintmax_t kMaxDeckBytes = std::uintmax_t{16} << 20;
 
 struct RunSetup {
   std::filesystem::path deck;        // the user's deck
-  std::filesystem::path runFolder;   // where the run happens
+  std::filesystem::path runFolder;   // where the results are published
   std::filesystem::path massFile;    // optional mass component file
   std::string preparedBy;
   std::string programVersion;
@@ -30,13 +46,56 @@ struct RunSetup {
 // The default run folder of a deck: "<deck stem>_run" beside the deck.
 std::filesystem::path DefaultRunFolder(const std::filesystem::path& deck);
 
-// Creates (or reuses) the run folder, copies the deck (and the mass component
-// file) into it, removes the previous run's outputs and writes the 14-record
-// names file. Returns an empty string on success, else what went wrong.
-std::string PrepareRunFolder(const RunSetup& setup);
-
 // The text of the 14-record names file.
 std::string NamesFileText(const RunSetup& setup);
+
+// The files a run publishes into its run folder, in the order they are
+// published (the page last); with the CSV files when they go there too.
+std::vector<std::string> RunOutputNames(bool csvInRunFolder);
+
+// What the run folder holds under the names a run writes.
+struct FolderSurvey {
+  std::vector<std::string> special;  // "NAME is a directory": never replaced
+  std::vector<std::string> foreign;  // files the host did not write
+  std::vector<std::string> owned;    // earlier outputs of the host: cleaned
+  std::string inputClash;            // the deck or mass file under an output name
+};
+
+// Surveys `folder` for a run writing `names`; `inputs` are the deck and the
+// mass component file. The host's earlier outputs are those its manifest
+// lists or, in a folder without one, those beside a names file the host wrote.
+FolderSurvey SurveyRunFolder(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                             const std::vector<std::filesystem::path>& inputs);
+
+// The manifest text listing `names`, and the names a manifest text lists
+// (only names a run can write; anything else in it is ignored).
+std::string ManifestText(const std::vector<std::string>& names);
+std::vector<std::string> ManifestNames(const std::string& text);
+
+// Removes the entries `names` of `folder` (a link is removed, not followed;
+// a directory or special file is left). Returns an empty string or what
+// could not be removed.
+std::string RemoveEntries(const std::filesystem::path& folder, const std::vector<std::string>& names);
+
+// Removes the private run folders left by runs that were killed.
+void RemoveStaleStaging(const std::filesystem::path& folder);
+
+// An exclusive lock on a run folder, held until destruction.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Takes the lock; when another run holds it, calls `onWait` and waits for
+  // it, or gives up when `wait` is false. Returns an empty string or why the
+  // lock was not taken.
+  std::string Acquire(const std::filesystem::path& folder, bool wait, const std::function<void()>& onWait);
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace trema::host
 

@@ -1,5 +1,9 @@
 #include "run_outcome.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 namespace trema::host {
 
 namespace {
@@ -35,6 +39,16 @@ RunOutcome ClassifyRun(std::string_view report, std::string_view progress) {
     result.detail = line;
     return result;
   }
+  // The end of the deck before RUN or STOP is reported as a stop too, after
+  // its own end-of-file line: nothing was analysed although nothing said so.
+  for (std::string_view marker :
+       {"END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED", "END OF FILE ENCOUNTERED WHILE READING TITLE"}) {
+    if (std::string line = LineWith(report, marker); !line.empty()) {
+      result.outcome = Outcome::kNoRun;
+      result.detail = line;
+      return result;
+    }
+  }
   if (std::string line = LineWith(report, "RUN TERMINATED BY 'STOP' KEYWORD"); !line.empty()) {
     result.outcome = Outcome::kStopped;
     result.detail = line;
@@ -53,6 +67,43 @@ RunOutcome ClassifyRun(std::string_view report, std::string_view progress) {
   return result;
 }
 
+std::string CheckCompletedFiles(std::string_view report, const PlotData& plot) {
+  if (!plot.problems.empty()) return "the plot data has unreadable records (" + plot.problems.front() + ")";
+  if (!plot.hasCount || plot.response.empty()) return "the plot data holds no response";
+  // The last non-blank line of the report.
+  std::string_view last;
+  std::size_t end = report.size();
+  while (end > 0 && last.empty()) {
+    std::size_t begin = report.rfind('\n', end - 1);
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    last = Trim(report.substr(begin, end - begin));
+    if (begin == 0) break;
+    end = begin - 1;
+  }
+  if (last.empty()) return "the report is empty";
+  // Its first two numbers hold the abscissa of the row: the time, or the
+  // frequency in Hz and/or rad/s.
+  const double x = plot.response.back().x;
+  if (!std::isfinite(x)) {
+    // An abscissa too wide for its columns: the report's row is starred too.
+    return last.front() == '*' ? std::string() : "the report does not end with the results of the last point";
+  }
+  const double targets[] = {x, x / 6.283185307179586};
+  const std::string line(last);
+  const char* at = line.c_str();
+  for (int k = 0; k < 2; ++k) {
+    char* next = nullptr;
+    const double v = std::strtod(at, &next);
+    if (next == at) break;
+    // The abscissa as printed to two decimals; the frequency in Hz as the
+    // report converts it (its own value of pi).
+    if (std::fabs(v - targets[0]) <= 0.006 + 1e-5 * std::fabs(targets[0])) return {};
+    if (std::fabs(v - targets[1]) <= 0.006 + 2e-3 * std::fabs(targets[1])) return {};
+    at = next;
+  }
+  return "the report does not end with the results of the last point";
+}
+
 const char* OutcomeText(Outcome outcome) {
   switch (outcome) {
     case Outcome::kCompleted:
@@ -63,6 +114,8 @@ const char* OutcomeText(Outcome outcome) {
       return "the analysis refused the data";
     case Outcome::kStopped:
       return "stopped before the analysis";
+    case Outcome::kNoRun:
+      return "the deck ends without RUN: nothing was analysed";
     case Outcome::kIncomplete:
       return "the engine did not complete the run";
   }

@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "plot_data.h"
+
 namespace trema::host {
 
 enum class Outcome {
   kCompleted,       // the analysis ran to its end
   kFatalInput,      // the deck holds errors: no analysis
   kRefused,         // the analysis refused the data (e.g. gravity, frequencies)
-  kStopped,         // STOP keyword or end of input before RUN
+  kStopped,         // STOP keyword before RUN
+  kNoRun,           // the deck ended before RUN or STOP: nothing analysed
   kIncomplete,      // no completion line: the engine did not finish
 };
 
@@ -24,6 +27,12 @@ struct RunOutcome {
 RunOutcome ClassifyRun(std::string_view report, std::string_view progress);
 
 const char* OutcomeText(Outcome outcome);
+
+// Evidence that the files of a completed analysis were written whole: the
+// plot data reads without a fault and holds the response, and the report's
+// last line is the response table's row of the last point (a report cut by
+// a full disk ends earlier). Returns an empty string or what is missing.
+std::string CheckCompletedFiles(std::string_view report, const PlotData& plot);
 
 }  // namespace trema::host
 

@@ -154,6 +154,7 @@ RunSummary Summarise(const PlotData& plot, std::string_view report, const DeckFa
   summary.kind = plot.kind != LoadKind::kUnknown ? plot.kind : facts.load;
   summary.units = UnitsOf(facts);
   summary.operatingHz = operatingHz;
+  summary.analysed = !plot.response.empty();
   const std::vector<ResponseRow>& rows = plot.response;
 
   if (!plot.constants.empty()) {
@@ -228,6 +229,12 @@ RunSummary Summarise(const PlotData& plot, std::string_view report, const DeckFa
         const double dt = rows[k].x - rows[k - 1].x;
         if (dt > 0.0) velocity = std::fmax(velocity, std::fabs((rows[k].y[d] - rows[k - 1].y[d]) / dt));
       }
+    }
+    if (plot.response.empty()) {
+      // Nothing was analysed: a limit asked for cannot pass.
+      if (limits.amplitude) dof.amplitudeCheck = kNotEvaluated;
+      if (limits.velocity) dof.velocityCheck = kNotEvaluated;
+      continue;
     }
     if (limits.amplitude) dof.amplitudeCheck = amplitude <= *limits.amplitude ? "pass" : "FAIL";
     if (limits.velocity && std::isfinite(velocity)) dof.velocityCheck = velocity <= *limits.velocity ? "pass" : "FAIL";
@@ -321,7 +328,7 @@ std::string SummaryJson(const RunSummary& s, std::string_view outcome) {
   out << "  \"dofs\": [\n";
   for (std::size_t d = 0; d < 6; ++d) {
     const DofSummary& dof = s.dofs[d];
-    out << "    {\"dof\": " << JsonString(kDofNames[d]) << ", \"peak\": " << JsonNumber(dof.peak);
+    out << "    {\"dof\": " << JsonString(kDofNames[d]) << ", \"peak\": " << JsonNumber(s.analysed ? dof.peak : std::nan(""));
     const double at = dof.peak > 0.0 ? dof.peakAt : std::nan("");
     if (s.kind == LoadKind::kHarmonic) out << ", \"peakHz\": " << JsonNumber(at);
     if (s.kind == LoadKind::kTransient) out << ", \"peakTime\": " << JsonNumber(at);
@@ -337,8 +344,9 @@ std::string SummaryJson(const RunSummary& s, std::string_view outcome) {
       }
       out << "]";
     }
-    if (!dof.amplitudeCheck.empty()) out << ", \"amplitudeCheck\": " << JsonString(dof.amplitudeCheck);
-    if (!dof.velocityCheck.empty()) out << ", \"velocityCheck\": " << JsonString(dof.velocityCheck);
+    auto check = [](const std::string& c) { return c == kNotEvaluated ? std::string("null") : JsonString(c); };
+    if (!dof.amplitudeCheck.empty()) out << ", \"amplitudeCheck\": " << check(dof.amplitudeCheck);
+    if (!dof.velocityCheck.empty()) out << ", \"velocityCheck\": " << check(dof.velocityCheck);
     out << "}" << (d < 5 ? "," : "") << "\n";
   }
   out << "  ]";

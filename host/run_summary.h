@@ -48,6 +48,9 @@ struct Limits {
   std::optional<double> velocity;   // translations, length units per second
 };
 
+// A limit check asked for on a run that analysed nothing (null in JSON).
+inline constexpr const char* kNotEvaluated = "not evaluated";
+
 struct DofSummary {
   double peak = 0.0;        // peak amplitude / motion / expected peak
   double peakAt = 0.0;      // Hz (harmonic), s (transient), apparent frequency Hz (random)
@@ -57,7 +60,7 @@ struct DofSummary {
   double operatingAmplitude = 0.0;  // harmonic, at the operating speed
   double operatingVelocity = 0.0;   // harmonic, omega x amplitude
   std::vector<double> resonanceRisks;  // Hz of peaks within +-20 % of the operating speed
-  std::string amplitudeCheck;  // "pass", "FAIL", or empty when not checked
+  std::string amplitudeCheck;  // "pass", "FAIL", kNotEvaluated, or empty when not asked for
   std::string velocityCheck;
 };
 
@@ -69,6 +72,7 @@ struct RunSummary {
   double staticOmega = 0.0;
   std::array<double, 8> staticStiffness{};
   std::optional<double> operatingHz;
+  bool analysed = false;  // the plot data holds response curves
   std::vector<std::string> notes;
 };
 

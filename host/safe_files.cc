@@ -1,0 +1,159 @@
+#include "safe_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace trema::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Why(int error) { return std::strerror(error); }
+
+// Writes all of `content` to `fd`, flushes it to the disk and closes it.
+// Returns 0 or the errno of the step that failed (the descriptor is closed).
+int WriteAllAndClose(int fd, std::string_view content) {
+  const char* data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (::close(fd) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+EntryKind KindOf(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return EntryKind::kNone;
+  if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kSpecial;
+}
+
+std::string KindText(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISREG(st.st_mode)) return "a file";
+  if (S_ISLNK(st.st_mode)) return "a link";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
+std::string WriteNewFile(const fs::path& path, std::string_view content, const fs::path& shownAs) {
+  const fs::path& shown = shownAs.empty() ? path : shownAs;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot create " + shown.string() + ": " + Why(errno);
+  if (const int error = WriteAllAndClose(fd, content); error != 0) {
+    ::unlink(path.c_str());
+    return "cannot write " + shown.string() + ": " + Why(error);
+  }
+  return {};
+}
+
+std::string ReplaceFile(const fs::path& path, std::string_view content) {
+  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".trema-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return "cannot create a file beside " + path.string() + ": " + Why(errno);
+  // mkostemp creates the file for its owner only; give it the permissions a
+  // new file gets under the user's umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, static_cast<mode_t>(0666 & ~mask)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(name.data());
+    return "cannot write " + path.string() + ": " + Why(error);
+  }
+  if (const int error = WriteAllAndClose(fd, content); error != 0) {
+    ::unlink(name.data());
+    return "cannot write " + path.string() + ": " + Why(error);
+  }
+  if (::rename(name.data(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(name.data());
+    return "cannot write " + path.string() + ": " + Why(error);
+  }
+  return {};
+}
+
+bool ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, std::string& text, std::string& error,
+                     bool followLink) {
+  text.clear();
+  // Non-blocking, so that a FIFO under the name cannot hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      error = path.string() + " not found";
+    } else {
+      error = errno == ELOOP ? path.string() + " is a link" : "cannot read " + path.string() + ": " + Why(errno);
+    }
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = path.string() + " is not a regular file";
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    error = path.string() + " holds " + std::to_string(st.st_size) + " bytes, more than " +
+            std::to_string(maxBytes);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read " + path.string() + ": " + Why(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > maxBytes) {
+      ::close(fd);
+      error = path.string() + " holds more than " + std::to_string(maxBytes) + " bytes";
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+bool Identity(const fs::path& path, bool followLink, dev_t& device, ino_t& inode) {
+  struct stat st {};
+  if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+  device = st.st_dev;
+  inode = st.st_ino;
+  return true;
+}
+
+}  // namespace trema::host

@@ -1,0 +1,46 @@
+// File operations of the host that follow no link and use no special file:
+// every file is created fresh and every step of a write is checked.
+#ifndef TREMA_HOST_SAFE_FILES_H_
+#define TREMA_HOST_SAFE_FILES_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace trema::host {
+
+// What a directory entry is, without following a link.
+enum class EntryKind { kNone, kRegular, kLink, kDirectory, kSpecial };
+
+EntryKind KindOf(const std::filesystem::path& path);
+
+// "a directory", "a FIFO", "a device", "a socket" or "a link" for messages.
+std::string KindText(const std::filesystem::path& path);
+
+// Creates `path`, which must not exist, and writes `content` to it: open,
+// every write, the flush to disk and the close are checked. On failure the
+// new file is removed and the message names `shownAs` (default `path`).
+std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
+                         const std::filesystem::path& shownAs = {});
+
+// Writes `content` under a fresh temporary name beside `path` and renames it
+// over `path`: an entry already there (a link too) is replaced, never
+// followed. Returns an empty string or what went wrong.
+std::string ReplaceFile(const std::filesystem::path& path, std::string_view content);
+
+// Reads a regular file of at most `maxBytes` (a link is refused unless
+// `followLink`: the user's own input may be one). Returns false with `error`
+// set otherwise.
+bool ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes, std::string& text,
+                     std::string& error, bool followLink = false);
+
+// Device and inode of an entry (the link itself when it is one); false when
+// there is none.
+bool Identity(const std::filesystem::path& path, bool followLink, dev_t& device, ino_t& inode);
+
+}  // namespace trema::host
+
+#endif  // TREMA_HOST_SAFE_FILES_H_

@@ -1,0 +1,131 @@
+#include "run_folder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "plot_data.h"
+#include "run_outcome.h"
+#include "run_summary.h"
+#include "safe_files.h"
+
+namespace trema::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Outcome, DeckEndingWithoutRunIsNotAStop) {
+  const std::string done = "\n\n** COMPUTATIONS COMPLETED **\n";
+  const std::string endOfDeck =
+      "\n\n END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED\n1\n\n\n *** RUN TERMINATED BY 'STOP' KEYWORD ***\n";
+  const RunOutcome outcome = ClassifyRun(endOfDeck, done);
+  EXPECT_EQ(outcome.outcome, Outcome::kNoRun);
+  EXPECT_STREQ(OutcomeText(outcome.outcome), "the deck ends without RUN: nothing was analysed");
+  EXPECT_EQ(ClassifyRun("\n\n END OF FILE ENCOUNTERED WHILE READING TITLE\n", done).outcome, Outcome::kNoRun);
+  // An input error before the end of the deck stays a fatal input error.
+  EXPECT_EQ(ClassifyRun("*** FATAL ERROR IN INPUT DATA ***\n" + endOfDeck, done).outcome, Outcome::kFatalInput);
+}
+
+// A plot data file of two harmonic points, 10 and 20 rad/s.
+PlotData TwoPoints() {
+  std::string text = "          2\n";
+  for (double omega : {10.0, 20.0}) {
+    char row[160];
+    std::snprintf(row, sizeof row, " %10.4f   %14.7E %14.7E %14.7E %14.7E %14.7E %14.7E\n", omega, 1e-6, 0.0, 2e-6,
+                  0.0, 0.0, 0.0);
+    text += row;
+  }
+  return ParsePlotData(text);
+}
+
+TEST(Outcome, CompletedFilesNeedTheReportsLastRow) {
+  const PlotData plot = TwoPoints();
+  ASSERT_EQ(plot.response.size(), 2u);
+  const std::string table = "     1.59    10.00    1.0000E-06\n     3.18    20.00    1.0000E-06\n\n";
+  EXPECT_EQ(CheckCompletedFiles(table, plot), "");
+  // A report cut after the first row, or mid-page, is not complete.
+  EXPECT_NE(CheckCompletedFiles("     1.59    10.00    1.0000E-06\n", plot), "");
+  EXPECT_NE(CheckCompletedFiles(table.substr(0, 40), plot), "");
+  EXPECT_NE(CheckCompletedFiles("", plot), "");
+  EXPECT_NE(CheckCompletedFiles(table, ParsePlotData("")), "");
+}
+
+TEST(Summary, LimitsOnARunThatAnalysedNothingAreNotEvaluated) {
+  Limits limits;
+  limits.amplitude = 1e-3;
+  limits.velocity = 1e-2;
+  DeckFacts facts;
+  facts.gravity = 9.81;
+  facts.load = LoadKind::kHarmonic;
+  const RunSummary s = Summarise(ParsePlotData(""), "", facts, std::nullopt, limits);
+  EXPECT_FALSE(s.analysed);
+  for (std::size_t d = 0; d < 3; ++d) {
+    EXPECT_EQ(s.dofs[d].amplitudeCheck, kNotEvaluated);
+    EXPECT_EQ(s.dofs[d].velocityCheck, kNotEvaluated);
+  }
+  const std::string json = SummaryJson(s, "stopped before the analysis");
+  EXPECT_EQ(json.find("\"pass\""), std::string::npos);
+  EXPECT_NE(json.find("\"amplitudeCheck\": null"), std::string::npos);
+  EXPECT_NE(json.find("\"peak\": null"), std::string::npos);
+}
+
+TEST(Manifest, ListsOnlyNamesARunWrites) {
+  const std::vector<std::string> names = RunOutputNames(false);
+  EXPECT_EQ(ManifestNames(ManifestText(names)), names);
+  EXPECT_EQ(names.back(), kHtmlFile);  // the page is published last
+  const std::vector<std::string> listed = ManifestNames("report.txt\n../x\n/etc/passwd\nnotes.txt\nimpedance.csv\r\n");
+  EXPECT_EQ(listed, (std::vector<std::string>{"report.txt", "impedance.csv"}));
+}
+
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("trema_folder_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void Put(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
+  fs::path folder_;
+};
+
+TEST_F(FolderTest, SurveySortsTheHostsFilesFromTheUsers) {
+  Put("report.txt", "mine");
+  Put("plot.dat", "old");
+  Put(kManifestFile, ManifestText({"plot.dat"}));
+  fs::create_directory(folder_ / "report.html");
+  const FolderSurvey survey = SurveyRunFolder(folder_, RunOutputNames(false), {});
+  EXPECT_EQ(survey.owned, std::vector<std::string>{"plot.dat"});
+  EXPECT_EQ(survey.foreign, std::vector<std::string>{"report.txt"});
+  EXPECT_EQ(survey.special, std::vector<std::string>{"report.html is a directory"});
+  EXPECT_TRUE(survey.inputClash.empty());
+  const FolderSurvey withDeck = SurveyRunFolder(folder_, RunOutputNames(false), {folder_ / "report.txt"});
+  EXPECT_NE(withDeck.inputClash.find("report.txt"), std::string::npos);
+}
+
+TEST_F(FolderTest, ReplacingAFileNeverFollowsALink) {
+  Put("target.txt", "precious");
+  fs::create_symlink(folder_ / "target.txt", folder_ / "report.html");
+  EXPECT_EQ(ReplaceFile(folder_ / "report.html", "new"), "");
+  EXPECT_EQ(KindOf(folder_ / "report.html"), EntryKind::kRegular);
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(ReadRegularFile(folder_ / "target.txt", 100, text, error));
+  EXPECT_EQ(text, "precious");
+  // Creating a new file refuses an existing entry, a link included.
+  fs::create_symlink(folder_ / "target.txt", folder_ / "plot.dat");
+  EXPECT_NE(WriteNewFile(folder_ / "plot.dat", "x"), "");
+  ASSERT_TRUE(ReadRegularFile(folder_ / "target.txt", 100, text, error));
+  EXPECT_EQ(text, "precious");
+  // Reading refuses a link and a file above the size asked for.
+  EXPECT_FALSE(ReadRegularFile(folder_ / "plot.dat", 100, text, error));
+  EXPECT_FALSE(ReadRegularFile(folder_ / "target.txt", 3, text, error));
+}
+
+}  // namespace
+}  // namespace trema::host
