@@ -18,6 +18,7 @@
 #include "analysis/transient_response.h"
 #include "engine/report_frame.h"
 #include "impedance/footing_impedance.h"
+#include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
 
 namespace trema {
@@ -194,8 +195,15 @@ StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool
   return {};
 }
 
+// Frequencies a thread must have to pay for its start: the stiffness of a
+// footing takes microseconds a frequency, that of a pile foundation (the pile
+// solution, the group systems) far more.
+constexpr int kFootingFrequenciesPerThread = 128;
+constexpr int kPileFrequenciesPerThread = 2;
+
 // Threads over the frequencies of a pass: the model's setting, else
-// TREMA_THREADS, else the machine's cores; one on the reference path.
+// TREMA_THREADS, else the machine's cores; one on the reference path; no
+// more than the work pays for.
 int ThreadCount(const AnalysisModel& model, int frequencies) {
   if (model.execution.referencePath) return 1;
   int threads = model.execution.threads;
@@ -203,13 +211,17 @@ int ThreadCount(const AnalysisModel& model, int frequencies) {
     if (const char* env = std::getenv("TREMA_THREADS"); env != nullptr) threads = std::atoi(env);
   }
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  // Each thread of a group with interaction holds its own flexibility
-  // matrices (order 2n for fixed heads and n for the vertical system, complex
-  // doubles, with the pair couplings besides): keep their sum near 200 MB.
-  const int piles = model.tables.pileCountInt;
-  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != 0 && piles > 1) {
-    const double order = 2.0 * piles;
-    const double bytesPerThread = 16.0 * (order * order + 1.0 * piles * piles) * 1.6;
+  const bool piles = model.foundation.foundationType == kPileFoundation;
+  const int perThread = piles ? kPileFrequenciesPerThread : kFootingFrequenciesPerThread;
+  threads = std::min(threads, std::max(1, (std::max(frequencies, 0) + perThread - 1) / perThread));
+  // Each thread of a group with interaction keeps its own working storage
+  // (the flexibility matrix of order 2n for fixed heads, the pair table, the
+  // packing panels): keep their sum near 200 MB.
+  const int pileCount = model.tables.pileCountInt;
+  if (piles && model.foundation.interactionOn != 0 && pileCount > 1) {
+    const double order = 2.0 * pileCount;
+    const double pairs = 0.5 * pileCount * (pileCount - 1.0);
+    const double bytesPerThread = 16.0 * order * order + 48.0 * pairs + 4.0 * 1024.0 * 1024.0;
     const double budget = 200.0 * 1024.0 * 1024.0;
     threads = std::min(threads, std::max(1, static_cast<int>(budget / bytesPerThread)));
   }
@@ -235,6 +247,8 @@ PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   auto work = [&] {
+    // Group solutions reuse this thread's storage from one frequency to the next.
+    const PileGroupScratch scratch;
     for (std::size_t i = next++; i < count && !failed; i = next++) {
       result.status[i] = StiffnessAt(model, omegas[i], false, sideLayers, solver, result.foundation[i],
                                      result.stiffness[i]);

@@ -3,6 +3,8 @@
 #ifndef TREMA_IMPEDANCE_PILE_GROUP_H_
 #define TREMA_IMPEDANCE_PILE_GROUP_H_
 
+#include <memory>
+
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -25,9 +27,32 @@ inline constexpr int kGroupInvalidLayout = 131;        // pile count outside 1..
 // writes the group impedance about the reference point into g.
 // When `status` is given it receives 0, or one of the outcomes above; on
 // failure g is left cleared (all zero), never filled with NaN.
-// Thread-safe: working storage is allocated per call.
+// Thread-safe: working storage is that of the calling thread's
+// PileGroupScratch when one is alive, else allocated per call.
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
                         GroupSolver solver = GroupSolver::kFactorised, int* status = nullptr);
+
+// Working storage of the group solutions, reused from one frequency to the
+// next by every PileGroupImpedance call on the thread that created it, until
+// it is destroyed (on the same thread): the flexibility matrices, the packing
+// panels of the factorisation, and the pair table prepared once (the pairs
+// grouped by the exact inputs of the dynamic factor functions, so that each
+// distinct spacing is evaluated once per frequency with bit-identical
+// results, and the loading-angle weights of every pair). About 16 (2n)^2 +
+// 40 n^2 bytes for n piles with fixed heads.
+class PileGroupScratch {
+ public:
+  PileGroupScratch();
+  ~PileGroupScratch();
+  PileGroupScratch(const PileGroupScratch&) = delete;
+  PileGroupScratch& operator=(const PileGroupScratch&) = delete;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  State* previous_;
+};
 
 }  // namespace trema
 
