@@ -542,6 +542,25 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
   if (status != nullptr) *status = outcome;
 }
 
+namespace detail {
+
+std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, double omega) {
+  std::unique_ptr<PileGroupScratch::State> own;
+  PileGroupScratch::State* work = currentScratch;
+  if (work == nullptr) {
+    own = std::make_unique<PileGroupScratch::State>();
+    work = own.get();
+  }
+  const PairCouplings couplings(model, omega, *work);
+  std::vector<GroupPairCoupling> out(model.tables.pairFactors.size());
+  for (std::size_t p = 0; p < out.size(); ++p) {
+    out[p] = {couplings.Vertical(p), couplings.Lateral(p, true), couplings.Lateral(p, false)};
+  }
+  return out;
+}
+
+}  // namespace detail
+
 PileGroupScratch::PileGroupScratch() : state_(std::make_unique<State>()), previous_(currentScratch) {
   currentScratch = state_.get();
 }

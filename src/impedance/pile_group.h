@@ -3,7 +3,9 @@
 #ifndef TREMA_IMPEDANCE_PILE_GROUP_H_
 #define TREMA_IMPEDANCE_PILE_GROUP_H_
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "model/analysis_model.h"
 
@@ -53,6 +55,22 @@ class PileGroupScratch {
   std::unique_ptr<State> state_;
   State* previous_;
 };
+
+namespace detail {
+
+// The interaction factors of one pair as the group solution uses them.
+struct GroupPairCoupling {
+  Complex vertical;
+  std::array<Complex, 3> lateralX;  // loading along x
+  std::array<Complex, 3> lateralY;  // loading along y
+};
+
+// Those of every pair at omega, in the order of PairIndex, formed as
+// PileGroupImpedance forms them (through the calling thread's scratch when
+// one is alive).
+std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, double omega);
+
+}  // namespace detail
 
 }  // namespace trema
 
