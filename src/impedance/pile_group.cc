@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "impedance/pile_group_factors.h"
@@ -197,40 +196,37 @@ WaveFrequencies DimensionlessFrequencies(const AnalysisModel& model, double omeg
 
 // The exact inputs of the dynamic factor functions besides the frequency:
 // pairs with the same bits get the same factors.
-struct FactorInputs {
-  std::array<std::uint64_t, 8> bits;
-  bool operator==(const FactorInputs&) const = default;
-};
-
-struct FactorInputsHash {
-  std::size_t operator()(const FactorInputs& k) const {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (const std::uint64_t b : k.bits) {
-      h ^= b + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    }
-    return static_cast<std::size_t>(h);
-  }
-};
+using FactorInputs = std::array<std::uint64_t, 8>;
 
 FactorInputs InputsOf(const PairFactors& pf) {
   const double values[8] = {pf.spacing,      pf.vertical,      pf.lateral0[0],  pf.lateral0[1],
                             pf.lateral0[2],  pf.lateral90[0],  pf.lateral90[1], pf.lateral90[2]};
   FactorInputs k{};
-  std::memcpy(k.bits.data(), values, sizeof values);
+  std::memcpy(k.data(), values, sizeof values);
   return k;
 }
+
+}  // namespace
 
 // What the frequency loop needs of the pair table, prepared once: for each
 // pair the class of its factor inputs and its loading-angle weights
 // (cos^2 and sin^2 of the angles to x and to y), for each class one pair
 // that represents it.
-struct PairPlan {
+struct PileGroupPlan::Data {
   const PairFactors* source = nullptr;
   std::size_t pairs = 0;
   std::vector<std::uint32_t> inputClass;
   std::vector<std::array<double, 4>> angleWeights;
   std::vector<std::uint32_t> representative;
+
+  bool Serves(const std::vector<PairFactors>& table) const {
+    return source == table.data() && pairs == table.size() && inputClass.size() == table.size();
+  }
 };
+
+namespace {
+
+using PairPlan = PileGroupPlan::Data;
 
 void BuildPairPlan(const std::vector<PairFactors>& table, PairPlan& plan) {
   plan.source = table.data();
@@ -238,12 +234,24 @@ void BuildPairPlan(const std::vector<PairFactors>& table, PairPlan& plan) {
   plan.inputClass.resize(table.size());
   plan.angleWeights.resize(table.size());
   plan.representative.clear();
-  std::unordered_map<FactorInputs, std::uint32_t, FactorInputsHash> classes;
+  // The pairs ordered by their inputs' bits (then by index): equal inputs
+  // become neighbours, and each class is represented by its first pair.
+  std::vector<std::uint32_t> order(table.size());
+  for (std::size_t p = 0; p < order.size(); ++p) order[p] = static_cast<std::uint32_t>(p);
+  std::sort(order.begin(), order.end(), [&table](std::uint32_t x, std::uint32_t y) {
+    const FactorInputs a = InputsOf(table[x]);
+    const FactorInputs b = InputsOf(table[y]);
+    return a != b ? a < b : x < y;
+  });
+  FactorInputs previous{};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const FactorInputs inputs = InputsOf(table[order[k]]);
+    if (k == 0 || inputs != previous) plan.representative.push_back(order[k]);
+    plan.inputClass[order[k]] = static_cast<std::uint32_t>(plan.representative.size() - 1);
+    previous = inputs;
+  }
   for (std::size_t p = 0; p < table.size(); ++p) {
     const PairFactors& pf = table[p];
-    const auto [at, added] = classes.try_emplace(InputsOf(pf), static_cast<std::uint32_t>(plan.representative.size()));
-    if (added) plan.representative.push_back(static_cast<std::uint32_t>(p));
-    plan.inputClass[p] = at->second;
     plan.angleWeights[p] = {std::cos(pf.angleX) * std::cos(pf.angleX), std::sin(pf.angleX) * std::sin(pf.angleX),
                             std::cos(pf.angleY) * std::cos(pf.angleY), std::sin(pf.angleY) * std::sin(pf.angleY)};
   }
@@ -253,7 +261,10 @@ void BuildPairPlan(const std::vector<PairFactors>& table, PairPlan& plan) {
 
 // Working storage of the group solutions of one thread.
 struct PileGroupScratch::State {
-  PairPlan plan;
+  // The plan shared by the threads of a sweep, when it serves the model's
+  // table; else this thread's own.
+  const PairPlan* shared = nullptr;
+  PairPlan own;
   // Factors of each input class at the current frequency.
   std::vector<Complex> verticalFactors;
   std::vector<LateralWaveFactors> lateralWaves;
@@ -273,10 +284,10 @@ thread_local PileGroupScratch::State* currentScratch = nullptr;
 class PairCouplings {
  public:
   PairCouplings(const AnalysisModel& model, double omega, PileGroupScratch::State& state)
-      : table_(model.tables.pairFactors), plan_(state.plan), dynamic_(omega > kStaticFactorLimit), state_(state) {
-    if (plan_.source != table_.data() || plan_.pairs != table_.size() || plan_.inputClass.size() != table_.size()) {
-      BuildPairPlan(table_, state.plan);
-    }
+      : table_(model.tables.pairFactors),
+        plan_(PlanFor(model.tables.pairFactors, state)),
+        dynamic_(omega > kStaticFactorLimit),
+        state_(state) {
     if (!dynamic_) return;
     const WaveFrequencies a = DimensionlessFrequencies(model, omega);
     const std::size_t classes = plan_.representative.size();
@@ -317,6 +328,12 @@ class PairCouplings {
   }
 
  private:
+  static const PairPlan& PlanFor(const std::vector<PairFactors>& table, PileGroupScratch::State& state) {
+    if (state.shared != nullptr && state.shared->Serves(table)) return *state.shared;
+    if (!state.own.Serves(table)) BuildPairPlan(table, state.own);
+    return state.own;
+  }
+
   const std::vector<PairFactors>& table_;
   const PairPlan& plan_;
   bool dynamic_;
@@ -561,7 +578,17 @@ std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, do
 
 }  // namespace detail
 
-PileGroupScratch::PileGroupScratch() : state_(std::make_unique<State>()), previous_(currentScratch) {
+PileGroupPlan::PileGroupPlan(const AnalysisModel& model) : data_(std::make_unique<Data>()) {
+  BuildPairPlan(model.tables.pairFactors, *data_);
+}
+
+PileGroupPlan::~PileGroupPlan() = default;
+
+std::size_t PileGroupPlan::DistinctPairInputs() const { return data_->representative.size(); }
+
+PileGroupScratch::PileGroupScratch(const PileGroupPlan* plan)
+    : state_(std::make_unique<State>()), previous_(currentScratch) {
+  if (plan != nullptr) state_->shared = plan->data_.get();
   currentScratch = state_.get();
 }
 

@@ -4,6 +4,7 @@
 #define TREMA_IMPEDANCE_PILE_GROUP_H_
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -34,17 +35,39 @@ inline constexpr int kGroupInvalidLayout = 131;        // pile count outside 1..
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
                         GroupSolver solver = GroupSolver::kFactorised, int* status = nullptr);
 
+// The pair table of a model prepared once for a sweep, read-only and shared
+// by its threads: the pairs grouped by the exact inputs of the dynamic factor
+// functions, so that the factors of each distinct spacing are evaluated once
+// per frequency with bit-identical results, and the loading-angle weights of
+// every pair. About 20 n^2 bytes for n piles. The model's pair table must
+// outlive it unchanged.
+class PileGroupPlan {
+ public:
+  explicit PileGroupPlan(const AnalysisModel& model);
+  ~PileGroupPlan();
+  PileGroupPlan(const PileGroupPlan&) = delete;
+  PileGroupPlan& operator=(const PileGroupPlan&) = delete;
+
+  // Classes of pairs with the same factor inputs (the distinct spacings).
+  std::size_t DistinctPairInputs() const;
+
+  struct Data;
+
+ private:
+  friend class PileGroupScratch;
+  std::unique_ptr<Data> data_;
+};
+
 // Working storage of the group solutions, reused from one frequency to the
 // next by every PileGroupImpedance call on the thread that created it, until
-// it is destroyed (on the same thread): the flexibility matrices, the packing
-// panels of the factorisation, and the pair table prepared once (the pairs
-// grouped by the exact inputs of the dynamic factor functions, so that each
-// distinct spacing is evaluated once per frequency with bit-identical
-// results, and the loading-angle weights of every pair). About 16 (2n)^2 +
-// 40 n^2 bytes for n piles with fixed heads.
+// it is destroyed (on the same thread): the flexibility matrix, the packing
+// panels of the factorisation, the factors of each class of pairs at the
+// current frequency, and the plan (the shared one when given and made for the
+// model's table, else its own). About 16 (2n)^2 bytes for n piles with fixed
+// heads, plus 112 bytes per class of pairs.
 class PileGroupScratch {
  public:
-  PileGroupScratch();
+  explicit PileGroupScratch(const PileGroupPlan* plan = nullptr);
   ~PileGroupScratch();
   PileGroupScratch(const PileGroupScratch&) = delete;
   PileGroupScratch& operator=(const PileGroupScratch&) = delete;
