@@ -1,6 +1,7 @@
 #include "format/field_format.h"
 
 #include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,23 @@ constexpr int kExactFixedDecimals = 1100;
 constexpr int kExactSignificantDigits = 800;
 constexpr std::size_t kConversionBuffer = 1600;
 
-std::string_view Convert(char* buffer, double x, std::chars_format format, int precision) {
-  const std::to_chars_result r = std::to_chars(buffer, buffer + kConversionBuffer, x, format, precision);
-  return std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
-}
+// A print of a double: in a stack buffer, or on the heap for a precision
+// beyond it. The text stays valid until the next print.
+class Conversion {
+ public:
+  std::string_view Print(double x, std::chars_format format, int precision) {
+    std::to_chars_result r = std::to_chars(buffer_, buffer_ + kConversionBuffer, x, format, precision);
+    if (r.ec == std::errc()) return std::string_view(buffer_, static_cast<std::size_t>(r.ptr - buffer_));
+    // At most 309 integer digits, a sign, a point and an exponent besides the precision.
+    spill_.resize(static_cast<std::size_t>(precision) + 400);
+    r = std::to_chars(spill_.data(), spill_.data() + spill_.size(), x, format, precision);
+    return std::string_view(spill_.data(), static_cast<std::size_t>(r.ptr - spill_.data()));
+  }
+
+ private:
+  char buffer_[kConversionBuffer];
+  std::string spill_;
+};
 
 // The digits of a fixed print without the point, and the number of digits
 // before it.
@@ -92,14 +106,14 @@ bool RoundOneExtraDigit(std::string& digits, ExactTail exactTail) {
 // and exactly `decimals` fraction digits.
 void RoundFixed(double x, int decimals, std::string& integerDigits, std::string& fraction) {
   const auto shown = static_cast<std::size_t>(decimals);
-  char buffer[kConversionBuffer];
+  Conversion conversion;
   std::string kept;
   // One decimal more than shown, correctly rounded: a carry from the extra
   // decimal means the exact value lies at or above 9.5 units, rounding up.
-  FixedDigits(Convert(buffer, x, std::chars_format::fixed, decimals + 1), kept);
+  FixedDigits(conversion.Print(x, std::chars_format::fixed, decimals + 1), kept);
   RoundOneExtraDigit(kept, [&] {
     std::string exact;
-    const std::size_t before = FixedDigits(Convert(buffer, x, std::chars_format::fixed, kExactFixedDecimals), exact);
+    const std::size_t before = FixedDigits(conversion.Print(x, std::chars_format::fixed, kExactFixedDecimals), exact);
     return ClassifyTail(std::string_view(exact).substr(before + shown));
   });
   integerDigits = kept.substr(0, kept.size() - shown);
@@ -112,11 +126,12 @@ void RoundFixed(double x, int decimals, std::string& integerDigits, std::string&
 // x ~ 0.digits * 10^exponent.
 void RoundSignificant(double x, int significant, std::string& digits, int& exponent) {
   const auto shown = static_cast<std::size_t>(significant);
-  char buffer[kConversionBuffer];
-  int printedExponent = ScientificDigits(Convert(buffer, x, std::chars_format::scientific, significant), digits);
+  Conversion conversion;
+  int printedExponent =
+      ScientificDigits(conversion.Print(x, std::chars_format::scientific, significant), digits);
   if (RoundOneExtraDigit(digits, [&] {
         std::string exact;
-        ScientificDigits(Convert(buffer, x, std::chars_format::scientific, kExactSignificantDigits), exact);
+        ScientificDigits(conversion.Print(x, std::chars_format::scientific, kExactSignificantDigits), exact);
         return ClassifyTail(std::string_view(exact).substr(shown));
       })) {
     digits.pop_back();

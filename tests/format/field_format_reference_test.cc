@@ -126,5 +126,16 @@ TEST(FieldFormatReference, ExponentAgreesWithTheReferenceWriter) {
   }
 }
 
+// Precisions longer than any stack buffer: the conversion goes to the heap.
+TEST(FieldFormatReference, VeryLongFieldsAgreeWithTheReferenceWriter) {
+  const double values[] = {1e300, -std::numeric_limits<double>::max(), 0.1, -0.125,
+                           std::numeric_limits<double>::denorm_min()};
+  for (const double x : values) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(FormatFixed(x, 1700, 1250), reference_format::FormatFixed(x, 1700, 1250));
+    EXPECT_EQ(FormatExponent(x, 1800, 1700, 1), reference_format::FormatExponent(x, 1800, 1700, 1));
+  }
+}
+
 }  // namespace
 }  // namespace trema::detail
