@@ -269,6 +269,8 @@ struct PileGroupScratch::State {
   std::vector<Complex> verticalFactors;
   std::vector<LateralWaveFactors> lateralWaves;
   std::vector<PileTerms> flex;
+  std::vector<double> x;  // pile positions
+  std::vector<double> y;
   std::vector<Complex> matrix;
   std::vector<Complex> weights;
   std::vector<Complex> solutions;
@@ -460,8 +462,10 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   }
 
   const PairCouplings couplings(model, omega, work);
-  std::vector<double> x(fd.pileX.begin(), fd.pileX.begin() + n);
-  std::vector<double> y(fd.pileY.begin(), fd.pileY.begin() + n);
+  std::vector<double>& x = work.x;
+  std::vector<double>& y = work.y;
+  x.assign(fd.pileX.begin(), fd.pileX.begin() + n);
+  y.assign(fd.pileY.begin(), fd.pileY.begin() + n);
 
   // Vertical, in the working matrix that the lateral systems reuse.
   {
