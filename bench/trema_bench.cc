@@ -1,6 +1,9 @@
-// Benchmarks of the pile-group analysis, run on demand (never as a test):
+// Benchmarks of the engine, run on demand (never as a test):
 //   a. the whole analysis of a 500-pile group with the production path, on
-//      every core and on one thread;
+//      every core and on one thread, and of the same group laid out
+//      irregularly (no two pairs of piles at the same spacing), each against
+//      the flop limit: the flops of the group's factorisations and solves at
+//      the measured FMA peak of all cores (of one core for one thread);
 //   b. the same analysis with the literal method (explicit inverses, second
 //      pass recomputed, one thread), timed on a few frequencies and scaled to
 //      the full sweep;
@@ -8,12 +11,19 @@
 //      sides, on the machine's path and on the portable one) against LAPACK's
 //      zsytrf/zsytrs from OpenBLAS (single-threaded), with the FMA peak of one
 //      core for scale. Rates count 4n^3/3 + 8n^2 nrhs flops for every solver
-//      (a complex symmetric factorisation is n^3/6 complex multiply-adds).
-// Each whole-analysis measurement runs in a child process so that its peak
-// resident memory is its own.
+//      (a complex symmetric factorisation is n^3/6 complex multiply-adds);
+//   d. small decks end to end through the host (every example and a
+//      500-frequency footing deck, `trema --quiet`), median of repeated runs,
+//      against `trema --help` as the cost of starting the process.
+// Each measurement runs in a child process so that its peak resident memory
+// is its own. Timings on a shared machine are best-of (medians for the small
+// decks).
 //
 // Usage: trema_bench [--deck FILE] [--literal-frequencies N] [--skip-literal] [--kernel-only]
-//   --kernel-only runs part c alone (a few seconds).
+//                    [--small-only] [--small-runs N]
+//   --kernel-only runs part c alone (a few seconds); --small-only part d.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +36,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
@@ -188,6 +201,176 @@ double FmaPeakGflops() {
   return best;
 }
 
+// Peak of all cores at once: one FMA loop per core, best of three.
+double FmaPeakAllCoresGflops(unsigned cores) {
+  double best = 0.0;
+  for (int run = 0; run < 3; ++run) {
+    std::vector<double> rates(cores, 0.0);
+    std::vector<std::thread> pool;
+    for (unsigned c = 0; c < cores; ++c) pool.emplace_back([&rates, c] { rates[c] = FmaPeakOnce(); });
+    for (std::thread& t : pool) t.join();
+    double sum = 0.0;
+    for (const double r : rates) sum += r;
+    best = std::max(best, sum);
+  }
+  return best;
+}
+
+// Pile count, fixed heads and frequency count of a pile-group deck.
+struct GroupShape {
+  int piles = 0;
+  bool fixed = true;
+  double frequencies = 0.0;
+};
+
+GroupShape ShapeOf(const std::string& deck) {
+  GroupShape shape;
+  std::istringstream in(deck);
+  std::string line;
+  bool countNext = false;
+  bool sweepNext = false;
+  while (std::getline(in, line)) {
+    if (countNext) {
+      shape.piles = std::atoi(line.c_str());
+      countNext = false;
+    } else if (sweepNext) {
+      double maxF = 0, minF = 0, step = 1;
+      std::sscanf(line.c_str(), "%lf , %lf , %lf", &maxF, &minF, &step);
+      shape.frequencies = std::floor((maxF - minF) / step + 1.5);
+      sweepNext = false;
+    }
+    if (line.rfind("FIXE", 0) == 0 || line.rfind("PINN", 0) == 0) {
+      shape.fixed = line.rfind("FIXE", 0) == 0;
+      countNext = true;
+    }
+    if (line.rfind("NONQ", 0) == 0 || line.rfind("QUAD", 0) == 0) sweepNext = true;
+  }
+  return shape;
+}
+
+// Flops of the group solution of the whole sweep: per frequency an LDL^T
+// factorisation with three solves of order n (vertical) and of order 2n
+// (fixed heads; n pinned) in each horizontal direction.
+double SweepFlops(const GroupShape& shape) {
+  const auto system = [](double m, double nrhs) { return 4.0 * m * m * m / 3.0 + 8.0 * m * m * nrhs; };
+  const double lateral = shape.fixed ? 2.0 * shape.piles : 1.0 * shape.piles;
+  const double perFrequency = system(shape.piles, 3.0) + 2.0 * system(lateral, shape.fixed ? 3.0 : 2.0);
+  return perFrequency * shape.frequencies;
+}
+
+// The deck with every pile moved by up to 0.15 m in x and y (seeded), so
+// that no two pairs of piles lie at the same spacing.
+std::string IrregularLayout(const std::string& deck, int piles) {
+  std::mt19937_64 rng(2026);
+  std::uniform_real_distribution<double> shift(-0.15, 0.15);
+  std::istringstream in(deck);
+  std::ostringstream out;
+  std::string line;
+  int remaining = 0;
+  bool countNext = false;
+  while (std::getline(in, line)) {
+    if (remaining > 0) {
+      int index = 0;
+      double x = 0.0, y = 0.0;
+      if (std::sscanf(line.c_str(), "%d , %lf , %lf", &index, &x, &y) == 3) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%d, %.6f, %.6f", index, x + shift(rng), y + shift(rng));
+        line = text;
+      }
+      --remaining;
+    } else if (countNext) {
+      remaining = std::min(piles, std::atoi(line.c_str()));
+      countNext = false;
+    }
+    if (line.rfind("FIXE", 0) == 0 || line.rfind("PINN", 0) == 0) countNext = true;
+    out << line << "\n";
+  }
+  return out.str();
+}
+
+// Runs `args` as a child process with its output discarded: wall time and
+// peak resident memory, or ok = false when it fails.
+Measurement RunProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Measurement m;
+  if (spawned != 0) return m;
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return m;
+}
+
+// Median wall time of `runs` runs (after one warm-up) and the largest peak memory.
+Measurement MedianOf(const std::vector<std::string>& args, int runs) {
+  RunProcess(args);
+  std::vector<double> times;
+  Measurement result;
+  result.ok = true;
+  for (int r = 0; r < runs; ++r) {
+    const Measurement m = RunProcess(args);
+    result.ok = result.ok && m.ok;
+    result.peakMb = std::max(result.peakMb, m.peakMb);
+    times.push_back(m.seconds);
+  }
+  std::sort(times.begin(), times.end());
+  result.seconds = times.empty() ? 0.0 : times[times.size() / 2];
+  return result;
+}
+
+// A footing deck of the examples swept over 500 frequencies.
+std::string FiveHundredFrequencyFooting() {
+  std::string deck = ReadText(fs::path(TREMA_EXAMPLES_DIR) / "compressor_halfspace.dat");
+  const std::string sweep = "150.0, 10.0, 10.0\n";
+  const std::size_t at = deck.find(sweep);
+  if (at == std::string::npos) return std::string();
+  return deck.replace(at, sweep.size(), "509.0, 10.0, 1.0\n");
+}
+
+// Part d: every example and the 500-frequency deck through the host.
+bool PrintSmallDecks(const fs::path& scratch, int runs) {
+  fs::create_directories(scratch);
+  const std::string host = TREMA_HOST_PATH;
+  const Measurement help = MedianOf({host, "--help"}, runs);
+  std::printf("d. small decks end to end (trema --quiet, median of %d runs)\n", runs);
+  std::printf("   %-28s %8.1f ms   (process baseline)\n", "trema --help", help.seconds * 1e3);
+  std::vector<std::pair<std::string, fs::path>> decks;
+  for (const auto& entry : fs::directory_iterator(TREMA_EXAMPLES_DIR)) {
+    if (entry.path().extension() == ".dat") decks.emplace_back(entry.path().stem().string(), entry.path());
+  }
+  std::sort(decks.begin(), decks.end());
+  const fs::path longDeck = scratch / "footing_500_frequencies.dat";
+  std::ofstream(longDeck) << FiveHundredFrequencyFooting();
+  decks.emplace_back("footing, 500 frequencies", longDeck);
+  bool ok = help.ok;
+  double worst = 0.0;
+  double peak = 0.0;
+  for (const auto& [name, path] : decks) {
+    const Measurement m = MedianOf({host, "--quiet", "--out", (scratch / ("run-" + path.stem().string())).string(),
+                                    path.string()},
+                                   runs);
+    ok = ok && m.ok;
+    peak = std::max(peak, m.peakMb);
+    if (path != longDeck) worst = std::max(worst, m.seconds);
+    std::printf("   %-28s %8.1f ms   %+8.1f ms over the baseline   peak RSS %6.1f MB  %s\n", name.c_str(),
+                m.seconds * 1e3, (m.seconds - help.seconds) * 1e3, m.peakMb, m.ok ? "" : "(FAILED)");
+  }
+  std::printf("   slowest example %.1f ms (target 20 ms); largest peak RSS %.1f MB\n\n", worst * 1e3, peak);
+  return ok;
+}
+
 struct KernelResult {
   double ours = 0.0;      // GFLOP/s, machine's path
   double portable = 0.0;  // GFLOP/s, portable path
@@ -299,15 +482,21 @@ void PrintKernel(int cores) {
 int main(int argc, char** argv) {
   fs::path deckPath = fs::path(TREMA_BENCH_DIR) / "pile_group_500.dat";
   int literalFrequencies = 2;
+  int smallRuns = 21;
   bool skipLiteral = false;
   bool kernelOnly = false;
+  bool smallOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--deck") == 0 && i + 1 < argc) deckPath = argv[++i];
     else if (std::strcmp(argv[i], "--literal-frequencies") == 0 && i + 1 < argc) literalFrequencies = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--small-runs") == 0 && i + 1 < argc) smallRuns = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--skip-literal") == 0) skipLiteral = true;
     else if (std::strcmp(argv[i], "--kernel-only") == 0) kernelOnly = true;
+    else if (std::strcmp(argv[i], "--small-only") == 0) smallOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--deck FILE] [--literal-frequencies N] [--skip-literal] [--kernel-only]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--deck FILE] [--literal-frequencies N] [--skip-literal] [--kernel-only] "
+                   "[--small-only] [--small-runs N]\n",
                    argv[0]);
       return 2;
     }
@@ -318,20 +507,50 @@ int main(int argc, char** argv) {
     PrintKernel(static_cast<int>(cores));
     return 0;
   }
+  const fs::path scratch = fs::temp_directory_path() / ("trema-bench-" + std::to_string(getpid()));
+  if (smallOnly) {
+    const bool ok = PrintSmallDecks(scratch / "small", smallRuns);
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return ok ? 0 : 1;
+  }
   const std::string deck = ReadText(deckPath);
   if (deck.empty()) {
     std::fprintf(stderr, "cannot read %s\n", deckPath.c_str());
     return 2;
   }
-  const fs::path scratch = fs::temp_directory_path() / ("trema-bench-" + std::to_string(getpid()));
   std::printf("Trema benchmark on %u cores, deck %s\n\n", cores, deckPath.c_str());
 
-  const Measurement parallel = RunAnalysis(deck, scratch / "production", false, 0);
-  std::printf("a. production, all cores     %9.2f s   peak RSS %7.1f MB  %s\n", parallel.seconds, parallel.peakMb,
-              parallel.ok ? "" : "(FAILED)");
-  const Measurement serial = RunAnalysis(deck, scratch / "serial", false, 1);
-  std::printf("   production, one thread    %9.2f s   peak RSS %7.1f MB  %s\n", serial.seconds, serial.peakMb,
-              serial.ok ? "" : "(FAILED)");
+  const double peakOne = FmaPeakGflops();
+  const double peakAll = FmaPeakAllCoresGflops(cores);
+  const GroupShape shape = ShapeOf(deck);
+  const double flops = SweepFlops(shape);
+  const double limitAll = flops / (peakAll * 1e9);
+  const double limitOne = flops / (peakOne * 1e9);
+  std::printf("FMA peak: one core %.1f GFLOP/s, all %u cores %.1f GFLOP/s\n", peakOne, cores, peakAll);
+  std::printf("flop limit: %d piles, %.0f frequencies, %.2f GFLOP: %.3f s on all cores, %.3f s on one\n\n",
+              shape.piles, shape.frequencies, flops / 1e9, limitAll, limitOne);
+
+  // Best of three runs each: the machine may be shared.
+  const auto best = [&](const std::string& text, const char* name, int threads, int tries) {
+    Measurement b;
+    for (int t = 0; t < tries; ++t) {
+      const Measurement m = RunAnalysis(text, scratch / name, false, threads);
+      if (!m.ok) return m;
+      if (!b.ok || m.seconds < b.seconds) b = m;
+    }
+    return b;
+  };
+  const Measurement parallel = best(deck, "production", 0, 3);
+  std::printf("a. production, all cores     %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", parallel.seconds,
+              parallel.seconds / limitAll, parallel.peakMb, parallel.ok ? "" : "(FAILED)");
+  const Measurement serial = best(deck, "serial", 1, 1);
+  std::printf("   production, one thread    %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", serial.seconds,
+              serial.seconds / limitOne, serial.peakMb, serial.ok ? "" : "(FAILED)");
+  const Measurement irregular = best(IrregularLayout(deck, shape.piles), "irregular", 0, 3);
+  std::printf("   irregular layout, all cores %7.2f s   %5.2f x the limit   %5.2f x the regular layout   peak RSS %7.1f MB  %s\n",
+              irregular.seconds, irregular.seconds / limitAll, irregular.seconds / parallel.seconds, irregular.peakMb,
+              irregular.ok ? "" : "(FAILED)");
 
   double literalFull = 0.0;
   if (!skipLiteral) {
@@ -346,6 +565,7 @@ int main(int argc, char** argv) {
     std::printf("   production, same %d freq.  %9.2f s\n", literalFrequencies, literalBase.seconds);
   }
   std::printf("\n");
+  const bool smallOk = PrintSmallDecks(scratch / "small", smallRuns);
   PrintKernel(static_cast<int>(cores));
 
   if (literalFull > 0.0) {
@@ -355,5 +575,5 @@ int main(int argc, char** argv) {
   std::printf("  peak resident memory (all cores)   %8.1f MB\n", parallel.peakMb);
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  return parallel.ok && serial.ok ? 0 : 1;
+  return parallel.ok && serial.ok && irregular.ok && smallOk ? 0 : 1;
 }

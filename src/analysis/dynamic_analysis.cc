@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "analysis/transient_response.h"
 #include "engine/report_frame.h"
 #include "impedance/footing_impedance.h"
+#include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
 
 namespace trema {
@@ -194,22 +196,35 @@ StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool
   return {};
 }
 
+// Frequencies a thread must have to pay for its start: the stiffness of a
+// footing takes microseconds a frequency, that of a pile foundation (the pile
+// solution, the group systems) far more.
+constexpr int kFootingFrequenciesPerThread = 128;
+constexpr int kPileFrequenciesPerThread = 2;
+
 // Threads over the frequencies of a pass: the model's setting, else
-// TREMA_THREADS, else the machine's cores; one on the reference path.
-int ThreadCount(const AnalysisModel& model, int frequencies) {
+// TREMA_THREADS, else the machine's cores; one on the reference path; no
+// more than the work pays for. `plan`: the pair table prepared for a group
+// with interaction, or null.
+int ThreadCount(const AnalysisModel& model, int frequencies, const PileGroupPlan* plan) {
   if (model.execution.referencePath) return 1;
   int threads = model.execution.threads;
   if (threads <= 0) {
     if (const char* env = std::getenv("TREMA_THREADS"); env != nullptr) threads = std::atoi(env);
   }
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  // Each thread of a group with interaction holds its own flexibility
-  // matrices (order 2n for fixed heads and n for the vertical system, complex
-  // doubles, with the pair couplings besides): keep their sum near 200 MB.
-  const int piles = model.tables.pileCountInt;
-  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != 0 && piles > 1) {
-    const double order = 2.0 * piles;
-    const double bytesPerThread = 16.0 * (order * order + 1.0 * piles * piles) * 1.6;
+  const bool piles = model.foundation.foundationType == kPileFoundation;
+  const int perThread = piles ? kPileFrequenciesPerThread : kFootingFrequenciesPerThread;
+  threads = std::min(threads, std::max(1, (std::max(frequencies, 0) + perThread - 1) / perThread));
+  // Each thread of a group with interaction keeps its own working storage
+  // (the flexibility matrix of order 2n for fixed heads, the factors of each
+  // class of pairs, the packing panels): keep their sum near 200 MB.
+  const int pileCount = model.tables.pileCountInt;
+  if (piles && model.foundation.interactionOn != 0 && pileCount > 1) {
+    const double order = 2.0 * pileCount;
+    const double pairs = 0.5 * pileCount * (pileCount - 1.0);
+    const double classes = plan != nullptr ? static_cast<double>(plan->DistinctPairInputs()) : pairs;
+    const double bytesPerThread = 16.0 * order * order + 112.0 * classes + 4.0 * 1024.0 * 1024.0;
     const double budget = 200.0 * 1024.0 * 1024.0;
     threads = std::min(threads, std::max(1, static_cast<int>(budget / bytesPerThread)));
   }
@@ -226,7 +241,7 @@ struct PassResult {
 };
 
 PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
-                            GroupSolver solver, int threads) {
+                            GroupSolver solver, int threads, const PileGroupPlan* plan) {
   const std::size_t count = omegas.size();
   PassResult result;
   result.foundation.resize(count);
@@ -235,6 +250,8 @@ PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   auto work = [&] {
+    // Group solutions reuse this thread's storage from one frequency to the next.
+    const PileGroupScratch scratch(plan);
     for (std::size_t i = next++; i < count && !failed; i = next++) {
       result.status[i] = StiffnessAt(model, omegas[i], false, sideLayers, solver, result.foundation[i],
                                      result.stiffness[i]);
@@ -572,7 +589,15 @@ void DynamicAnalysis(AnalysisModel& model) {
   // second pass computes the same foundation impedance (before the side
   // layers) and reuses it, unless the special output replaces the equivalent
   // radius meanwhile; the reference path recomputes it as the method states.
-  PassResult first = ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count));
+  // A pile group with interaction has its pair table prepared once for all threads.
+  std::unique_ptr<PileGroupPlan> pairPlan;
+  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != 0 &&
+      model.tables.pileCountInt > 1 && !model.execution.referencePath) {
+    pairPlan = std::make_unique<PileGroupPlan>(model);
+  }
+  PassResult first = ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count, pairPlan.get()),
+                                      pairPlan.get());
+  pairPlan.reset();
   bool radiusReplaced = false;
 
   for (int pass = 1; pass <= 2; ++pass) {

@@ -1,5 +1,7 @@
 #include "format/field_format.h"
 
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,37 +9,6 @@
 
 namespace trema::detail {
 namespace {
-
-// Extra digits printed beyond those shown, to see how the rest rounds.
-constexpr int kGuardDigits = 20;
-// Precisions at which the C library's conversion of any double is exact:
-// at most 1074 decimals in fixed form and 767 significant digits.
-constexpr int kExactFixedDecimals = 1100;
-constexpr int kExactSignificantDigits = 800;
-
-std::string PrintFixed(int decimals, double x) {
-  char buffer[512];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
-  if (n < 0) return std::string();
-  const auto length = static_cast<std::size_t>(n);
-  if (length < sizeof buffer) return std::string(buffer, length);
-  std::string text(length + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, x);
-  text.resize(length);
-  return text;
-}
-
-std::string PrintScientific(int digitsAfterPoint, double x) {
-  char buffer[512];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.*e", digitsAfterPoint, x);
-  if (n < 0) return std::string();
-  const auto length = static_cast<std::size_t>(n);
-  if (length < sizeof buffer) return std::string(buffer, length);
-  std::string text(length + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*e", digitsAfterPoint, x);
-  text.resize(length);
-  return text;
-}
 
 enum class Tail { kBelowHalf, kHalf, kAboveHalf };
 
@@ -65,16 +36,69 @@ bool IncrementDigits(std::string& digits) {
   return true;
 }
 
-// Splits a "%f" print into the digits before and after the point.
-void SplitFixed(const std::string& text, std::string& integerDigits, std::string& fraction) {
-  const std::size_t point = text.find('.');
-  if (point == std::string::npos) {
-    integerDigits = text;
-    fraction.clear();
-  } else {
-    integerDigits = text.substr(0, point);
-    fraction = text.substr(point + 1);
+// Exact decimal conversions of the standard library (correctly rounded at
+// the precision asked, in integer arithmetic). Any double fits: at most 309
+// integer digits and 1074 fraction digits in fixed form, 767 significant
+// digits in scientific form.
+constexpr int kExactFixedDecimals = 1100;
+constexpr int kExactSignificantDigits = 800;
+constexpr std::size_t kConversionBuffer = 1600;
+
+// A print of a double: in a stack buffer, or on the heap for a precision
+// beyond it. The text stays valid until the next print.
+class Conversion {
+ public:
+  std::string_view Print(double x, std::chars_format format, int precision) {
+    std::to_chars_result r = std::to_chars(buffer_, buffer_ + kConversionBuffer, x, format, precision);
+    if (r.ec == std::errc()) return std::string_view(buffer_, static_cast<std::size_t>(r.ptr - buffer_));
+    // At most 309 integer digits, a sign, a point and an exponent besides the precision.
+    spill_.resize(static_cast<std::size_t>(precision) + 400);
+    r = std::to_chars(spill_.data(), spill_.data() + spill_.size(), x, format, precision);
+    return std::string_view(spill_.data(), static_cast<std::size_t>(r.ptr - spill_.data()));
   }
+
+ private:
+  char buffer_[kConversionBuffer];
+  std::string spill_;
+};
+
+// The digits of a fixed print without the point, and the number of digits
+// before it.
+std::size_t FixedDigits(std::string_view text, std::string& digits) {
+  const std::size_t point = text.find('.');
+  digits.assign(text.substr(0, point));
+  if (point == std::string_view::npos) return digits.size();
+  digits.append(text.substr(point + 1));
+  return point;
+}
+
+// The mantissa digits of a scientific print and its decimal exponent.
+int ScientificDigits(std::string_view text, std::string& digits) {
+  digits.clear();
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    if (text[i] != '.') digits.push_back(text[i]);
+  }
+  int exponent = 0;
+  if (i + 1 < text.size()) {
+    const bool negative = text[i + 1] == '-';
+    for (std::size_t k = i + 2; k < text.size(); ++k) exponent = exponent * 10 + (text[k] - '0');
+    if (negative) exponent = -exponent;
+  }
+  return exponent;
+}
+
+// Rounds a digit string that carries exactly one digit more than is kept,
+// given where the exact value's dropped part lies. The extra digit came from
+// a correct rounding of the exact value, so only a 5 leaves the side of the
+// half unknown: `exactTail` is then asked for the dropped part of the exact
+// value. Returns true when a carry ran out of the front.
+template <typename ExactTail>
+bool RoundOneExtraDigit(std::string& digits, ExactTail exactTail) {
+  const char extra = digits.back();
+  digits.pop_back();
+  Tail tail = extra < '5' ? Tail::kBelowHalf : (extra > '5' ? Tail::kAboveHalf : exactTail());
+  return tail != Tail::kBelowHalf && IncrementDigits(digits);
 }
 
 // |x| (finite, not negative) rounded half away from zero to `decimals`
@@ -82,47 +106,34 @@ void SplitFixed(const std::string& text, std::string& integerDigits, std::string
 // and exactly `decimals` fraction digits.
 void RoundFixed(double x, int decimals, std::string& integerDigits, std::string& fraction) {
   const auto shown = static_cast<std::size_t>(decimals);
-  std::string whole;
-  std::string rest;
-  SplitFixed(PrintFixed(decimals + kGuardDigits, x), whole, rest);
-  Tail tail = ClassifyTail(std::string_view(rest).substr(shown));
-  if (tail == Tail::kHalf) {
-    // The guard digits cannot tell a tie from a near tie: look at the exact value.
-    SplitFixed(PrintFixed(kExactFixedDecimals, x), whole, rest);
-    tail = ClassifyTail(std::string_view(rest).substr(shown));
-  }
-  std::string kept = whole + rest.substr(0, shown);
-  if (tail != Tail::kBelowHalf) IncrementDigits(kept);
+  Conversion conversion;
+  std::string kept;
+  // One decimal more than shown, correctly rounded: a carry from the extra
+  // decimal means the exact value lies at or above 9.5 units, rounding up.
+  FixedDigits(conversion.Print(x, std::chars_format::fixed, decimals + 1), kept);
+  RoundOneExtraDigit(kept, [&] {
+    std::string exact;
+    const std::size_t before = FixedDigits(conversion.Print(x, std::chars_format::fixed, kExactFixedDecimals), exact);
+    return ClassifyTail(std::string_view(exact).substr(before + shown));
+  });
   integerDigits = kept.substr(0, kept.size() - shown);
   fraction = kept.substr(kept.size() - shown);
   const std::size_t first = integerDigits.find_first_not_of('0');
   integerDigits.erase(0, first == std::string::npos ? integerDigits.size() : first);
 }
 
-// Splits a "%e" print into its mantissa digits and decimal exponent.
-void SplitScientific(const std::string& text, std::string& digits, int& exponent) {
-  digits.clear();
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] != 'e'; ++i) {
-    if (text[i] >= '0' && text[i] <= '9') digits.push_back(text[i]);
-  }
-  exponent = i < text.size() ? std::atoi(text.c_str() + i + 1) : 0;
-}
-
 // |x| (finite, positive) rounded half away from zero to `significant` digits:
 // x ~ 0.digits * 10^exponent.
 void RoundSignificant(double x, int significant, std::string& digits, int& exponent) {
   const auto shown = static_cast<std::size_t>(significant);
-  std::string all;
-  int printedExponent = 0;
-  SplitScientific(PrintScientific(significant - 1 + kGuardDigits, x), all, printedExponent);
-  Tail tail = ClassifyTail(std::string_view(all).substr(shown));
-  if (tail == Tail::kHalf) {
-    SplitScientific(PrintScientific(kExactSignificantDigits, x), all, printedExponent);
-    tail = ClassifyTail(std::string_view(all).substr(shown));
-  }
-  digits = all.substr(0, shown);
-  if (tail != Tail::kBelowHalf && IncrementDigits(digits)) {
+  Conversion conversion;
+  int printedExponent =
+      ScientificDigits(conversion.Print(x, std::chars_format::scientific, significant), digits);
+  if (RoundOneExtraDigit(digits, [&] {
+        std::string exact;
+        ScientificDigits(conversion.Print(x, std::chars_format::scientific, kExactSignificantDigits), exact);
+        return ClassifyTail(std::string_view(exact).substr(shown));
+      })) {
     digits.pop_back();
     ++printedExponent;
   }

@@ -5,7 +5,8 @@
 // digits shown, a value exactly halfway between two outputs going away from
 // zero (F5.2 of 0.125 is " 0.13", F5.2 of -0.125 is "-0.13"; the double
 // nearest 0.145 lies just below it and gives " 0.14"). The digits come from the
-// C library's exact decimal conversion, never from scaling by powers of ten.
+// standard library's exact decimal conversion (std::to_chars), never from
+// scaling by powers of ten.
 // A negative value that rounds to zero is written without a minus sign
 // (F5.2 of -0.001 is " 0.00").
 // NaN and infinities in F and E fields are written as "NaN", "Inf" or "-Inf",

@@ -11,8 +11,12 @@
 #include "impedance/pile_group.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "impedance/pile_group_factors.h"
@@ -113,9 +117,11 @@ GroupSums IndependentPiles(const AnalysisModel& model, const ImpedanceMatrix& kp
 
 // Bilinear forms q(a, b) = v_a^T F^-1 v_b of a symmetric flexibility matrix F
 // (order m, column-major, leading dimension m; overwritten) with up to three
-// weight vectors stored one after another in `weights`. Returns 0 or 129.
+// weight vectors stored one after another in `weights`. The factorised path
+// reads the lower triangle only; the literal one the whole matrix.
+// `solutions` and `ldlt` are working storage. Returns 0 or 129.
 int FlexibilityForms(std::vector<Complex>& f, int m, const std::vector<Complex>& weights, int count,
-                     GroupSolver solver, Complex q[3][3]) {
+                     GroupSolver solver, std::vector<Complex>& solutions, LdltWorkspace& ldlt, Complex q[3][3]) {
   const auto mm = static_cast<std::size_t>(m);
   if (solver == GroupSolver::kLiteral) {
     const int ier = GaussJordanInvert(f.data(), m, m);
@@ -134,9 +140,9 @@ int FlexibilityForms(std::vector<Complex>& f, int m, const std::vector<Complex>&
     }
     return 0;
   }
-  const int ier = SymmetricLdltFactor(f.data(), m, m);
+  const int ier = SymmetricLdltFactor(f.data(), m, m, ldlt);
   if (ier != 0) return ier;
-  std::vector<Complex> solutions(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(count * m));
+  solutions.assign(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(count * m));
   SymmetricLdltSolve(f.data(), m, m, solutions.data(), m, count);
   for (int a = 0; a < count; ++a) {
     for (int b = 0; b < count; ++b) {
@@ -164,63 +170,177 @@ double MeanShearVelocity(const SoilProfile& soil) {
   return sum / thickness;
 }
 
-// Interaction factors of every pair at this frequency, in the order of PairIndex.
-struct PairCoupling {
-  Complex vertical;
-  std::array<Complex, 3> lateralX;  // loading along x
-  std::array<Complex, 3> lateralY;  // loading along y
+// Dimensionless frequencies of the vertical and the lateral waves.
+struct WaveFrequencies {
+  double vertical = 0.0;
+  double lateral = 0.0;
 };
 
-std::vector<PairCoupling> PairCouplings(const AnalysisModel& model, double omega, int n) {
+WaveFrequencies DimensionlessFrequencies(const AnalysisModel& model, double omega) {
   const SoilProfile& soil = model.soil;
   const FoundationModel& fd = model.foundation;
-  // Dimensionless frequencies of the vertical and the lateral waves.
-  double av = 0.0;
-  double ah = 0.0;
+  WaveFrequencies a;
   if (soil.tipVs != 0.0) {
     const double reach = 2.0 * model.tables.pileRadiusMean[0] * omega;
-    av = reach / soil.tipVs;
-    ah = av;
+    a.vertical = reach / soil.tipVs;
+    a.lateral = a.vertical;
     if (fd.interactionCount == 1) {
-      av = reach / MeanShearVelocity(soil);
-      ah = av;
+      a.vertical = reach / MeanShearVelocity(soil);
+      a.lateral = a.vertical;
     } else if (fd.interactionCount == 2 && fd.endBearing == 0) {
-      ah = reach / MeanShearVelocity(soil);
+      a.lateral = reach / MeanShearVelocity(soil);
+    }
+  }
+  return a;
+}
+
+// The exact inputs of the dynamic factor functions besides the frequency:
+// pairs with the same bits get the same factors.
+using FactorInputs = std::array<std::uint64_t, 8>;
+
+FactorInputs InputsOf(const PairFactors& pf) {
+  const double values[8] = {pf.spacing,      pf.vertical,      pf.lateral0[0],  pf.lateral0[1],
+                            pf.lateral0[2],  pf.lateral90[0],  pf.lateral90[1], pf.lateral90[2]};
+  FactorInputs k{};
+  std::memcpy(k.data(), values, sizeof values);
+  return k;
+}
+
+}  // namespace
+
+// What the frequency loop needs of the pair table, prepared once: for each
+// pair the class of its factor inputs and its loading-angle weights
+// (cos^2 and sin^2 of the angles to x and to y), for each class one pair
+// that represents it.
+struct PileGroupPlan::Data {
+  const PairFactors* source = nullptr;
+  std::size_t pairs = 0;
+  std::vector<std::uint32_t> inputClass;
+  std::vector<std::array<double, 4>> angleWeights;
+  std::vector<std::uint32_t> representative;
+
+  bool Serves(const std::vector<PairFactors>& table) const {
+    return source == table.data() && pairs == table.size() && inputClass.size() == table.size();
+  }
+};
+
+namespace {
+
+using PairPlan = PileGroupPlan::Data;
+
+void BuildPairPlan(const std::vector<PairFactors>& table, PairPlan& plan) {
+  plan.source = table.data();
+  plan.pairs = table.size();
+  plan.inputClass.resize(table.size());
+  plan.angleWeights.resize(table.size());
+  plan.representative.clear();
+  // The pairs ordered by their inputs' bits (then by index): equal inputs
+  // become neighbours, and each class is represented by its first pair.
+  std::vector<std::uint32_t> order(table.size());
+  for (std::size_t p = 0; p < order.size(); ++p) order[p] = static_cast<std::uint32_t>(p);
+  std::sort(order.begin(), order.end(), [&table](std::uint32_t x, std::uint32_t y) {
+    const FactorInputs a = InputsOf(table[x]);
+    const FactorInputs b = InputsOf(table[y]);
+    return a != b ? a < b : x < y;
+  });
+  FactorInputs previous{};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const FactorInputs inputs = InputsOf(table[order[k]]);
+    if (k == 0 || inputs != previous) plan.representative.push_back(order[k]);
+    plan.inputClass[order[k]] = static_cast<std::uint32_t>(plan.representative.size() - 1);
+    previous = inputs;
+  }
+  for (std::size_t p = 0; p < table.size(); ++p) {
+    const PairFactors& pf = table[p];
+    plan.angleWeights[p] = {std::cos(pf.angleX) * std::cos(pf.angleX), std::sin(pf.angleX) * std::sin(pf.angleX),
+                            std::cos(pf.angleY) * std::cos(pf.angleY), std::sin(pf.angleY) * std::sin(pf.angleY)};
+  }
+}
+
+}  // namespace
+
+// Working storage of the group solutions of one thread.
+struct PileGroupScratch::State {
+  // The plan shared by the threads of a sweep, when it serves the model's
+  // table; else this thread's own.
+  const PairPlan* shared = nullptr;
+  PairPlan own;
+  // Factors of each input class at the current frequency.
+  std::vector<Complex> verticalFactors;
+  std::vector<LateralWaveFactors> lateralWaves;
+  std::vector<PileTerms> flex;
+  std::vector<double> x;  // pile positions
+  std::vector<double> y;
+  std::vector<Complex> matrix;
+  std::vector<Complex> weights;
+  std::vector<Complex> solutions;
+  LdltWorkspace ldlt;
+};
+
+namespace {
+
+thread_local PileGroupScratch::State* currentScratch = nullptr;
+
+// The interaction factors of every pair at one frequency: above the static
+// limit from the factors of the pair's input class, evaluated once per class.
+class PairCouplings {
+ public:
+  PairCouplings(const AnalysisModel& model, double omega, PileGroupScratch::State& state)
+      : table_(model.tables.pairFactors),
+        plan_(PlanFor(model.tables.pairFactors, state)),
+        dynamic_(omega > kStaticFactorLimit),
+        state_(state) {
+    if (!dynamic_) return;
+    const WaveFrequencies a = DimensionlessFrequencies(model, omega);
+    const std::size_t classes = plan_.representative.size();
+    state.verticalFactors.resize(classes);
+    state.lateralWaves.resize(classes);
+    for (std::size_t c = 0; c < classes; ++c) {
+      const PairFactors& pf = table_[plan_.representative[c]];
+      state.verticalFactors[c] = DynamicVerticalFactor(a.vertical, pf.spacing, pf.vertical);
+      state.lateralWaves[c] = DynamicLateralWaves(a.lateral, pf.spacing, pf.lateral0, pf.lateral90);
     }
   }
 
-  const std::size_t pairs = static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2;
-  std::vector<PairCoupling> out(pairs);
-  const bool dynamic = omega > kStaticFactorLimit;
-  for (std::size_t p = 0; p < pairs; ++p) {
-    const PairFactors& pf = model.tables.pairFactors[p];
-    PairCoupling& c = out[p];
-    if (!dynamic) {
-      c.vertical = Complex(single(pf.vertical), 0.0);
-      const double cx = std::cos(pf.angleX);
-      const double sx = std::sin(pf.angleX);
-      const double cy = std::cos(pf.angleY);
-      const double sy = std::sin(pf.angleY);
-      for (std::size_t k = 0; k < 3; ++k) {
-        c.lateralX[k] = Complex(single(pf.lateral0[k] * cx * cx + pf.lateral90[k] * sx * sx), 0.0);
-        c.lateralY[k] = Complex(single(pf.lateral0[k] * cy * cy + pf.lateral90[k] * sy * sy), 0.0);
-      }
-      continue;
-    }
-    c.vertical = DynamicVerticalFactor(av, pf.spacing, pf.vertical);
-    // The waves are the same for both directions; only the loading angle differs.
-    const LateralWaveFactors waves = DynamicLateralWaves(ah, pf.spacing, pf.lateral0, pf.lateral90);
-    const double cx = std::cos(pf.angleX) * std::cos(pf.angleX);
-    const double sx = std::sin(pf.angleX) * std::sin(pf.angleX);
-    const double cy = std::cos(pf.angleY) * std::cos(pf.angleY);
-    const double sy = std::sin(pf.angleY) * std::sin(pf.angleY);
-    for (std::size_t k = 0; k < 3; ++k) {
-      c.lateralX[k] = waves.across[k] * sx + waves.along[k] * cx;
-      c.lateralY[k] = waves.across[k] * sy + waves.along[k] * cy;
-    }
+  Complex Vertical(std::size_t p) const {
+    if (!dynamic_) return Complex(single(table_[p].vertical), 0.0);
+    return state_.verticalFactors[plan_.inputClass[p]];
   }
-  return out;
-}
+
+  // Lateral factors for loading along x (or along y).
+  std::array<Complex, 3> Lateral(std::size_t p, bool xDirection) const {
+    std::array<Complex, 3> alpha;
+    if (!dynamic_) {
+      const PairFactors& pf = table_[p];
+      const double angle = xDirection ? pf.angleX : pf.angleY;
+      const double c = std::cos(angle);
+      const double s = std::sin(angle);
+      for (std::size_t k = 0; k < 3; ++k) {
+        alpha[k] = Complex(single(pf.lateral0[k] * c * c + pf.lateral90[k] * s * s), 0.0);
+      }
+      return alpha;
+    }
+    // The waves are the same for both directions; only the loading angle differs.
+    const LateralWaveFactors& waves = state_.lateralWaves[plan_.inputClass[p]];
+    const std::array<double, 4>& w = plan_.angleWeights[p];
+    const double c2 = xDirection ? w[0] : w[2];
+    const double s2 = xDirection ? w[1] : w[3];
+    for (std::size_t k = 0; k < 3; ++k) alpha[k] = waves.across[k] * s2 + waves.along[k] * c2;
+    return alpha;
+  }
+
+ private:
+  static const PairPlan& PlanFor(const std::vector<PairFactors>& table, PileGroupScratch::State& state) {
+    if (state.shared != nullptr && state.shared->Serves(table)) return *state.shared;
+    if (!state.own.Serves(table)) BuildPairPlan(table, state.own);
+    return state.own;
+  }
+
+  const std::vector<PairFactors>& table_;
+  const PairPlan& plan_;
+  bool dynamic_;
+  PileGroupScratch::State& state_;
+};
 
 // Terms of one horizontal direction: displacement w, the rotation theta that
 // couples with it, and the plan coordinate that weights the sums.
@@ -239,14 +359,22 @@ struct LateralSums {
   Complex ww, weightedWw, doubleWw, wt, weightedWt, tt;
 };
 
-int Lateral(const std::vector<PileTerms>& flex, const ImpedanceMatrix& fp,
-            const std::vector<PairCoupling>& couplings, const LateralDirection& dir, bool fixed,
-            const std::vector<double>& weight, GroupSolver solver, std::vector<Complex>& f, LateralSums& out) {
+int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
+            const std::vector<double>& weight, GroupSolver solver, PileGroupScratch::State& work, LateralSums& out) {
+  const std::vector<PileTerms>& flex = work.flex;
+  std::vector<Complex>& f = work.matrix;
   const int n = static_cast<int>(flex.size());
   const int per = fixed ? 2 : 1;
   const int m = per * n;
   const auto mm = static_cast<std::size_t>(m);
-  f.assign(mm * mm, Complex(0.0, 0.0));
+  // The factorised path reads the lower triangle, every entry of which is
+  // written below; the literal path reads both.
+  const bool full = solver == GroupSolver::kLiteral;
+  if (full) {
+    f.assign(mm * mm, Complex(0.0, 0.0));
+  } else {
+    f.resize(mm * mm);
+  }
   const auto at = [&](int i, int j) -> Complex& {
     return f[static_cast<std::size_t>(j) * mm + static_cast<std::size_t>(i)];
   };
@@ -258,27 +386,37 @@ int Lateral(const std::vector<PileTerms>& flex, const ImpedanceMatrix& fp,
     const PileTerms& fi = flex[static_cast<std::size_t>(i)];
     at(per * i, per * i) = fi.*dir.ww;
     if (fixed) {
-      at(per * i, per * i + 1) = fi.*dir.wt;
+      if (full) at(per * i, per * i + 1) = fi.*dir.wt;
       at(per * i + 1, per * i) = fi.*dir.wt;
       at(per * i + 1, per * i + 1) = fi.*dir.tt;
     }
+    // Pile i's columns, rows of the later piles: the pairs (i, j) follow one
+    // another in the pair table.
+    const std::size_t first = n > i + 1 ? PairIndex(i, i + 1, n) : 0;
     for (int j = i + 1; j < n; ++j) {
-      const PairCoupling& c = couplings[PairIndex(i, j, n)];
-      const std::array<Complex, 3>& alpha = dir.xDirection ? c.lateralX : c.lateralY;
-      // The same block couples (i, j) and (j, i).
-      for (const auto& [r, s] : {std::pair{i, j}, std::pair{j, i}}) {
-        at(per * r, per * s) = alpha[0] * fww;
+      const std::array<Complex, 3> alpha =
+          couplings.Lateral(first + static_cast<std::size_t>(j - i - 1), dir.xDirection);
+      // The same block couples (j, i) and, in the full matrix, (i, j).
+      at(per * j, per * i) = alpha[0] * fww;
+      if (fixed) {
+        at(per * j, per * i + 1) = alpha[1] * fwt;
+        at(per * j + 1, per * i) = alpha[1] * ftw;
+        at(per * j + 1, per * i + 1) = alpha[2] * ftt;
+      }
+      if (full) {
+        at(per * i, per * j) = alpha[0] * fww;
         if (fixed) {
-          at(per * r, per * s + 1) = alpha[1] * fwt;
-          at(per * r + 1, per * s) = alpha[1] * ftw;
-          at(per * r + 1, per * s + 1) = alpha[2] * ftt;
+          at(per * i, per * j + 1) = alpha[1] * fwt;
+          at(per * i + 1, per * j) = alpha[1] * ftw;
+          at(per * i + 1, per * j + 1) = alpha[2] * ftt;
         }
       }
     }
   }
   // Weight vectors: ones on w, the plan coordinate on w, ones on theta.
   const int count = fixed ? 3 : 2;
-  std::vector<Complex> v(static_cast<std::size_t>(count) * mm, Complex(0.0, 0.0));
+  std::vector<Complex>& v = work.weights;
+  v.assign(static_cast<std::size_t>(count) * mm, Complex(0.0, 0.0));
   for (int i = 0; i < n; ++i) {
     const auto w = static_cast<std::size_t>(per * i);
     v[w] = 1.0;
@@ -286,7 +424,7 @@ int Lateral(const std::vector<PileTerms>& flex, const ImpedanceMatrix& fp,
     if (fixed) v[2 * mm + w + 1] = 1.0;
   }
   Complex q[3][3];
-  const int ier = FlexibilityForms(f, m, v, count, solver, q);
+  const int ier = FlexibilityForms(f, m, v, count, solver, work.solutions, work.ldlt, q);
   if (ier != 0) return ier;
   out.ww = q[0][0];
   out.weightedWw = q[1][0];
@@ -300,7 +438,7 @@ int Lateral(const std::vector<PileTerms>& flex, const ImpedanceMatrix& fp,
 }
 
 int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, int n,
-                     GroupSolver solver, GroupSums& s) {
+                     GroupSolver solver, PileGroupScratch::State& work, GroupSums& s) {
   const FoundationModel& fd = model.foundation;
   ImpedanceMatrix fp = kp;
   if (Invert6(fp) != 0) return kGroupSingularFlexibility;
@@ -308,7 +446,8 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   // Each pile's own flexibility (rotated into global axes when battered) and
   // torsional stiffness; there is no torsional interaction.
   const auto count = static_cast<std::size_t>(n);
-  std::vector<PileTerms> flex(count);
+  std::vector<PileTerms>& flex = work.flex;
+  flex.resize(count);
   const PileTerms fpTerms = TermsOf(fp);
   for (int i = 0; i < n; ++i) {
     const auto ii = static_cast<std::size_t>(i);
@@ -322,34 +461,41 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
     s.srz += PileImpedance(model, kp, i)(kRz, kRz);
   }
 
-  const std::vector<PairCoupling> couplings = PairCouplings(model, omega, n);
-  std::vector<double> x(fd.pileX.begin(), fd.pileX.begin() + n);
-  std::vector<double> y(fd.pileY.begin(), fd.pileY.begin() + n);
+  const PairCouplings couplings(model, omega, work);
+  std::vector<double>& x = work.x;
+  std::vector<double>& y = work.y;
+  x.assign(fd.pileX.begin(), fd.pileX.begin() + n);
+  y.assign(fd.pileY.begin(), fd.pileY.begin() + n);
 
-  // One working matrix, reused: order n (vertical), then 2n or n (lateral).
-  std::vector<Complex> f;
-
-  // Vertical.
+  // Vertical, in the working matrix that the lateral systems reuse.
   {
     const auto nn = count;
-    f.assign(nn * nn, Complex(0.0, 0.0));
+    const bool full = solver == GroupSolver::kLiteral;
+    std::vector<Complex>& f = work.matrix;
+    if (full) {
+      f.assign(nn * nn, Complex(0.0, 0.0));
+    } else {
+      f.resize(nn * nn);
+    }
     const Complex fzz = fp(kZ, kZ);
     for (std::size_t i = 0; i < nn; ++i) {
       f[i * nn + i] = flex[i].zz;
+      const std::size_t first = i + 1 < nn ? PairIndex(static_cast<int>(i), static_cast<int>(i) + 1, n) : 0;
       for (std::size_t j = i + 1; j < nn; ++j) {
-        const Complex v = couplings[PairIndex(static_cast<int>(i), static_cast<int>(j), n)].vertical * fzz;
-        f[j * nn + i] = v;
+        const Complex v = couplings.Vertical(first + (j - i - 1)) * fzz;
         f[i * nn + j] = v;
+        if (full) f[j * nn + i] = v;
       }
     }
-    std::vector<Complex> v(3 * nn);
+    std::vector<Complex>& v = work.weights;
+    v.assign(3 * nn, Complex(0.0, 0.0));
     for (std::size_t i = 0; i < nn; ++i) {
       v[i] = 1.0;
       v[nn + i] = x[i];
       v[2 * nn + i] = y[i];
     }
     Complex q[3][3];
-    const int ier = FlexibilityForms(f, n, v, 3, solver, q);
+    const int ier = FlexibilityForms(f, n, v, 3, solver, work.solutions, work.ldlt, q);
     if (ier != 0) return ier;
     s.szz = q[0][0];
     s.sxzz = q[1][0];
@@ -363,7 +509,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   // Lateral x: displacement x with rotation about y, weighted by y.
   LateralSums lx;
   const LateralDirection dirX{&PileTerms::xx, &PileTerms::xry, &PileTerms::ryry, kX, kRy, true};
-  int ier = Lateral(flex, fp, couplings, dirX, fixed, y, solver, f, lx);
+  int ier = Lateral(fp, couplings, dirX, fixed, y, solver, work, lx);
   if (ier != 0) return ier;
   s.sxx = lx.ww;
   s.syxx = lx.weightedWw;
@@ -375,7 +521,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   // Lateral y: displacement y with rotation about x, weighted by x.
   LateralSums ly;
   const LateralDirection dirY{&PileTerms::yy, &PileTerms::yrx, &PileTerms::rxrx, kY, kRx, false};
-  ier = Lateral(flex, fp, couplings, dirY, fixed, x, solver, f, ly);
+  ier = Lateral(fp, couplings, dirY, fixed, x, solver, work, ly);
   if (ier != 0) return ier;
   s.syy = ly.ww;
   s.sxyy = ly.weightedWw;
@@ -402,12 +548,54 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
              static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2) {
     outcome = kGroupInvalidLayout;
   } else {
-    outcome = InteractingPiles(model, kp, omega, n, solver, sums);
+    // The thread's reusable storage, or storage of this call alone.
+    std::unique_ptr<PileGroupScratch::State> own;
+    PileGroupScratch::State* work = currentScratch;
+    if (work == nullptr) {
+      own = std::make_unique<PileGroupScratch::State>();
+      work = own.get();
+    }
+    outcome = InteractingPiles(model, kp, omega, n, solver, *work, sums);
     // A nearly singular flexibility matrix can still overflow the sums.
     if (outcome == 0 && !AllFinite(sums)) outcome = kGroupSingularFlexibility;
   }
   if (outcome == 0) Assemble(sums, model.foundation.cgHeight, g);
   if (status != nullptr) *status = outcome;
 }
+
+namespace detail {
+
+std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, double omega) {
+  std::unique_ptr<PileGroupScratch::State> own;
+  PileGroupScratch::State* work = currentScratch;
+  if (work == nullptr) {
+    own = std::make_unique<PileGroupScratch::State>();
+    work = own.get();
+  }
+  const PairCouplings couplings(model, omega, *work);
+  std::vector<GroupPairCoupling> out(model.tables.pairFactors.size());
+  for (std::size_t p = 0; p < out.size(); ++p) {
+    out[p] = {couplings.Vertical(p), couplings.Lateral(p, true), couplings.Lateral(p, false)};
+  }
+  return out;
+}
+
+}  // namespace detail
+
+PileGroupPlan::PileGroupPlan(const AnalysisModel& model) : data_(std::make_unique<Data>()) {
+  BuildPairPlan(model.tables.pairFactors, *data_);
+}
+
+PileGroupPlan::~PileGroupPlan() = default;
+
+std::size_t PileGroupPlan::DistinctPairInputs() const { return data_->representative.size(); }
+
+PileGroupScratch::PileGroupScratch(const PileGroupPlan* plan)
+    : state_(std::make_unique<State>()), previous_(currentScratch) {
+  if (plan != nullptr) state_->shared = plan->data_.get();
+  currentScratch = state_.get();
+}
+
+PileGroupScratch::~PileGroupScratch() { currentScratch = previous_; }
 
 }  // namespace trema

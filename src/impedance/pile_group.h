@@ -3,6 +3,11 @@
 #ifndef TREMA_IMPEDANCE_PILE_GROUP_H_
 #define TREMA_IMPEDANCE_PILE_GROUP_H_
 
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -25,9 +30,70 @@ inline constexpr int kGroupInvalidLayout = 131;        // pile count outside 1..
 // writes the group impedance about the reference point into g.
 // When `status` is given it receives 0, or one of the outcomes above; on
 // failure g is left cleared (all zero), never filled with NaN.
-// Thread-safe: working storage is allocated per call.
+// Thread-safe: working storage is that of the calling thread's
+// PileGroupScratch when one is alive, else allocated per call.
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
                         GroupSolver solver = GroupSolver::kFactorised, int* status = nullptr);
+
+// The pair table of a model prepared once for a sweep, read-only and shared
+// by its threads: the pairs grouped by the exact inputs of the dynamic factor
+// functions, so that the factors of each distinct spacing are evaluated once
+// per frequency with bit-identical results, and the loading-angle weights of
+// every pair. About 20 n^2 bytes for n piles. The model's pair table must
+// outlive it unchanged.
+class PileGroupPlan {
+ public:
+  explicit PileGroupPlan(const AnalysisModel& model);
+  ~PileGroupPlan();
+  PileGroupPlan(const PileGroupPlan&) = delete;
+  PileGroupPlan& operator=(const PileGroupPlan&) = delete;
+
+  // Classes of pairs with the same factor inputs (the distinct spacings).
+  std::size_t DistinctPairInputs() const;
+
+  struct Data;
+
+ private:
+  friend class PileGroupScratch;
+  std::unique_ptr<Data> data_;
+};
+
+// Working storage of the group solutions, reused from one frequency to the
+// next by every PileGroupImpedance call on the thread that created it, until
+// it is destroyed (on the same thread): the flexibility matrix, the packing
+// panels of the factorisation, the factors of each class of pairs at the
+// current frequency, and the plan (the shared one when given and made for the
+// model's table, else its own). About 16 (2n)^2 bytes for n piles with fixed
+// heads, plus 112 bytes per class of pairs.
+class PileGroupScratch {
+ public:
+  explicit PileGroupScratch(const PileGroupPlan* plan = nullptr);
+  ~PileGroupScratch();
+  PileGroupScratch(const PileGroupScratch&) = delete;
+  PileGroupScratch& operator=(const PileGroupScratch&) = delete;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  State* previous_;
+};
+
+namespace detail {
+
+// The interaction factors of one pair as the group solution uses them.
+struct GroupPairCoupling {
+  Complex vertical;
+  std::array<Complex, 3> lateralX;  // loading along x
+  std::array<Complex, 3> lateralY;  // loading along y
+};
+
+// Those of every pair at omega, in the order of PairIndex, formed as
+// PileGroupImpedance forms them (through the calling thread's scratch when
+// one is alive).
+std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, double omega);
+
+}  // namespace detail
 
 }  // namespace trema
 

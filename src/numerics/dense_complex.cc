@@ -313,34 +313,21 @@ const Kernels& KernelsFor(detail::DenseKernelPath path) {
 
 // ---------------------------------------------------------------- driver
 
-// A buffer of doubles whose start is on a 64-byte boundary (a cache line),
-// allocated per call.
-class PackBuffer {
- public:
-  explicit PackBuffer(Size count) : storage_(new double[count + 8]) {
-    const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
-    const auto offset = static_cast<Size>((64 - address % 64) % 64) / sizeof(double);
-    data_ = storage_.get() + offset;
-  }
-  double* data() const { return data_; }
-
- private:
-  std::unique_ptr<double[]> storage_;
-  double* data_ = nullptr;
-};
-
 class LdltFactorizer {
  public:
-  LdltFactorizer(const Kernels& kernels, Complex* a, int lda, int n)
-      : kernels_(kernels),
-        a_(a),
-        lda_(static_cast<Size>(lda)),
-        n_(n),
-        packA_(2 * static_cast<Size>(kMc + kMr) * kKc),
-        packB_(2 * static_cast<Size>(kNr) * kKc * static_cast<Size>(((n + 1) / 2 + kNr - 1) / kNr)) {}
-
+  // Packing storage: kPackA doubles, then PackBSize(n), rounded to cache lines.
+  static constexpr Size kPackA = 2 * static_cast<Size>(kMc + kMr) * kKc;
   // The widest update is that of the right half of the whole matrix, at
-  // most (n + 1) / 2 columns, for which packB_ is sized.
+  // most (n + 1) / 2 columns, for which the second panel is sized.
+  static Size PackBSize(int n) {
+    return 2 * static_cast<Size>(kNr) * kKc * static_cast<Size>(((n + 1) / 2 + kNr - 1) / kNr);
+  }
+  static Size StorageSize(int n) { return kPackA + PackBSize(n) + 8; }
+
+  // `storage`: StorageSize(n) doubles on a 64-byte boundary.
+  LdltFactorizer(const Kernels& kernels, Complex* a, int lda, int n, double* storage)
+      : kernels_(kernels), a_(a), lda_(static_cast<Size>(lda)), n_(n), packA_(storage), packB_(storage + kPackA) {}
+
   int Factor() { return FactorRange(0, n_); }
 
  private:
@@ -476,8 +463,13 @@ class LdltFactorizer {
   Complex* a_;
   Size lda_;
   int n_;
-  PackBuffer packA_;
-  PackBuffer packB_;
+  // Packed panels of L (rows) and of W = L D (columns).
+  struct Panel {
+    double* start;
+    double* data() const { return start; }
+  };
+  Panel packA_;
+  Panel packB_;
 };
 
 // The right-hand sides are taken one after another within each block of
@@ -574,8 +566,20 @@ int GaussJordanInvert(Complex* a, int lda, int n) {
   return 0;
 }
 
+double* LdltWorkspace::Reserve(std::size_t count) {
+  // Room for moving the start to a cache line.
+  if (storage_.size() < count + 8) storage_.resize(count + 8);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+  const auto offset = static_cast<std::size_t>((64 - address % 64) % 64) / sizeof(double);
+  return storage_.data() + offset;
+}
+
 int SymmetricLdltFactor(Complex* a, int lda, int n) {
   return detail::SymmetricLdltFactor(detail::MachineDenseKernelPath(), a, lda, n);
+}
+
+int SymmetricLdltFactor(Complex* a, int lda, int n, LdltWorkspace& workspace) {
+  return detail::SymmetricLdltFactor(detail::MachineDenseKernelPath(), a, lda, n, workspace);
 }
 
 void SymmetricLdltSolve(const Complex* a, int lda, int n, Complex* b, int ldb, int nrhs) {
@@ -606,8 +610,14 @@ bool DenseKernelPathAvailable(DenseKernelPath path) {
 }
 
 int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n) {
+  LdltWorkspace workspace;
+  return SymmetricLdltFactor(path, a, lda, n, workspace);
+}
+
+int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n, LdltWorkspace& workspace) {
   if (n <= 0) return 0;
-  LdltFactorizer factorizer(KernelsFor(path), a, lda, n);
+  double* storage = workspace.Reserve(LdltFactorizer::StorageSize(n));
+  LdltFactorizer factorizer(KernelsFor(path), a, lda, n, storage);
   return factorizer.Factor();
 }
 

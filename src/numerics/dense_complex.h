@@ -3,13 +3,17 @@
 // leading dimension; complex symmetric means A = A^T (no conjugation), as
 // impedance and flexibility matrices of a reciprocal soil are.
 //
-// The kernels keep no state: working storage is allocated per call, so they
+// The kernels keep no state: working storage is allocated per call (or taken
+// from a workspace the caller keeps), so they
 // may run on several threads at once on different matrices. Each call runs on
 // the calling thread only. The inner loops use AVX2 and FMA when the processor
 // has them and portable code otherwise; the choice depends on the machine
 // alone, so a given machine gives bit-identical results from run to run.
 #ifndef TREMA_NUMERICS_DENSE_COMPLEX_H_
 #define TREMA_NUMERICS_DENSE_COMPLEX_H_
+
+#include <cstddef>
+#include <vector>
 
 #include "model/numbers.h"
 
@@ -27,6 +31,21 @@ int GaussJordanInvert(Complex* a, int lda, int n);
 // triangle is neither read nor written. Returns 0, or 129 (singular) when a
 // pivot is zero or not finite (the factorisation stops there).
 int SymmetricLdltFactor(Complex* a, int lda, int n);
+
+// Packing storage of the factorisation kept by a caller that factorises many
+// matrices in turn, so that no call allocates once it has grown to the
+// largest order.
+class LdltWorkspace {
+ public:
+  // At least `count` doubles starting on a 64-byte boundary (a cache line).
+  double* Reserve(std::size_t count);
+
+ private:
+  std::vector<double> storage_;
+};
+
+// SymmetricLdltFactor with the packing panels in `workspace`; the same results.
+int SymmetricLdltFactor(Complex* a, int lda, int n, LdltWorkspace& workspace);
 
 // Solves A X = B with the factors of SymmetricLdltFactor; B holds nrhs
 // columns of length n (leading dimension ldb) and is overwritten by X.
@@ -50,6 +69,7 @@ bool DenseKernelPathAvailable(DenseKernelPath path);
 // The factorisation and the solve on a chosen path, for tests and benchmarks;
 // `path` must be available on this processor.
 int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n);
+int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n, LdltWorkspace& workspace);
 void SymmetricLdltSolve(DenseKernelPath path, const Complex* a, int lda, int n, Complex* b, int ldb, int nrhs);
 
 }  // namespace detail

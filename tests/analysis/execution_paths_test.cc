@@ -20,8 +20,9 @@ using testing::RunFiles;
 using testing::TempDir;
 
 // Twelve piles (4 x 3) with interaction, fixed heads, battered outer row,
-// three layers, six frequencies around and above 10 rad/s, MATR.
-std::string TwelvePileDeck(bool pinned = false) {
+// three layers, frequencies from 5 rad/s in steps of 5 up to `maxOmega` (six
+// by default, around and above 10 rad/s), MATR.
+std::string TwelvePileDeck(bool pinned = false, double maxOmega = 30.0) {
   std::ostringstream deck;
   deck << "TITLE\nTWELVE PILE GROUP\nGRAV\n9.81\nMATR\nFOUNDATION\nPILE\nRECT\n7.0, 5.0\nMASS\n"
           "150.0, 300.0, 500.0, 700.0, 0.0, 0.0, 0.0\nLAYE\n3\n"
@@ -39,7 +40,8 @@ std::string TwelvePileDeck(bool pinned = false) {
           "BATT\n";
   for (int p = 1; p <= 12; ++p) deck << p << ",XZ," << (p <= 4 ? 8.0 : 0.0) << "\n";
   deck << "INTE\n1\nSOIL\nCONS\n1, 120.0, 17.5, 0.4, 0.05\n2, 160.0, 18.0, 0.4, 0.05\n3, 200.0, 19.0, 0.35, 0.04\n"
-          "BELO\n350.0, 20.0, 0.3, 0.03\nLOAD\nHARM\nCONS\nNONQ\n30.0, 5.0, 5.0\n"
+          "BELO\n350.0, 20.0, 0.3, 0.03\nLOAD\nHARM\nCONS\nNONQ\n"
+       << maxOmega << ", 5.0, 5.0\n"
           "40.0, 10.0, 80.0, 5.0, 5.0, 2.0\n0.0, 0.0, 0.0, 0\nRUN\n";
   return deck.str();
 }
@@ -64,16 +66,36 @@ RunFiles RunWith(const std::string& deck, bool reference, int threads) {
   return RunDeckIn(dir.path(), *model, deck);
 }
 
+// A footing on a half-space swept over 300 frequencies: enough for the
+// threads to be used on a footing.
+std::string LongFootingSweep() {
+  std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const std::string sweep = "150.0, 10.0, 10.0\n";
+  const std::size_t at = deck.find(sweep);
+  if (at == std::string::npos) return std::string();  // the run then fails visibly
+  return deck.replace(at, sweep.size(), "309.0, 10.0, 1.0\n");
+}
+
 TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
-  for (bool pinned : {false, true}) {
-    SCOPED_TRACE(pinned ? "pinned heads" : "fixed heads");
-    const std::string deck = TwelvePileDeck(pinned);
-    const RunFiles serial = RunWith(deck, false, 1);
-    const RunFiles parallel = RunWith(deck, false, 4);
-    ASSERT_NE(serial.report.find("FOOTING RESPONSE AMPLITUDES"), std::string::npos) << serial.report;
-    EXPECT_EQ(WithoutTimeStamp(serial.report), WithoutTimeStamp(parallel.report));
-    EXPECT_EQ(serial.plot, parallel.plot);
-    EXPECT_EQ(serial.progress, parallel.progress);
+  struct Case {
+    const char* name;
+    std::string deck;
+  };
+  // Sixteen frequencies give every one of eight threads work.
+  const Case cases[] = {{"fixed heads", TwelvePileDeck(false, 80.0)},
+                        {"pinned heads", TwelvePileDeck(true, 80.0)},
+                        {"footing, 300 frequencies", LongFootingSweep()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunFiles serial = RunWith(c.deck, false, 1);
+    ASSERT_NE(serial.report.find("RESPONSE AMPLITUDES"), std::string::npos) << serial.report;
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(threads);
+      const RunFiles parallel = RunWith(c.deck, false, threads);
+      EXPECT_EQ(WithoutTimeStamp(serial.report), WithoutTimeStamp(parallel.report));
+      EXPECT_EQ(serial.plot, parallel.plot);
+      EXPECT_EQ(serial.progress, parallel.progress);
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include "impedance/pile_group.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -398,6 +400,70 @@ TEST(PileGroupTest, LayoutOutsideTheTablesIsRefused) {
     PileGroupImpedance(*m, kp, 5.0, g, GroupSolver::kFactorised, &status);
     EXPECT_EQ(kGroupInvalidLayout, status);
     for (const Complex& v : g.data) EXPECT_EQ(Complex(0.0, 0.0), v);
+  }
+}
+
+// Bitwise equality of two complex values.
+bool SameBits(Complex a, Complex b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A group with interaction on a given layout, its static pair table filled.
+std::unique_ptr<AnalysisModel> LaidOutGroup(const std::vector<std::array<double, 2>>& layout) {
+  const int n = static_cast<int>(layout.size());
+  auto model = Group(n);
+  AddSoil(*model);
+  model->foundation.interactionOn = 1;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    model->foundation.pileX[i] = layout[i][0];
+    model->foundation.pileY[i] = layout[i][1];
+  }
+  StaticInteractionFactors(*model);
+  return model;
+}
+
+// The factors the group solution uses, taken once per distinct set of pair
+// inputs, are those of evaluating every pair on its own, bit for bit: on a
+// grid (many pairs share a spacing) and on an irregular layout (none do),
+// with and without a thread's scratch, and when one scratch serves two
+// layouts in turn.
+TEST(PileGroupTest, PairFactorsOncePerDistinctInputEqualDirectEvaluation) {
+  std::vector<std::array<double, 2>> grid;
+  for (int j = 0; j < 5; ++j) {
+    for (int i = 0; i < 6; ++i) grid.push_back({1.8 * i, 1.5 * j});
+  }
+  std::vector<std::array<double, 2>> irregular;
+  std::mt19937_64 random(99u);
+  std::uniform_real_distribution<double> coordinate(-12.0, 12.0);
+  for (int i = 0; i < 40; ++i) irregular.push_back({coordinate(random), coordinate(random)});
+
+  const auto check = [](const AnalysisModel& model, double omega) {
+    const std::vector<detail::GroupPairCoupling> cached = detail::GroupPairCouplings(model, omega);
+    const std::vector<PairFactors>& table = model.tables.pairFactors;
+    ASSERT_EQ(cached.size(), table.size());
+    // No interaction count: both waves run at the tip's shear velocity.
+    const double a = 2.0 * model.tables.pileRadiusMean[0] * omega / model.soil.tipVs;
+    for (std::size_t p = 0; p < table.size(); ++p) {
+      const PairFactors& pf = table[p];
+      const Complex vertical = DynamicVerticalFactor(a, pf.spacing, pf.vertical);
+      const std::array<Complex, 3> x = DynamicLateralFactors(a, pf.spacing, pf.angleX, pf.lateral0, pf.lateral90);
+      const std::array<Complex, 3> y = DynamicLateralFactors(a, pf.spacing, pf.angleY, pf.lateral0, pf.lateral90);
+      ASSERT_TRUE(SameBits(cached[p].vertical, vertical)) << "pair " << p;
+      for (std::size_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(SameBits(cached[p].lateralX[k], x[k])) << "pair " << p << " factor " << k;
+        ASSERT_TRUE(SameBits(cached[p].lateralY[k], y[k])) << "pair " << p << " factor " << k;
+      }
+    }
+  };
+  const auto gridGroup = LaidOutGroup(grid);
+  const auto irregularGroup = LaidOutGroup(irregular);
+  for (const double omega : {50.0, 400.0}) {
+    SCOPED_TRACE(omega);
+    check(*gridGroup, omega);
+    check(*irregularGroup, omega);
+    const PileGroupScratch scratch;
+    for (int round = 0; round < 2; ++round) {
+      check(*gridGroup, omega);
+      check(*irregularGroup, omega);
+    }
   }
 }
 
