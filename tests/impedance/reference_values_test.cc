@@ -1,10 +1,13 @@
 // Reference values of the closed-form impedance functions, the interaction
 // factors and the head impedances of a pile, computed independently of this
-// code from the formulas written out term by term (a separate implementation
-// in another language, with the single-precision constants and narrowings
-// applied where the method prescribes them). A wrong sign, coefficient,
-// interpolation variable or a constant taken at the wrong precision moves the
-// results far beyond the tolerances used here.
+// code by tests/reference/generate_reference_values.py (Python with numpy:
+// the formulas written out term by term, with the single-precision constants
+// and narrowings applied where the method prescribes them; the pile by static
+// condensation of the fully assembled dense system). The tables between the
+// "generated" markers are written by that script (--write) and checked against
+// it by the CTest reference_values_match_generator (--check). A wrong sign,
+// coefficient, interpolation variable or a constant taken at the wrong
+// precision moves the results far beyond the tolerances used here.
 #include <array>
 #include <cmath>
 #include <memory>
@@ -38,6 +41,7 @@ TEST(ReferenceValuesTest, DiscImpedance) {
     std::array<Complex, 5> expected;  // H, V, Rx, Ry, T
   };
   const Case cases[] = {
+      // begin generated: disc (tests/reference/generate_reference_values.py)
       // Low Poisson's ratio set, four different radii.
       {0.5, 0.3, 0.05, 1.0, 1.2, 1.4, 1.6,
        {{{4.667658805847168, 1.765183448791504},
@@ -52,6 +56,7 @@ TEST(ReferenceValuesTest, DiscImpedance) {
          {3.9625723361968994, 0.7420979142189026},
          {4.439779758453369, 0.31771382689476013},
          {4.729078769683838, 0.5219047665596008}}}},
+      // end generated: disc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nu);
@@ -77,6 +82,7 @@ TEST(ReferenceValuesTest, StratumFootingImpedance) {
     std::array<Complex, 7> expected;
   };
   const Case cases[] = {
+      // begin generated: stratum (tests/reference/generate_reference_values.py)
       // Above both stratum frequencies.
       {30.0, 1.0, 10.0, 0.35, 0.05, 18.0, 150.0, 9.81, {2.0, 2.1, 2.2, 2.3, 2.4},
        {{{652623.8527779186, 191559.63981917145},
@@ -105,6 +111,7 @@ TEST(ReferenceValuesTest, StratumFootingImpedance) {
          {4638732.094796171, 262326.5366604589},
          {3367974.2113879942, 180780.32440893658},
          {6647590.781156167, 3068387.1131798374}}}},
+      // end generated: stratum
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.omega);
@@ -129,6 +136,7 @@ TEST(ReferenceValuesTest, DynamicInteractionFactors) {
     Complex vertical;  // from a static factor of 0.4
   };
   const Case cases[] = {
+      // begin generated: dynamic_factors (tests/reference/generate_reference_values.py)
       {0.2, 4.0,
        {{{0.46820705754908937, -0.19945842663570437},
          {0.3567145261658141, -0.05791789968533448},
@@ -170,10 +178,11 @@ TEST(ReferenceValuesTest, DynamicInteractionFactors) {
          {-0.3496769865806961, 0.2141242590884206}}},
        {-0.18820344860215715, -0.18344793489792782}},
       {1.3, 12.0,
-       {{{-0.06792430937428726, -0.10568824923778114},
+       {{{-0.06792430937428726, -0.10568824923778113},
          {-0.23763060281094886, -0.22316767824605319},
          {-0.11720449596433984, -0.31488989546776924}}},
        {-0.18265591772532136, 0.016080619716840477}},
+      // end generated: dynamic_factors
   };
   const std::array<double, 3> along{0.5, 0.3, 0.2};
   const std::array<double, 3> across{0.35, 0.15, 0.1};
@@ -195,6 +204,7 @@ TEST(ReferenceValuesTest, StaticInteractionFactors) {
     double expected;
   };
   const VerticalCase vertical[] = {
+      // begin generated: static_vertical (tests/reference/generate_reference_values.py)
       {3.0, 20.0, 1000.0, 10.0, 0.3, 1.0, 0.2841113029066},            // between the 10 and 25 fits
       {6.0, 35.0, 3000.0, 50.0, 0.4, 2.5, 0.0986985206683418},         // 25 to 50, stiff pile, taper
       {12.0, 70.0, 20000.0, 0.5, 0.25, 3.5, 0.5700546031812576},       // 50 to 100, far, soft base
@@ -202,6 +212,7 @@ TEST(ReferenceValuesTest, StaticInteractionFactors) {
       {2.5, 8.0, 100.0, 1.0, 0.3, 1.0, 0.4184310277183954},            // below 10
       {15.0, 15.0, 200.0, 5.0, 0.35, 2.2, 0.13396106898192728},        // far spacing, 10 to 25
       {7.0, 50.0, 5000.0, 30.0, 0.3, 1.2, 0.13807535835291224},        // at a tabulated slenderness
+      // end generated: static_vertical
   };
   for (const VerticalCase& c : vertical) {
     SCOPED_TRACE(c.s);
@@ -214,9 +225,11 @@ TEST(ReferenceValuesTest, StaticInteractionFactors) {
     std::array<double, 3> expected;
   };
   const LateralCase lateral[] = {
+      // begin generated: static_lateral (tests/reference/generate_reference_values.py)
       {3.0, 0.01, 0.0, 0.0, {0.119363332203382, 0.02466615425987848, 0.006767752049464318}},
       {7.0, 0.01, 0.4, 1.5, {0.04308112691077594, 0.006873832788557314, 0.0016760054513958026}},
       {5.0, 0.001, kHalfPiSingle, 0.0, {0.020881377802769416, 0.0010710861784559585, 0.00031296272619685115}},
+      // end generated: static_lateral
   };
   for (const LateralCase& c : lateral) {
     SCOPED_TRACE(c.s);
@@ -232,17 +245,19 @@ TEST(ReferenceValuesTest, SinglePileHeadImpedances) {
   auto model = std::make_unique<AnalysisModel>();
   FoundationModel& body = model->foundation;
   SoilProfile& soil = model->soil;
+  // begin generated: single_pile_fixture (tests/reference/generate_reference_values.py)
   body.unitWeight = 24.0;
   body.poissonRatio = 0.2;
   body.youngsModulus = 3.0e7;
   body.rigidityCoefficient = 1.2;
   body.staticLoad = 800.0;
   body.materialDamping = 0.03;
-  const double h[3] = {3.0, 5.0, 4.0};
-  const double r[3] = {0.4, 0.35, 0.3};
-  const double area[3] = {0.5, 0.38, 0.28};
-  const double inertia[3] = {0.02, 0.012, 0.0064};
-  const double torsion[3] = {0.04, 0.024, 0.0127};
+  const double h[] = {3.0, 5.0, 4.0};
+  const double r[] = {0.4, 0.35, 0.3};
+  const double area[] = {0.5, 0.38, 0.28};
+  const double inertia[] = {0.02, 0.012, 0.0064};
+  const double torsion[] = {0.04, 0.024, 0.0127};
+  // end generated: single_pile_fixture
   LayerArray<double> radii{};
   LayerArray<double> inertias{};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -256,10 +271,12 @@ TEST(ReferenceValuesTest, SinglePileHeadImpedances) {
     radii[i] = r[i];
     inertias[i] = inertia[i];
   }
+  // begin generated: single_pile_below (tests/reference/generate_reference_values.py)
   soil.belowVs = 250.0;
   soil.belowUnitWeight = 19.5;
   soil.belowPoisson = 0.3;
   soil.belowDamping = 0.05;
+  // end generated: single_pile_below
 
   struct Case {
     double omega, cutoffHorizontal, cutoffVertical;
@@ -267,36 +284,38 @@ TEST(ReferenceValuesTest, SinglePileHeadImpedances) {
     std::array<std::array<double, 2>, 6> expected;
   };
   const Case cases[] = {
+      // begin generated: single_pile (tests/reference/generate_reference_values.py)
       {25.0, 0.0, 0.0,
-       {{{166092.58205682226, 444.29825652366736},
-         {9292.908477457502, 15.75706780745506},
-         {-3375.14435818739, 1.8819587301658247},
-         {-80.603757132194, -15.396930843089795},
-         {83422.23564643017, 153.64533803127793},
-         {-3373.4839122611256, 1.8491470858490755}}}},
+       {{{166092.58205682226, 444.2982565236662},
+         {9292.90847745756, 15.757067807455133},
+         {-3375.1443581874482, 1.8819587301657885},
+         {-80.6037571321358, -15.396930843089722},
+         {83422.23564643064, 153.64533803127802},
+         {-3373.483912261184, 1.8491470858490606}}}},
       // Below both cut-offs: the tip keeps material damping only.
       {25.0, 30.0, 40.0,
-       {{{166054.29683358315, 318.4182251637848},
-         {9292.908477457502, 15.75706780745506},
-         {-3375.1813124891487, 1.8655903434406718},
-         {-80.35106762201758, -15.275604513434665},
-         {83420.51987446751, 152.74608243689042},
-         {-3373.5475551671925, 1.833171793459164}}}},
+       {{{166054.29683358315, 318.41822516378596},
+         {9292.90847745756, 15.757067807455133},
+         {-3375.181312489207, 1.8655903434406718},
+         {-80.35106762190117, -15.275604513434665},
+         {83420.51987446763, 152.74608243689073},
+         {-3373.5475551672503, 1.833171793459206}}}},
       // Between them: only the vertical tip term loses its radiation damping.
       {25.0, 20.0, 40.0,
-       {{{166054.29683358315, 318.4182251637848},
-         {9292.908477457502, 15.75706780745506},
-         {-3375.14435818739, 1.8819587301658247},
-         {-80.603757132194, -15.396930843089795},
-         {83422.23564643017, 153.64533803127793},
-         {-3373.4839122611256, 1.8491470858490755}}}},
+       {{{166054.29683358315, 318.41822516378596},
+         {9292.90847745756, 15.757067807455133},
+         {-3375.1443581874482, 1.8819587301657885},
+         {-80.6037571321358, -15.396930843089722},
+         {83422.23564643064, 153.64533803127802},
+         {-3373.483912261184, 1.8491470858490606}}}},
       {4.0, 0.0, 0.0,
-       {{{171961.17603148147, 2111.517108989152},
-         {9629.663435122144, 98.2376405333057},
+       {{{171961.1760314824, 2111.517108989159},
+         {9629.663435122086, 98.23764053330547},
          {810.1069443245069, 8.451931202440392},
-         {-9940.411997690273, -82.87871860023051},
-         {113943.13153096696, 905.323548010419},
-         {-57.09361851475637, 0.8814869336417326}}}},
+         {-9940.411997690215, -82.8787186002296},
+         {113943.13153096673, 905.3235480104199},
+         {-57.09361851474819, 0.8814869336419022}}}},
+      // end generated: single_pile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.omega);
