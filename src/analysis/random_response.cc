@@ -180,12 +180,12 @@ void RandomResponseOutput(AnalysisModel& model) {
   };
 
   model.io.Write(report,
-                 "/,/,15X,'RESPONSE SPECTRA CURVE OF TRANSLATION (',A5,'/Hz)',/,15X,37(,'-',),/,15X,'FREQUENCY',7X,"
+                 "/,/,15X,'RESPONSE SPECTRA CURVE OF TRANSLATION (',A5,'/(rad/s))',/,15X,37(,'-',),/,15X,'FREQUENCY',7X,"
                  "'X DIR.',12X,'Y DIR.',12X,'Z DIR.',/,15X,'   (Hz)  ',)",
                  {model.units.areaLabel});
   writeCurves(1);
   model.io.Write(report,
-                 "/,/,15X,'RESPONSE SPECTRA CURVE OF ROTATION (rad**2/Hz)',/,15X,34(,'-',),/,15X,'FREQUENCY',4X,"
+                 "/,/,15X,'RESPONSE SPECTRA CURVE OF ROTATION (rad**2/(rad/s))',/,15X,34(,'-',),/,15X,'FREQUENCY',4X,"
                  "'ABOUT X AXIS',6X,'ABOUT Y AXIS',6X,'ABOUT Z AXIS',/,15X,'   (Hz)  ',)");
   writeCurves(4);
 }
