@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/dynamic_analysis.h"
+#include "analysis/results_file.h"
 #include "input/deck_dispatcher.h"
 #include "input/preprocess.h"
 
@@ -79,6 +80,7 @@ void RunEngine(AnalysisModel& model) {
   run.scratchChannel = kScratchChannel;
 
   OpenRunFiles(model);
+  StartResultsRecord(model);
   if (RunFilesReady(model)) {
     PreprocessDeck(model);
     SetRunDefaults(model);
@@ -100,6 +102,7 @@ void RunEngine(AnalysisModel& model) {
     }
     if (analyse) DynamicAnalysis(model);
   }
+  WriteResultsFile(model);
   // The host waits for this line after every outcome, also when the run
   // files could not all be opened.
   WriteCompletionLine(model);
