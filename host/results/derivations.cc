@@ -46,13 +46,11 @@ double Crossing(double w0, double l0, double w1, double l1) {
   return w0 - g0 * (w1 - w0) / (g1 - g0);
 }
 
-NaturalFrequency ModeAt(const EngineResults& r, std::size_t p, double omega, int branch, ModePosition position) {
-  const Matrix6cd k = Interpolated(r, p, omega);
+// The natural frequency at omega with mode shape phi, K interpolated there.
+NaturalFrequency ModeOf(const Matrix6cd& k, const Matrix6d& mass, Vector6d phi, double omega, ModePosition position) {
   const Matrix6d re = Symmetric(k.real());
   const Matrix6d im = Symmetric(k.imag());
-  Eigen::GeneralizedSelfAdjointEigenSolver<Matrix6d> solver(re, r.mass);
-  Vector6d phi = solver.eigenvectors().col(branch);
-  const Vector6d inertia = r.mass * phi;
+  const Vector6d inertia = mass * phi;
   int dominant = 0;
   double largest = -1.0;
   for (int j = 0; j < 6; ++j) {
@@ -69,10 +67,18 @@ NaturalFrequency ModeAt(const EngineResults& r, std::size_t p, double omega, int
   m.dampingRatio = stiffness != 0.0 ? phi.dot(im * phi) / (2.0 * stiffness) : 0.0;
   m.dominant = dominant;
   if (phi(dominant) != 0.0) phi /= phi(dominant);
-  for (int j = 0; j < 6; ++j) m.mode[static_cast<std::size_t>(j)] = phi(j);
+  for (int j = 0; j < 6; ++j) m.mode[static_cast<std::size_t>(j)] = phi(j) + 0.0;  // no -0
   m.position = position;
   return m;
 }
+
+// One eigenvalue branch meeting w^2: where, and between which sweep points.
+struct Crossed {
+  int branch = 0;
+  std::size_t point = 0;  // stiffness interpolated from this point towards the next
+  double omega = 0.0;
+  ModePosition position = ModePosition::kInSweep;
+};
 
 double Modulus(const std::complex<double>& z) { return std::abs(z); }
 
@@ -125,33 +131,59 @@ std::vector<NaturalFrequency> NaturalFrequencies(const EngineResults& r) {
                                                                Eigen::EigenvaluesOnly);
     lambda[p] = solver.eigenvalues();  // ascending
   }
-  EngineResults sym = r;
-  sym.mass = mass;
 
+  std::vector<Crossed> crossings;
+  const std::size_t last = n - 1;
   for (int i = 0; i < 6; ++i) {
     auto g = [&](std::size_t p) { return lambda[p](i) - r.omega[p] * r.omega[p]; };
     if (lambda[0](i) > 0.0 && g(0) < 0.0) {
-      modes.push_back(ModeAt(sym, 0, std::sqrt(lambda[0](i)), i, ModePosition::kBelowSweep));
-      modes.back().omega = std::sqrt(lambda[0](i));
-      modes.back().hz = modes.back().omega / kTwoPi;
+      crossings.push_back({i, 0, std::sqrt(lambda[0](i)), ModePosition::kBelowSweep});
     }
-    if (g(0) == 0.0) modes.push_back(ModeAt(sym, 0, r.omega[0], i, ModePosition::kInSweep));
+    if (g(0) == 0.0) crossings.push_back({i, 0, r.omega[0], ModePosition::kInSweep});
     for (std::size_t p = 0; p + 1 < n; ++p) {
       const double g0 = g(p);
       const double g1 = g(p + 1);
       if (!((g0 < 0.0 && g1 > 0.0) || (g0 > 0.0 && g1 < 0.0) || (g1 == 0.0 && g0 != 0.0))) continue;
-      const double w = Crossing(r.omega[p], lambda[p](i), r.omega[p + 1], lambda[p + 1](i));
-      modes.push_back(ModeAt(sym, p, w, i, ModePosition::kInSweep));
+      crossings.push_back(
+          {i, p, Crossing(r.omega[p], lambda[p](i), r.omega[p + 1], lambda[p + 1](i)), ModePosition::kInSweep});
     }
-    const std::size_t last = n - 1;
-    if (g(last) > 0.0) {
-      const double w = std::sqrt(lambda[last](i));
-      NaturalFrequency m = ModeAt(sym, last, w, i, ModePosition::kAboveSweep);
-      modes.push_back(m);
-    }
+    if (g(last) > 0.0) crossings.push_back({i, last, std::sqrt(lambda[last](i)), ModePosition::kAboveSweep});
   }
-  std::sort(modes.begin(), modes.end(),
-            [](const NaturalFrequency& a, const NaturalFrequency& b) { return a.omega < b.omega; });
+  std::sort(crossings.begin(), crossings.end(), [](const Crossed& a, const Crossed& b) {
+    return a.omega < b.omega || (a.omega == b.omega && a.branch < b.branch);
+  });
+
+  // Branches that meet w^2 at the same frequency (a symmetric foundation's
+  // pairs) share one eigen-solution, so that each gets its own mode; within
+  // their common eigenspace the shapes are chosen to separate the motions.
+  Matrix6d weights = Matrix6d::Zero();
+  for (int j = 0; j < 6; ++j) weights(j, j) = 1.0 + j;
+  const Matrix6d separate = Symmetric(mass * weights);
+  for (std::size_t a = 0; a < crossings.size();) {
+    std::size_t b = a + 1;
+    while (b < crossings.size() && crossings[b].point == crossings[a].point &&
+           crossings[b].position == crossings[a].position &&
+           std::abs(crossings[b].omega - crossings[a].omega) <= 1e-9 * crossings[a].omega) {
+      ++b;
+    }
+    const double omega = crossings[a].omega;
+    const Matrix6cd k = Interpolated(r, crossings[a].point, omega);
+    Eigen::GeneralizedSelfAdjointEigenSolver<Matrix6d> solver(Symmetric(k.real()), mass);
+    const auto count = static_cast<Eigen::Index>(b - a);
+    Eigen::Matrix<double, 6, Eigen::Dynamic> shapes(6, count);
+    for (std::size_t c = a; c < b; ++c) {
+      shapes.col(static_cast<Eigen::Index>(c - a)) = solver.eigenvectors().col(crossings[c].branch);
+    }
+    if (count > 1) {
+      const Eigen::MatrixXd within = shapes.transpose() * separate * shapes;
+      Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> rotate(0.5 * (within + within.transpose()));
+      shapes = shapes * rotate.eigenvectors();
+    }
+    for (Eigen::Index c = 0; c < count; ++c) {
+      modes.push_back(ModeOf(k, mass, shapes.col(c), omega, crossings[a].position));
+    }
+    a = b;
+  }
   return modes;
 }
 
