@@ -48,11 +48,15 @@ Vector6cd ComplexVector(const json& v) {
   return x;
 }
 
-Vector6d RealVector(const json& v) {
-  CheckSize(v, 6, "a vector");
-  Vector6d x;
-  for (int i = 0; i < 6; ++i) x(i) = v[static_cast<std::size_t>(i)].get<double>();
-  return x;
+// Six histories of `rows` values each, as rows of six motions.
+std::vector<Vector6d> Histories(const json& h, std::size_t rows) {
+  CheckSize(h, 6, "the histories");
+  std::vector<Vector6d> out(rows);
+  for (std::size_t d = 0; d < 6; ++d) {
+    CheckSize(h[d], rows, "a history");
+    for (std::size_t m = 0; m < rows; ++m) out[m](static_cast<Eigen::Index>(d)) = h[d][m].get<double>();
+  }
+  return out;
 }
 
 template <typename T, typename F>
@@ -109,13 +113,11 @@ EngineResults FromJson(const json& doc) {
       const json& t = doc.at("transient");
       r.transient.timeStep = t.at("timeStep").get<double>();
       r.transient.time = t.at("time").get<std::vector<double>>();
-      r.transient.load = ListOf<Vector6d>(t.at("load"), RealVector);
-      r.transient.response = ListOf<Vector6d>(t.at("response"), RealVector);
+      const std::size_t rows = r.transient.time.size();
+      r.transient.load = Histories(t.at("load"), rows);
+      r.transient.response = Histories(t.at("response"), rows);
       r.transient.loadSpectrum = ListOf<Vector6cd>(t.at("loadSpectrum"), ComplexVector);
       r.transient.responseSpectrum = ListOf<Vector6cd>(t.at("responseSpectrum"), ComplexVector);
-      const std::size_t rows = r.transient.time.size();
-      CheckSize(t.at("load"), rows, "the load histories");
-      CheckSize(t.at("response"), rows, "the response histories");
       CheckSize(t.at("responseSpectrum"), n, "the response spectrum");
       break;
     }

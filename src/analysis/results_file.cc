@@ -326,11 +326,16 @@ std::string ResultsText(const AnalysisModel& model) {
     }
     j.Raw("]");
   };
-  auto realRows = [&j](const std::vector<std::array<double, 6>>& rows) {
+  // Six histories, one per motion, each over the time rows.
+  auto histories = [&j](const std::vector<std::array<double, 6>>& rows) {
     j.Raw("[");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      j.Raw(i == 0 ? "\n      " : ",\n      ");
-      j.List(rows[i], [&j](double v) { j.Number(v); });
+    for (std::size_t d = 0; d < 6; ++d) {
+      j.Raw(d == 0 ? "\n      [" : ",\n      [");
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) j.Raw(", ");
+        j.Number(rows[i][d]);
+      }
+      j.Raw("]");
     }
     j.Raw("]");
   };
@@ -373,10 +378,10 @@ std::string ResultsText(const AnalysisModel& model) {
     j.List(r.time, [&j](double v) { j.Number(v); });
     j.Raw(",\n    ");
     j.Key("load");
-    realRows(r.loadHistory);
+    histories(r.loadHistory);
     j.Raw(",\n    ");
     j.Key("response");
-    realRows(r.responseHistory);
+    histories(r.responseHistory);
     j.Raw(",\n    ");
     j.Key("loadSpectrum");
     complexRows(r.load, count);

@@ -118,6 +118,31 @@ TEST(EngineResultsFile, CarriesUnitsMassAndCentreOfGravityOfTheDeck) {
   EXPECT_NEAR(r.hz.front(), 10.0 / (2.0 * M_PI), 1e-15);
 }
 
+TEST(EngineResultsFile, ReaderRefusesWhatIsNotAResultsFileOfThisSchema) {
+  const std::string unit = R"("units": {"system": "SI"}, "mass": [[1,0,0,0,0,0],[0,1,0,0,0,0],[0,0,1,0,0,0],)"
+                           R"([0,0,0,1,0,0],[0,0,0,0,1,0],[0,0,0,0,0,1]])";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"not JSON", "FREQUENCY 1.0", false},
+      {"unknown schema version", R"({"schemaVersion": 2, "loadType": "none", "frequencies": [], )" + unit + "}", false},
+      {"nothing analysed", R"({"schemaVersion": 1, "loadType": "none", "frequencies": [], )" + unit + "}", true},
+      {"response missing", R"({"schemaVersion": 1, "loadType": "harmonic", "frequencies": [], )" + unit + "}", false},
+      {"mass not 6x6", R"({"schemaVersion": 1, "loadType": "none", "frequencies": [], "units": {}, "mass": [[1]]})",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto parsed = results::ParseEngineResults(c.text, error);
+    EXPECT_EQ(parsed.has_value(), c.ok);
+    EXPECT_EQ(error.empty(), c.ok);
+  }
+}
+
 // (K - w^2 M) u = F, so the reaction K u of the soil equals the applied
 // load minus the inertia force -w^2 M u.
 TEST(TransmittedForce, EqualsAppliedLoadMinusInertiaForce) {
