@@ -87,6 +87,31 @@ TEST(NaturalFrequencies, DecoupledVerticalModeOfABlockSolvedByHand) {
   EXPECT_NEAR(y->omega, std::sqrt(stiff / m), 1e-6);
 }
 
+// The same by hand on a real run: the vertical motion of a circular mat on a
+// half-space is decoupled, so its mode is where Re Kzz(w), linear between
+// sweep points, meets m w^2; its damping ratio Im Kzz / 2 Re Kzz there.
+TEST(NaturalFrequencies, VerticalModeOfAMatOnAHalfSpaceByHand) {
+  const testing::ResultsRun run = testing::RunWithResults(testing::ExampleDeck("compressor_halfspace.dat"));
+  const EngineResults& r = run.results;
+  const double m = r.mass(2, 2);
+  double wn = 0.0, zeta = 0.0;
+  for (std::size_t p = 0; p + 1 < r.omega.size(); ++p) {
+    const double w0 = r.omega[p], w1 = r.omega[p + 1];
+    const Cx k0 = r.stiffness[p](2, 2), k1 = r.stiffness[p + 1](2, 2);
+    if ((k0.real() - m * w0 * w0) * (k1.real() - m * w1 * w1) >= 0.0) continue;
+    const double s = (k1.real() - k0.real()) / (w1 - w0);
+    const double a = k0.real() - s * w0;  // Re Kzz = a + s w between the two points
+    wn = (s + std::sqrt(s * s + 4.0 * m * a)) / (2.0 * m);
+    const Cx k = k0 + (wn - w0) / (w1 - w0) * (k1 - k0);
+    zeta = k.imag() / (2.0 * k.real());
+  }
+  ASSERT_GT(wn, 0.0);
+  const NaturalFrequency* z = Dominated(results::NaturalFrequencies(r), 2, ModePosition::kInSweep);
+  ASSERT_NE(z, nullptr);
+  EXPECT_NEAR(z->omega, wn, 1e-9 * wn);
+  EXPECT_NEAR(z->dampingRatio, zeta, 1e-9);
+}
+
 // Sliding X coupled with rocking RY: det([kx - l m, kxr], [kxr, kr - l I]) = 0
 // is m I l^2 - (kx I + kr m) l + kx kr - kxr^2 = 0, with the mode ratio
 // phi_RY / phi_X = -(kx - l m) / kxr.
