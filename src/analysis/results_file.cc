@@ -151,6 +151,32 @@ void ReportWriteFailure(AnalysisModel& model, const std::string& file, const cha
   }
 }
 
+bool Finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+template <typename T>
+bool AllFinite(const std::vector<T>& rows, std::size_t n) {
+  if (n >= rows.size()) return true;
+  for (const auto& v : rows[n]) {
+    if (!Finite(Complex(v))) return false;
+  }
+  return true;
+}
+
+// Frequencies to write: those analysed, up to the first whose values are not
+// all finite numbers (the analysis stops there with a message).
+std::size_t WrittenFrequencies(const ResultsRecord& r) {
+  std::size_t n = 0;
+  while (n < r.omega.size() && n < r.stiffness.size() && std::isfinite(r.omega[n]) &&
+         AllFinite(r.load, n) && AllFinite(r.response, n) &&
+         AllFinite(r.randomLoad, n) && AllFinite(r.randomResponse, n)) {
+    bool stiffness = true;
+    for (const Complex& z : r.stiffness[n].data) stiffness = stiffness && Finite(z);
+    if (!stiffness) break;
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 void StartResultsRecord(AnalysisModel& model) {
@@ -252,7 +278,7 @@ std::string ResultsText(const AnalysisModel& model) {
   const ResultsRecord& r = model.results;
   const UnitSystem& u = model.units;
   const std::string loadType = LoadTypeName(model);
-  const std::size_t count = loadType == "none" ? 0 : r.omega.size();
+  const std::size_t count = loadType == "none" ? 0 : WrittenFrequencies(r);
   Json j;
   j.Raw("{\n  ");
   j.Key("schemaVersion");

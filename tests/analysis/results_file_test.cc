@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "engine/run_engine.h"
@@ -100,6 +101,29 @@ TEST(ResultsFile, FolderInTheWayIsReportedAndTheRunStillCompletes) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(".")) files += entry.path().filename().string().starts_with("results.json");
   EXPECT_EQ(files, 1);  // the temporary file is removed
+}
+
+// The analysis stops at the first response that is not a finite number; the
+// file keeps the frequencies before it and says the run is not complete.
+TEST(ResultsFile, StopsBeforeTheFirstResponseThatIsNotFinite) {
+  AnalysisModel model;
+  model.run.extensions.resultsFileName = "x";
+  model.load.loadType = kHarmonicLoad;
+  StartResultsRecord(model);
+  ImpedanceMatrix k;
+  k(kZ, kZ) = Complex(1e6, 1e4);
+  const std::array<Complex, 6> load{Complex(1.0, 0.0)};
+  std::array<Complex, 6> response{Complex(1e-6, -1e-7)};
+  RecordStiffness(model, 1, 10.0, k);
+  RecordHarmonicResponse(model, 1, load, response);
+  response[2] = Complex(std::numeric_limits<double>::infinity(), 0.0);
+  RecordStiffness(model, 2, 20.0, k);
+  RecordHarmonicResponse(model, 2, load, response);
+  const std::string text = ResultsText(model);
+  EXPECT_EQ(testing::Count(text, "\"omega\""), 1);
+  EXPECT_EQ(testing::Count(text, "null"), 0);
+  EXPECT_EQ(testing::Count(text, "inf"), 0);
+  EXPECT_NE(text.find("\"complete\": false"), std::string::npos);
 }
 
 TEST(ResultsFile, NumbersReadBackToTheSameDoubles) {
