@@ -106,7 +106,8 @@ TEST(NaturalFrequencies, VerticalModeOfAMatOnAHalfSpaceByHand) {
     zeta = k.imag() / (2.0 * k.real());
   }
   ASSERT_GT(wn, 0.0);
-  const NaturalFrequency* z = Dominated(results::NaturalFrequencies(r), 2, ModePosition::kInSweep);
+  const auto modes = results::NaturalFrequencies(r);
+  const NaturalFrequency* z = Dominated(modes, 2, ModePosition::kInSweep);
   ASSERT_NE(z, nullptr);
   EXPECT_NEAR(z->omega, wn, 1e-9 * wn);
   EXPECT_NEAR(z->dampingRatio, zeta, 1e-9);
