@@ -15,6 +15,7 @@
 #include "analysis/pile_step.h"
 #include "analysis/plot_data.h"
 #include "analysis/random_response.h"
+#include "analysis/results_file.h"
 #include "analysis/side_layers.h"
 #include "analysis/transient_response.h"
 #include "engine/report_frame.h"
@@ -665,6 +666,7 @@ void DynamicAnalysis(AnalysisModel& model) {
       }
       if (pass == 2) continue;
 
+      RecordStiffness(model, n, omega, k);
       SubtractMassInertia(model.mass, omega, k);
       ResponseStep(model, k, omega, n);
       if (!ResponseFinite(model, n)) {

@@ -6,6 +6,7 @@
 
 #include "analysis/fourier_transform.h"
 #include "analysis/plot_data.h"
+#include "analysis/results_file.h"
 #include "engine/report_frame.h"
 #include "numerics/complex_solver.h"
 
@@ -22,6 +23,7 @@ void TransientResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, doubl
   int ier = 0;
   LEQ2C(k.data.data(), 6, 6, y.data(), 1, 6, 0, work.data(), pivots.data(), ier, &model.io,
         model.run.reportChannel);
+  RecordTransientSpectra(model, step, entry, y);
   entry = y;
 }
 
@@ -61,6 +63,8 @@ void TransientResponseOutput(AnalysisModel& model) {
       for (std::size_t m = 0; m < work.size(); ++m) spectrum[m][d] = work[m];
     }
   }
+
+  RecordTransientHistories(model, n);
 
   int headerStatus = 0;
   WritePageHeader(model, kResultsHeader, headerStatus);

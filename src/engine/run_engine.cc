@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/dynamic_analysis.h"
+#include "analysis/results_file.h"
 #include "input/deck_dispatcher.h"
 #include "input/preprocess.h"
 
@@ -37,6 +38,7 @@ void RunStages(AnalysisModel& model) {
   RunOptions& run = model.run;
   EnterStage("open");
   OpenRunFiles(model);
+  StartResultsRecord(model);
   if (RunFilesReady(model) && !RefuseInvalidExtensionRecords(model)) {
     EnterStage("preprocess");
     PreprocessDeck(model);
@@ -63,6 +65,7 @@ void RunStages(AnalysisModel& model) {
       DynamicAnalysis(model);
     }
   }
+  WriteResultsFile(model);
   ReportFailedRunFiles(model);
   // The host waits for this line after every outcome, also when the run
   // files could not all be opened.

@@ -273,7 +273,7 @@ TEST(ReportTableLayouts, RandomStatisticsAndSpectraHeadingsAndRows) {
 
   int curves = -1;
   ASSERT_TRUE(HasBlockAt(lines,
-                         {"", "", "               RESPONSE SPECTRA CURVE OF TRANSLATION (m**2 /Hz)",
+                         {"", "", "               RESPONSE SPECTRA CURVE OF TRANSLATION (m**2 /(rad/s))",
                           "               -------------------------------------",
                           "               FREQUENCY       X DIR.            Y DIR.            Z DIR.",
                           "                  (Hz)  "},
@@ -281,7 +281,7 @@ TEST(ReportTableLayouts, RandomStatisticsAndSpectraHeadingsAndRows) {
       << run.report;
   int rotationCurves = -1;
   ASSERT_TRUE(HasBlockAt(lines,
-                         {"", "", "               RESPONSE SPECTRA CURVE OF ROTATION (rad**2/Hz)",
+                         {"", "", "               RESPONSE SPECTRA CURVE OF ROTATION (rad**2/(rad/s))",
                           "               ----------------------------------",
                           "               FREQUENCY    ABOUT X AXIS      ABOUT Y AXIS      ABOUT Z AXIS",
                           "                  (Hz)  "},
