@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/report_writer.h"
+#include "model/input_diagnostics.h"
 #include "model/numbers.h"
 
 namespace trema {
@@ -336,6 +337,8 @@ struct AnalysisModel {
   MassModel mass;
   UnitSystem units;
   AnalysisTables tables;
+  // Deck positions of the work file's items and the input messages.
+  InputDiagnostics diagnostics;
   // The run files, on their fixed channels.
   ReportWriter io;
 };
