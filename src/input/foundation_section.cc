@@ -190,7 +190,7 @@ class FoundationReader {
     }
 
     const int piles = std::clamp(NearestInt(count), 0, kMaxPiles);
-    ExpectRows(model_, "PILE", piles, 3);
+    ExpectRows(model_, "the number of piles", piles, 3);
     for (int k = 0; k < piles; ++k) {
       const auto i = static_cast<std::size_t>(k);
       double number = 0.0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -60,26 +59,34 @@ std::string BlankAfterSeparatorHint(const AnalysisModel& model, std::size_t inde
 namespace {
 
 // The hint a message gets from what is known of the item it concerns.
-std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity, bool haveItem, std::size_t index) {
+std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity, bool haveItem, std::size_t index,
+                        bool aboutKeyword) {
   const InputDiagnostics& d = model.diagnostics;
   const ItemPosition* item = haveItem && index < d.workItems.size() ? &d.workItems[index] : nullptr;
   const bool numeric = item != nullptr && LooksNumeric(item->text);
+  const auto rowsHint = [&d] {
+    const int numbers = NumbersFrom(d, d.rows.firstItem);
+    const int rows = (numbers + d.rows.numbersPerRow - 1) / d.rows.numbersPerRow;
+    return d.rows.name + " is " + std::to_string(d.rows.count) + ", the deck gives " + std::to_string(rows) +
+           " rows";
+  };
+  const bool rowsOpen = haveItem && d.rows.open && index >= d.rows.firstItem && d.rows.numbersPerRow > 0;
+  const std::size_t rowsEnd =
+      rowsOpen ? d.rows.firstItem + static_cast<std::size_t>(std::max(d.rows.count, 0) * d.rows.numbersPerRow) : 0;
+  // A word met inside the rows a count announced: fewer rows than the count.
+  const auto perRow = static_cast<std::size_t>(d.rows.numbersPerRow);
+  if (rowsOpen && !numeric && index < rowsEnd && (index - d.rows.firstItem) % perRow == 0) {
+    return rowsHint();
+  }
   if (severity == DiagnosticSeverity::kUndecided && d.record.open && !numeric &&
       (!haveItem || index >= d.record.firstItem)) {
     const std::size_t end = haveItem ? index : d.workItems.size();
     const int found = static_cast<int>(end - std::min(end, d.record.firstItem));
     return d.record.name + " needs " + std::to_string(d.record.wanted) + " numbers, found " + std::to_string(found);
   }
-  if (numeric && d.rows.open && index >= d.rows.firstItem && d.rows.numbersPerRow > 0) {
-    const std::size_t expectedEnd =
-        d.rows.firstItem + static_cast<std::size_t>(std::max(d.rows.count, 0) * d.rows.numbersPerRow);
-    if (index == expectedEnd) {
-      const int numbers = NumbersFrom(d, d.rows.firstItem);
-      const int rows = (numbers + d.rows.numbersPerRow - 1) / d.rows.numbersPerRow;
-      return d.rows.name + " count is " + std::to_string(d.rows.count) + ", the deck gives " +
-             std::to_string(rows) + " rows";
-    }
-  }
+  if (!aboutKeyword) return {};
+  // A number right after the rows a count announced: more rows than the count.
+  if (rowsOpen && numeric && index == rowsEnd) return rowsHint();
   if (numeric) {
     return "a number where a keyword was expected: a count before it may be smaller than the rows that follow, "
            "or a record holds more numbers than it takes";
@@ -106,10 +113,7 @@ void PlaceAtItem(const AnalysisModel& model, Diagnostic& diagnostic, std::size_t
 // Position and text of the last item read, into `diagnostic`.
 bool PlaceAtLastItem(const AnalysisModel& model, Diagnostic& diagnostic, std::size_t& index) {
   if (!LastItemIndex(model, index)) return false;
-  const ItemPosition& item = model.diagnostics.workItems[index];
-  diagnostic.line = item.line;
-  diagnostic.column = item.column;
-  diagnostic.item = item.text;
+  PlaceAtItem(model, diagnostic, index);
   return true;
 }
 
@@ -171,7 +175,8 @@ void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::
   diagnostic.message = JoinedMessage(model.io.Format(layout, values.first(std::min(messageValues, values.size()))));
   std::size_t index = 0;
   const bool haveItem = PlaceAtLastItem(model, diagnostic, index);
-  diagnostic.hint = hint.empty() ? DerivedHint(model, severity, haveItem, index) : std::move(hint);
+  const bool aboutKeyword = diagnostic.message.find("KEYWORD") != std::string::npos;
+  diagnostic.hint = hint.empty() ? DerivedHint(model, severity, haveItem, index, aboutKeyword) : std::move(hint);
   // A record short of numbers is shown where it starts; the item is the one
   // met in place of the next number.
   const NumberRecordScope& record = model.diagnostics.record;
@@ -291,11 +296,14 @@ void SettleDiagnostics(AnalysisModel& model) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Diagnostic& entry = entries[i];
     if (entry.severity != DiagnosticSeverity::kUndecided) continue;
-    bool refused = false;
-    for (std::size_t k = i + 1; k < entries.size() && entries[k].span == entry.span; ++k) {
-      refused = refused || entries[k].severity == DiagnosticSeverity::kError;
+    const Diagnostic* refusal = nullptr;
+    for (std::size_t k = i + 1; k < entries.size() && entries[k].span == entry.span && refusal == nullptr; ++k) {
+      if (entries[k].severity == DiagnosticSeverity::kError) refusal = &entries[k];
     }
-    entry.severity = refused && !entry.afterFatal ? DiagnosticSeverity::kError : DiagnosticSeverity::kWarning;
+    const bool refused = refusal != nullptr && !entry.afterFatal;
+    entry.severity = refused ? DiagnosticSeverity::kError : DiagnosticSeverity::kWarning;
+    // The section that refused the run may know what it wanted.
+    if (refused && entry.hint.empty()) entry.hint = refusal->hint;
   }
   // A refused run after an unrecognised keyword between sections whose
   // skipping swallowed the items that followed it (a section read as stray

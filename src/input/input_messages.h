@@ -69,9 +69,9 @@ class ExpectNumbers {
   NumberRecordScope saved_;
 };
 
-// Notes that `count` rows of `numbersPerRow` numbers, named `name`, start at
+// Notes that `count` rows of `numbersPerRow` numbers start at
 // the next item: a keyword expected after them that meets a number gets a
-// hint with the count and the rows the deck holds.
+// hint "<name> is <count>, the deck gives <rows> rows".
 void ExpectRows(AnalysisModel& model, std::string name, int count, int numbersPerRow);
 
 // Starts the span of one top-level keyword; EndSkipping ends the skipping

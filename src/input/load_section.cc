@@ -169,7 +169,7 @@ bool ReadTransientLoad(AnalysisModel& model) {
   std::vector<History> histories;
   std::array<Complex, kMaxTransientPoints> x{};
   const double inversePoints = 1.0 / static_cast<double>(points);
-  ExpectRows(model, "the TRAN number of loads", loads, points + 1);
+  ExpectRows(model, "the number of loads (TRAN)", loads, points + 1);
   for (int l = 0; l < loads; ++l) {
     double codeRead = 0.0;
     if (!ReadNumber(model, codeRead)) return false;
@@ -259,7 +259,7 @@ bool ReadRandomLoad(AnalysisModel& model) {
   std::array<int, 36> givenAt{};
   std::vector<std::array<int, 2>> locations;
   const auto n = static_cast<std::size_t>(points);
-  ExpectRows(model, "the RAND number of spectra", spectra, points + 2);
+  ExpectRows(model, "the number of spectra (RAND)", spectra, points + 2);
   for (int s = 1; s <= spectra; ++s) {
     double iRead = 0.0;
     double jRead = 0.0;

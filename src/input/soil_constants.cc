@@ -236,6 +236,7 @@ Outcome ReadLayeredPileConstants(AnalysisModel& model) {
     return Outcome::kRefused;
   }
   const int n = NearestInt(soil.layerCount);
+  ExpectRows(model, "the number of layers (LAYE)", n, soil.weakZoneOn != 0 ? 9 : 5);
   for (int i = 1; i <= n; ++i) {
     if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
   }
