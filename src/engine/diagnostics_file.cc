@@ -46,11 +46,42 @@ bool WriteFreshFile(const std::string& path, const std::string& content, std::st
   return true;
 }
 
+namespace {
+
+std::string TrimmedName(const std::string& name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+}
+
+// True when `path` names the same existing file as one of the run's files
+// (the deck, names.dat, the report ...): writing there would destroy it.
+bool IsARunFile(const AnalysisModel& model, const std::string& path) {
+  struct stat target {};
+  if (stat(path.c_str(), &target) != 0) return false;
+  const RunOptions& run = model.run;
+  for (const std::string* name : {&run.inputFileName, &run.reportFileName, &run.plotFileName, &run.progressFileName,
+                                  &run.massFileName, &run.workFileName, &run.scratchFileName}) {
+    const std::string other = TrimmedName(*name);
+    struct stat st {};
+    if (!other.empty() && stat(other.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
+      return true;
+    }
+  }
+  struct stat names {};
+  return stat("names.dat", &names) == 0 && names.st_dev == target.st_dev && names.st_ino == target.st_ino;
+}
+
+}  // namespace
+
 void WriteDiagnosticsFile(AnalysisModel& model) {
   const std::string& name = model.run.extensions.diagnosticsFileName;
   if (name.empty()) return;
   std::string error;
-  if (WriteFreshFile(name, DiagnosticsJsonLines(model.diagnostics), error)) return;
+  if (IsARunFile(model, name)) {
+    error = "it is another file of the run";
+  } else if (WriteFreshFile(name, DiagnosticsJsonLines(model.diagnostics), error)) {
+    return;
+  }
   for (int channel : {kConsoleChannel, model.run.reportChannel}) {
     if (channel != kConsoleChannel && !model.io.IsOpen(channel)) continue;
     model.io.Write(channel, "/,1X,'*** CANNOT WRITE DIAGNOSTICS FILE: ',A,' (',A,') ***'", {name, error});

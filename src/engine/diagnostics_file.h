@@ -16,7 +16,9 @@ namespace trema {
 bool WriteFreshFile(const std::string& path, const std::string& content, std::string& error);
 
 // When names.dat named a diagnostics file, writes the run's diagnostics to
-// it; a failure is told on the console and in the report when it is open.
+// it; a failure, or a name that is one of the run's other files (the deck,
+// names.dat, the report ...), is told on the console and in the report when
+// it is open, and that file is left as it is.
 void WriteDiagnosticsFile(AnalysisModel& model);
 
 }  // namespace trema

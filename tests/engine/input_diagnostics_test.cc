@@ -302,6 +302,26 @@ TEST(DiagnosticsFile, AFileThatCannotBeWrittenIsToldOnTheConsole) {
   EXPECT_TRUE(Analysed(run.files));
 }
 
+TEST(DiagnosticsFile, NeverReplacesTheDeckOrAnotherRunFile) {
+  const std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  for (const char* name : {"deck.dat", "names.dat", "./report.out"}) {
+    SCOPED_TRACE(name);
+    testing::TempDir dir;
+    testing::ScopedCwd cwd(dir.path());
+    const std::string names = testing::StandardNamesFile() + "diagnostics=" + name + "\n";
+    WriteFile("names.dat", names);
+    WriteFile("deck.dat", deck);
+    auto model = std::make_unique<AnalysisModel>();
+    std::FILE* console = std::tmpfile();
+    model->io.SetConsoleStreams(nullptr, console);
+    RunEngine(*model);
+    std::fclose(console);
+    EXPECT_EQ(ReadFile("deck.dat"), deck);
+    EXPECT_EQ(ReadFile("names.dat"), names);
+    EXPECT_NE(ReadFile("report.out").find("*** CANNOT WRITE DIAGNOSTICS FILE"), std::string::npos);
+  }
+}
+
 TEST(CheckRun, StopsAfterTheInputWithItsClosingLine) {
   const CheckedRun run = RunWith(testing::ExampleDeck("compressor_halfspace.dat"), kCheckRecord);
   const testing::LineList report = testing::TrimmedLines(run.files.report);
