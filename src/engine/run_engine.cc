@@ -111,7 +111,9 @@ void RunEngine(AnalysisModel& model) {
       if (run.fatalInputError == 1) {
         WriteFatalErrorMessage(model);
       } else if (run.extensions.checkOnly) {
-        WriteCheckedMessage(model);
+        // The limits the analysis checks before any stiffness work are part
+        // of the check; a refusal ends the report as it would in a full run.
+        if (CheckAnalysisLimits(model)) WriteCheckedMessage(model);
       } else {
         analyse = true;
       }

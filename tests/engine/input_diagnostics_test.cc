@@ -190,6 +190,14 @@ void ExpectEveryMessageRecorded(const std::string& deck) {
     // The title and echoed deck lines are the deck's own text.
     if (deck.find(line) != std::string::npos) continue;
     if (std::find(outcomeLines.begin(), outcomeLines.end(), line) != outcomeLines.end()) continue;
+    // The refusals of the analysis itself (checked before any stiffness work
+    // in a check run) are the report's, not input messages.
+    const std::string analysisEnd = "PROGRAM WILL NOT EXECUTE ***";
+    const bool analysisRefusal =
+        line == "***PROGRAM WILL NOT EXECUTE***" || line.find("INADMISSABLE VALUE") != std::string::npos ||
+        (line.size() > analysisEnd.size() && line.compare(line.size() - analysisEnd.size(), analysisEnd.size(),
+                                                          analysisEnd) == 0);
+    if (analysisRefusal) continue;
     const bool recorded = std::any_of(run.diagnostics.begin(), run.diagnostics.end(), [&](const Diagnostic& d) {
       return d.inReport && d.message.find(line) != std::string::npos;
     });
@@ -336,6 +344,21 @@ TEST(CheckRun, StopsAfterTheInputWithItsClosingLine) {
   const std::string checked = WithoutFolderAndTime(run.files.report);
   const std::string echo = checked.substr(0, checked.rfind("\n1\n"));
   EXPECT_EQ(WithoutFolderAndTime(full.files.report).compare(0, echo.size(), echo), 0);
+}
+
+// The refusals the analysis makes before any stiffness work are part of the
+// check.
+TEST(CheckRun, TooManyFrequenciesAreRefusedAsInAFullRun) {
+  std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const std::string step = "150.0, 10.0, 10.0";
+  ASSERT_NE(deck.find(step), std::string::npos);
+  deck.replace(deck.find(step), step.size(), "150.0, 10.0, 0.1");
+  const CheckedRun run = RunWith(deck, kCheckRecord);
+  EXPECT_TRUE(HasLine(run.files.report, " *** NUMBER OF FREQUENCIES (      1401) EXCEEDS 500 - PROGRAM WILL NOT EXECUTE ***"))
+      << run.files.report;
+  EXPECT_FALSE(HasLine(run.files.report, " *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***"));
+  EXPECT_EQ(run.files.progress.find("STIFFNESS"), std::string::npos);
+  EXPECT_EQ(Lines(run.files.progress).back(), "** COMPUTATIONS COMPLETED **");
 }
 
 TEST(CheckRun, AFatalDeckEndsAsFatalAndZeroMeansAFullRun) {
