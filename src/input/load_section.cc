@@ -81,6 +81,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
   double loadPointSwitch = 0.0;
   if (!ReadNumber(model, loadPointSwitch)) return false;
   if (NearestInt(loadPointSwitch) == 1) {
+    ExpectNumbers point(model, "the load point after switch 1 (x, y, z)", 3);
     const double q1 = UncheckedNumber(model);
     const double q2 = UncheckedNumber(model);
     double q3 = 0.0;

@@ -51,8 +51,9 @@ void ReadSideLayers(AnalysisModel& model) {
     ReportInputMessage(model, DiagnosticSeverity::kError,
                        "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,"
                        "' EMBEDDED OPTION IGNORED - PROGRAM WILL NOT EXECUTE'",
-                       {}, "the count read is " + (n < 0 && std::isnan(count) ? std::string("not a number") : std::to_string(n)) +
-                               "; it must lie from 0 to 30");
+                       {},
+                       "the count read is " + (std::isnan(count) ? std::string("not a number") : std::to_string(n)) +
+                           "; it must lie from 0 to 30");
     DropEmbedment(soil);
     model.run.fatalInputError = 1;
     return;
