@@ -75,7 +75,8 @@ void ReadFoundationConstants(AnalysisModel& model) {
         ExpectNumbers record(model, "CONS of a stratum (embedment, depth of layer)", 2);
         readOk = ReadNumber(model, f.stratumEmbedment) && ReadNumber(model, f.stratumDepth);
       }
-      if (readOk) {
+      // The embedment ratios divide by the depth of the layer.
+      if (readOk && CheckPhysical(model, f.stratumDepth, Allowed::kPositive, "DEPTH OF THE STRATUM LAYER", 0)) {
         // Embedment ratios beyond the range of the stratum formulas.
         const double embedmentToRadius = f.stratumEmbedment / f.footingRadius;
         const double embedmentToDepth = f.stratumEmbedment / f.stratumDepth;

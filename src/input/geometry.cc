@@ -42,7 +42,7 @@ void ReadGeometry(AnalysisModel& model) {
       ExpectNumbers record(model, "CIRC (radius)", 1);
       readOk = ReadNumber(model, radius);
     }
-    if (readOk) CheckPhysical(model, radius, Allowed::kPositive, "RADIUS OF THE FOOTING", 0);
+    if (readOk) CheckPhysical(model, radius, Allowed::kPositive, "RADIUS OF THE FOUNDATION", 0);
     if (readOk) {
       f.footingRadius = radius;
       if (stratum) {
@@ -60,8 +60,8 @@ void ReadGeometry(AnalysisModel& model) {
       readOk = ReadNumber(model, f.sideA) && ReadNumber(model, f.sideB);
     }
     if (readOk) {
-      CheckPhysical(model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOOTING", 1);
-      CheckPhysical(model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOOTING", 0);
+      CheckPhysical(model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOUNDATION", 1);
+      CheckPhysical(model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOUNDATION", 0);
       const RectangleRadii r = EquivalentRadii(f.sideA, f.sideB);
       if (stratum) {
         // Horizontal and vertical translation share the area radius, so it
