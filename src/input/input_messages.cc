@@ -71,10 +71,10 @@ std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity,
            " rows";
   };
   const bool rowsOpen = haveItem && d.rows.open && index >= d.rows.firstItem && d.rows.numbersPerRow > 0;
+  const auto perRow = static_cast<std::size_t>(std::max(d.rows.numbersPerRow, 1));
   const std::size_t rowsEnd =
-      rowsOpen ? d.rows.firstItem + static_cast<std::size_t>(std::max(d.rows.count, 0) * d.rows.numbersPerRow) : 0;
+      rowsOpen ? d.rows.firstItem + static_cast<std::size_t>(std::max(d.rows.count, 0)) * perRow : 0;
   // A word met inside the rows a count announced: fewer rows than the count.
-  const auto perRow = static_cast<std::size_t>(d.rows.numbersPerRow);
   if (rowsOpen && !numeric && index < rowsEnd && (index - d.rows.firstItem) % perRow == 0) {
     return rowsHint();
   }
