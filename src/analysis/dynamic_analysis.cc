@@ -531,7 +531,24 @@ void ResponseOutput(AnalysisModel& model) {
   }
 }
 
+// False, with the message, when the gravitational constant is not positive.
+bool GravityAdmissible(AnalysisModel& model) {
+  const double g = model.units.gravity;
+  if (g > 0.0) return true;
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'*** INADMISSABLE VALUE FOR GRAVITATIONAL ','CONSTANT (',1P,E10.3,') ***',/,1X,"
+                 "'***PROGRAM WILL NOT EXECUTE***',)",
+                 {g});
+  return false;
+}
+
 }  // namespace
+
+bool CheckAnalysisLimits(AnalysisModel& model) {
+  if (!GravityAdmissible(model)) return false;
+  FrequencyPlan plan;
+  return PlanFrequencies(model, plan);
+}
 
 void DynamicAnalysis(AnalysisModel& model) {
   AnalysisTables& tables = model.tables;
@@ -539,14 +556,7 @@ void DynamicAnalysis(AnalysisModel& model) {
   const int report = model.run.reportChannel;
   tables.piGrid = kPiSingle;
 
-  const double g = model.units.gravity;
-  if (!(g > 0.0)) {
-    model.io.Write(report,
-                   "/,/,1X,'*** INADMISSABLE VALUE FOR GRAVITATIONAL ','CONSTANT (',1P,E10.3,') ***',/,1X,"
-                   "'***PROGRAM WILL NOT EXECUTE***',)",
-                   {g});
-    return;
-  }
+  if (!GravityAdmissible(model)) return;
 
   FrequencyPlan plan;
   if (!PlanFrequencies(model, plan)) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/report_writer.h"
+#include "model/input_diagnostics.h"
 #include "model/numbers.h"
 
 namespace trema {
@@ -359,6 +360,8 @@ struct AnalysisModel {
   UnitSystem units;
   AnalysisTables tables;
   ResultsRecord results;
+  // Deck positions of the work file's items and the input messages.
+  InputDiagnostics diagnostics;
   // The run files, on their fixed channels.
   ReportWriter io;
 };

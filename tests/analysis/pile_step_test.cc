@@ -298,8 +298,8 @@ TEST_F(PileStepTest, NonFiniteHeadImpedanceStopsWithAMessage) {
   EXPECT_TRUE(testing::HasLine(report, " ***PROGRAM WILL NOT EXECUTE***"));
 }
 
-// The same zero-thickness layer in a whole deck: the run reports the layer and
-// prints no stiffness table.
+// The same zero-thickness layer in a whole deck: the input refuses the
+// element with its value and no stiffness table is printed.
 TEST(PileStepDeckTest, ZeroThicknessLayerIsReportedNotComputed) {
   const std::string deck =
       "GRAV\n9.81\nFOUNDATION\nPILE\nCIRC\n2.0\nMASS\n120.0,250.0,260.0,300.0,0.0,0.0,0.0\nLAYE\n2\nFIXE\n1\n"
@@ -308,8 +308,10 @@ TEST(PileStepDeckTest, ZeroThicknessLayerIsReportedNotComputed) {
       "SOIL\nCONS\n1,100.0,18.0,0.35,0.05\n2,150.0,18.0,0.35,0.05\nBELO\n400.0,20.0,0.3,0.05\n"
       "LOAD\nHARM\nCONS\nNONQ\n10.0,5.0,5.0\n1.0,0.0,0.0,0.0,0.0,0.0\n0.0,0.0,0.0,0.0\nMATR\nRUN\n";
   const testing::RunFiles files = testing::RunDeck(deck);
-  EXPECT_TRUE(testing::HasLine(files.report, " *** LAYER   2 HAS NO POSITIVE THICKNESS ( 0.000E+00) ***"))
+  EXPECT_TRUE(testing::HasLine(files.report,
+                               " *** INPUT ERROR ***    THICKNESS OF ELEMENT 2 MUST BE GREATER THAN ZERO -  0.00000E+00"))
       << files.report;
+  EXPECT_TRUE(testing::HasLine(files.report, "*** FATAL ERROR IN INPUT DATA ***"));
   EXPECT_EQ(Count(files.report, "STIFFNESS CONSTANTS (K)"), 0);
   EXPECT_EQ(Count(files.report, "NaN"), 0);
 }
