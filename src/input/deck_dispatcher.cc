@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "engine/report_frame.h"
 #include "input/foundation_section.h"
 #include "input/gravity_section.h"
 #include "input/item_reader.h"
 #include "input/load_section.h"
 #include "input/soil_section.h"
+#include "report/report_frame.h"
 
 namespace trema {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/fourier_transform.h"
 #include "input/item_reader.h"
+#include "numerics/fourier_transform.h"
 
 namespace trema {
 namespace {
