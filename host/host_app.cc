@@ -29,6 +29,7 @@
 #include "run_summary.h"
 #include "safe_files.h"
 #include "trema/trema.h"
+#include "trema/version.h"
 
 namespace trema::host {
 
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVersion = "2026.1";
+constexpr const char* kVersion = TREMA_VERSION;
 
 constexpr const char* kUsage =
     "Usage: trema [OPTIONS] DECK\n"
