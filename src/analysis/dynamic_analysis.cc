@@ -22,13 +22,11 @@
 #include "impedance/footing_impedance.h"
 #include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
+#include "model/constants.h"
 
 namespace trema {
 namespace {
 
-constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi of the transient frequency grid
-constexpr double kPiPrinted = SingleConstant(3.14f);      // pi of the printed Hz values
-constexpr double kHzPerRadian = 0.15923566346990894;      // 1 / (2 x 3.14 single)
 constexpr double kFirstTransientOmega = SingleConstant(0.01f);  // stands for the zero frequency
 constexpr double kLowestOmega = SingleConstant(0.0001f);        // stands for a frequency <= 0
 constexpr double kDampingReduction = SingleConstant(0.7f);
@@ -202,6 +200,11 @@ StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool
 // solution, the group systems) far more.
 constexpr int kFootingFrequenciesPerThread = 128;
 constexpr int kPileFrequenciesPerThread = 2;
+// Working storage all threads of a pile group with interaction may hold
+// together. Each thread keeps its own flexibility matrix, pair factors and
+// packing panels; large groups on many cores would otherwise claim gigabytes
+// for storage that buys no speed once the memory bandwidth is saturated.
+constexpr double kGroupThreadMemoryBudget = 200.0 * 1024.0 * 1024.0;  // bytes
 
 // Threads over the frequencies of a pass: the model's setting, else
 // TREMA_THREADS, else the machine's cores; one on the reference path; no
@@ -219,15 +222,14 @@ int ThreadCount(const AnalysisModel& model, int frequencies, const PileGroupPlan
   threads = std::min(threads, std::max(1, (std::max(frequencies, 0) + perThread - 1) / perThread));
   // Each thread of a group with interaction keeps its own working storage
   // (the flexibility matrix of order 2n for fixed heads, the factors of each
-  // class of pairs, the packing panels): keep their sum near 200 MB.
+  // class of pairs, the packing panels): keep their sum within the budget.
   const int pileCount = model.tables.pileCountInt;
-  if (piles && model.foundation.interactionOn != 0 && pileCount > 1) {
+  if (piles && model.foundation.interactionOn != kFlagClear && pileCount > 1) {
     const double order = 2.0 * pileCount;
     const double pairs = 0.5 * pileCount * (pileCount - 1.0);
     const double classes = plan != nullptr ? static_cast<double>(plan->DistinctPairInputs()) : pairs;
     const double bytesPerThread = 16.0 * order * order + 112.0 * classes + 4.0 * 1024.0 * 1024.0;
-    const double budget = 200.0 * 1024.0 * 1024.0;
-    threads = std::min(threads, std::max(1, static_cast<int>(budget / bytesPerThread)));
+    threads = std::min(threads, std::max(1, static_cast<int>(kGroupThreadMemoryBudget / bytesPerThread)));
   }
   return std::clamp(threads, 1, std::max(1, std::min(frequencies, 64)));
 }
@@ -373,10 +375,10 @@ bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, doubl
 
   bool replaced = false;
   if (foundation.equivalentRadius == 0.0) {
-    if (foundation.geometryType == 1) {
+    if (foundation.geometryType == kCircularGeometry) {
       foundation.equivalentRadius = foundation.stratumRadii[4];
       replaced = true;
-    } else if (foundation.geometryType == 2) {
+    } else if (foundation.geometryType == kRectangularGeometry) {
       foundation.equivalentRadius = 0.5 * (foundation.stratumRadii[2] + foundation.stratumRadii[3]);
       replaced = true;
     }
@@ -572,7 +574,7 @@ void DynamicAnalysis(AnalysisModel& model) {
   WritePlotCount(model, count);
 
   const bool transient = load.loadType == kTransientLoad;
-  const bool printing = model.run.printMatrices != 0;
+  const bool printing = model.run.printMatrices != kFlagClear;
   const bool reference = model.execution.referencePath;
   const GroupSolver solver = reference ? GroupSolver::kLiteral : GroupSolver::kFactorised;
   const bool sideLayers = tables.sideLayersUsed > 0;
@@ -602,7 +604,7 @@ void DynamicAnalysis(AnalysisModel& model) {
   // radius meanwhile; the reference path recomputes it as the method states.
   // A pile group with interaction has its pair table prepared once for all threads.
   std::unique_ptr<PileGroupPlan> pairPlan;
-  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != 0 &&
+  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
       model.tables.pileCountInt > 1 && !model.execution.referencePath) {
     pairPlan = std::make_unique<PileGroupPlan>(model);
   }

@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "impedance/footing_impedance.h"
+#include "model/constants.h"
 #include "numerics/side_soil_reactions.h"
 
 namespace trema {
 
 namespace {
 
-constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to float
 constexpr double kIncompressibleQ = SingleConstant(0.998f);
 
 constexpr std::size_t Index(int i) { return static_cast<std::size_t>(i); }
@@ -67,7 +67,7 @@ bool BandSolve(int nrhs, int n, int m, BandMatrix& a, BandRightHandSides& b) {
 void StratumCutoffs(const FoundationModel& foundation, SoilProfile& soil) {
   soil.cutoffHorizontal = 0.0;
   soil.cutoffVertical = 0.0;
-  if (foundation.endBearing == 0) return;
+  if (foundation.endBearing == kFlagClear) return;
 
   const int layers = std::clamp(NearestInt(soil.layerCount), 0, kMaxLayers);
   const int sideLayers = std::clamp(NearestInt(soil.sideLayerCount), 0, kMaxSideLayers);

@@ -38,6 +38,31 @@ inline constexpr int kTransientLoad = 1;
 inline constexpr int kRandomLoad = 2;
 inline constexpr int kHarmonicLoad = 3;
 
+// Foundation type, geometry and load type before their record was read.
+inline constexpr int kNotSet = 0;
+
+// Footing geometry (FoundationModel::geometryType).
+inline constexpr int kCircularGeometry = 1;   // CIRC
+inline constexpr int kRectangularGeometry = 2; // RECT
+
+// Harmonic load kinds (LoadCase::harmonicLoadKind).
+inline constexpr int kNonQuadraticLoad = 1;  // NONQ: constant amplitudes
+inline constexpr int kQuadraticLoad = 2;     // QUAD: amplitudes grow with the square of the frequency
+
+// Soil media (SoilProfile::soilMediaKind).
+inline constexpr int kLayeredSoil = 1;
+inline constexpr int kParabolicSoil = 2;
+
+// Unit systems chosen by GRAV (UnitSystem::unitSystem; kNotSet until chosen).
+inline constexpr int kEnglishUnits = 1;
+inline constexpr int kSiUnits = 2;
+
+// Switches kept as 0/1 in the records: echoInput, printMatrices,
+// fatalInputError, stopRequested, interactionOn, batteredOn, endBearing,
+// weakZoneOn, embedded, sideCapOn, gravitySet, harmonicKindGiven.
+inline constexpr int kFlagClear = 0;
+inline constexpr int kFlagSet = 1;
+
 // Degrees of freedom of the rigid foundation, in the order of every 6x6 matrix.
 enum Dof : int { kX = 0, kY = 1, kZ = 2, kRx = 3, kRy = 4, kRz = 5 };
 
@@ -253,7 +278,7 @@ struct MassModel {
 struct UnitSystem {
   double gravity = 0.0;
   int gravitySet = 0;
-  int unitSystem = 0;  // 0 not chosen, 1 English, 2 SI
+  int unitSystem = kNotSet;  // kEnglishUnits or kSiUnits once chosen
   std::string lengthLabel = std::string(2, ' ');
   std::string momentLabel = std::string(5, ' ');
   std::string forceLabel = std::string(3, ' ');
