@@ -544,6 +544,141 @@ bool GravityAdmissible(AnalysisModel& model) {
   return false;
 }
 
+// The circular frequency of every step, formed as the frequency loop forms
+// it (repeated addition for harmonic and random loads).
+std::vector<double> StepFrequencies(const LoadCase& load, const FrequencyPlan& plan) {
+  const int count = plan.count;
+  const bool transient = load.loadType == kTransientLoad;
+  std::vector<double> omegas(static_cast<std::size_t>(std::max(count, 0)));
+  double f = load.minFrequency - load.frequencyStep;
+  for (int n = 1; n <= count; ++n) {
+    double omega;
+    if (transient) {
+      omega = n == 1 ? kFirstTransientOmega
+                     : 2.0 * kPiSingle * (single(static_cast<double>(n)) - 1.0) /
+                           (load.transientTimeStep * static_cast<double>(plan.transientPoints));
+    } else {
+      f += load.frequencyStep;
+      omega = f > 0.0 ? f : kLowestOmega;
+    }
+    omegas[static_cast<std::size_t>(n - 1)] = omega;
+  }
+  return omegas;
+}
+
+// The first pass's stiffness of every frequency, on several threads. The
+// second pass computes the same foundation impedance (before the side
+// layers) and reuses it, unless the special output replaces the equivalent
+// radius meanwhile; the reference path recomputes it as the method states.
+// A pile group with interaction has its pair table prepared once for all threads.
+PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, int count,
+                              bool sideLayers, GroupSolver solver) {
+  std::unique_ptr<PileGroupPlan> pairPlan;
+  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
+      model.tables.pileCountInt > 1 && !model.execution.referencePath) {
+    pairPlan = std::make_unique<PileGroupPlan>(model);
+  }
+  return ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count, pairPlan.get()),
+                          pairPlan.get());
+}
+
+// The headings of a pass in the report and the progress file; a frequency
+// range that runs backwards is reported here, at every pass.
+void AnnouncePass(AnalysisModel& model, int pass, int count) {
+  const int report = model.run.reportChannel;
+  if (pass == 2) {
+    model.io.Write(report,
+                   "/,/,/,'************** SPECIAL OUTPUT OPTION **************',/,/,' CONCENTRATED HORIZONTAL AND "
+                   "ROCKING STIFFNESS ',/,' WITHOUT SEPARATED COUPLING TERMS',/,' "
+                   "--------------------------------------','-------',)");
+    model.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
+  }
+  model.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
+  if (count < 0) {
+    constexpr const char* kRangeError =
+        "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
+    model.io.Write(report, kRangeError);
+    model.io.Write(kProgressChannel, kRangeError);
+  }
+}
+
+// What both passes share.
+struct PassSetup {
+  const std::vector<double>& omegas;
+  GroupSolver solver;
+  bool transient = false;
+  bool printing = false;
+  bool reference = false;
+};
+
+// One pass over the frequencies, in order. The first pass takes the
+// precomputed stiffness, prints it and runs the response of each step; the
+// second (the special output) recomputes the stiffness without coupling
+// terms and prints it only, and `radiusReplaced` tells when its output has
+// replaced the equivalent radius. False when the analysis stopped with a
+// message (a failed or non-finite step).
+bool RunPass(AnalysisModel& model, int pass, const PassSetup& setup, PassResult& first, bool& radiusReplaced) {
+  AnalysisTables& tables = model.tables;
+  const auto count = static_cast<int>(setup.omegas.size());
+  for (int n = 1; n <= count; ++n) {
+    const auto index = static_cast<std::size_t>(n - 1);
+    const double omega = setup.omegas[index];
+    if (!setup.transient) tables.frequencyTable[index] = omega;
+    tables.step = n;
+    tables.omega = omega;
+
+    ImpedanceMatrix k;
+    if (pass == 1) {
+      if (!first.status[index].ok()) {
+        ReportStepFailure(model, first.status[index], omega);
+        return false;
+      }
+      k = first.stiffness[index];
+    } else {
+      const bool kept = !setup.reference && !radiusReplaced;
+      const StepStatus status = StiffnessAt(model, omega, kept, false, setup.solver, first.foundation[index], k);
+      if (!status.ok()) {
+        ReportStepFailure(model, status, omega);
+        return false;
+      }
+    }
+
+    if (!StiffnessFinite(k)) {
+      ReportNonFiniteStiffness(model, omega);
+      return false;
+    }
+
+    // Printing, plot records and the response, in frequency order.
+    tables.dampingConstants = DampingConstants(k, omega);
+
+    if (setup.printing) {
+      if (n == 1) {
+        int headerStatus = 0;
+        WritePageHeader(model, kResultsHeader, headerStatus);
+      }
+      tables.frequencyHz = omega * kHzPerRadian;
+      tables.piGrid = kPiPrinted;
+      if (pass == 1) {
+        WriteProgressLine(model, n, tables.frequencyHz);
+        WriteConstants(model, k, omega, tables.frequencyHz, tables.dampingConstants);
+      } else {
+        if (WriteSpecialConstants(model, k, omega, tables.frequencyHz)) radiusReplaced = true;
+        continue;
+      }
+    }
+    if (pass == 2) continue;
+
+    RecordStiffness(model, n, omega, k);
+    SubtractMassInertia(model.mass, omega, k);
+    ResponseStep(model, k, omega, n);
+    if (!ResponseFinite(model, n)) {
+      ReportNonFiniteResponse(model, omega);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckAnalysisLimits(AnalysisModel& model) {
@@ -554,8 +689,6 @@ bool CheckAnalysisLimits(AnalysisModel& model) {
 
 void DynamicAnalysis(AnalysisModel& model) {
   AnalysisTables& tables = model.tables;
-  LoadCase& load = model.load;
-  const int report = model.run.reportChannel;
   tables.piGrid = kPiSingle;
 
   if (!GravityAdmissible(model)) return;
@@ -573,119 +706,17 @@ void DynamicAnalysis(AnalysisModel& model) {
   tables.frequencyCount = count;
   WritePlotCount(model, count);
 
-  const bool transient = load.loadType == kTransientLoad;
-  const bool printing = model.run.printMatrices != kFlagClear;
+  const std::vector<double> omegas = StepFrequencies(model.load, plan);
   const bool reference = model.execution.referencePath;
-  const GroupSolver solver = reference ? GroupSolver::kLiteral : GroupSolver::kFactorised;
-  const bool sideLayers = tables.sideLayersUsed > 0;
+  const PassSetup setup{omegas, reference ? GroupSolver::kLiteral : GroupSolver::kFactorised,
+                        model.load.loadType == kTransientLoad, model.run.printMatrices != kFlagClear, reference};
+  PassResult first = FirstPassStiffness(model, omegas, count, tables.sideLayersUsed > 0, setup.solver);
 
-  // The circular frequency of every step, formed as the frequency loop forms
-  // it (repeated addition for harmonic and random loads).
-  std::vector<double> omegas(static_cast<std::size_t>(std::max(count, 0)));
-  {
-    double f = load.minFrequency - load.frequencyStep;
-    for (int n = 1; n <= count; ++n) {
-      double omega;
-      if (transient) {
-        omega = n == 1 ? kFirstTransientOmega
-                       : 2.0 * kPiSingle * (single(static_cast<double>(n)) - 1.0) /
-                             (load.transientTimeStep * static_cast<double>(plan.transientPoints));
-      } else {
-        f += load.frequencyStep;
-        omega = f > 0.0 ? f : kLowestOmega;
-      }
-      omegas[static_cast<std::size_t>(n - 1)] = omega;
-    }
-  }
-
-  // The first pass's stiffness of every frequency, on several threads. The
-  // second pass computes the same foundation impedance (before the side
-  // layers) and reuses it, unless the special output replaces the equivalent
-  // radius meanwhile; the reference path recomputes it as the method states.
-  // A pile group with interaction has its pair table prepared once for all threads.
-  std::unique_ptr<PileGroupPlan> pairPlan;
-  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
-      model.tables.pileCountInt > 1 && !model.execution.referencePath) {
-    pairPlan = std::make_unique<PileGroupPlan>(model);
-  }
-  PassResult first = ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count, pairPlan.get()),
-                                      pairPlan.get());
-  pairPlan.reset();
   bool radiusReplaced = false;
-
   for (int pass = 1; pass <= 2; ++pass) {
     tables.pass = pass;
-    if (pass == 2) {
-      model.io.Write(report,
-                     "/,/,/,'************** SPECIAL OUTPUT OPTION **************',/,/,' CONCENTRATED HORIZONTAL AND "
-                     "ROCKING STIFFNESS ',/,' WITHOUT SEPARATED COUPLING TERMS',/,' "
-                     "--------------------------------------','-------',)");
-      model.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
-    }
-    model.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
-    if (count < 0) {
-      constexpr const char* kRangeError =
-          "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
-      model.io.Write(report, kRangeError);
-      model.io.Write(kProgressChannel, kRangeError);
-    }
-
-    for (int n = 1; n <= count; ++n) {
-      const auto index = static_cast<std::size_t>(n - 1);
-      const double omega = omegas[index];
-      if (!transient) tables.frequencyTable[index] = omega;
-      tables.step = n;
-      tables.omega = omega;
-
-      ImpedanceMatrix k;
-      if (pass == 1) {
-        if (!first.status[index].ok()) {
-          ReportStepFailure(model, first.status[index], omega);
-          return;
-        }
-        k = first.stiffness[index];
-      } else {
-        const bool kept = !reference && !radiusReplaced;
-        const StepStatus status = StiffnessAt(model, omega, kept, false, solver, first.foundation[index], k);
-        if (!status.ok()) {
-          ReportStepFailure(model, status, omega);
-          return;
-        }
-      }
-
-      if (!StiffnessFinite(k)) {
-        ReportNonFiniteStiffness(model, omega);
-        return;
-      }
-
-      // Printing, plot records and the response, in frequency order.
-      tables.dampingConstants = DampingConstants(k, omega);
-
-      if (printing) {
-        if (n == 1) {
-          int headerStatus = 0;
-          WritePageHeader(model, kResultsHeader, headerStatus);
-        }
-        tables.frequencyHz = omega * kHzPerRadian;
-        tables.piGrid = kPiPrinted;
-        if (pass == 1) {
-          WriteProgressLine(model, n, tables.frequencyHz);
-          WriteConstants(model, k, omega, tables.frequencyHz, tables.dampingConstants);
-        } else {
-          if (WriteSpecialConstants(model, k, omega, tables.frequencyHz)) radiusReplaced = true;
-          continue;
-        }
-      }
-      if (pass == 2) continue;
-
-      RecordStiffness(model, n, omega, k);
-      SubtractMassInertia(model.mass, omega, k);
-      ResponseStep(model, k, omega, n);
-      if (!ResponseFinite(model, n)) {
-        ReportNonFiniteResponse(model, omega);
-        return;
-      }
-    }
+    AnnouncePass(model, pass, count);
+    if (!RunPass(model, pass, setup, first, radiusReplaced)) return;
   }
 
   ResponseOutput(model);
