@@ -364,7 +364,7 @@ void WriteConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega
 // embedment folded into the diagonal terms by empirical factors, without
 // coupling terms. May replace an equivalent radius of exactly zero; returns
 // true when it did.
-bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
+bool WriteSpecialConstants(StepState& step, AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
   FoundationModel& foundation = model.foundation;
   const SoilProfile& soil = model.soil;
 
@@ -410,9 +410,9 @@ bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, doubl
   const double cppx = std::fabs(gr * k(kRx, kRx).imag() / omega);
   const double cppy = std::fabs(gr * k(kRy, kRy).imag() / omega);
   const double czt = k(kRz, kRz).imag() / omega;
-  model.tables.dampingConstants = {cxx, cyy, cww, cppx, cppy, czt, 0.0, 0.0};
+  step.dampingConstants = {cxx, cyy, cww, cppx, cppy, czt, 0.0, 0.0};
 
-  WriteProgressLine(model, model.tables.step, hz);
+  WriteProgressLine(model, step.step, hz);
   const UnitSystem& u = model.units;
   model.io.Write(
       model.run.reportChannel,
@@ -517,13 +517,13 @@ void ReportNonFiniteResponse(AnalysisModel& model, double omega) {
                  {omega});
 }
 
-void ResponseOutput(AnalysisModel& model) {
+void ResponseOutput(const RunContext& context, AnalysisModel& model) {
   switch (model.load.loadType) {
     case kTransientLoad:
       TransientResponseOutput(model);
       break;
     case kRandomLoad:
-      RandomResponseOutput(model);
+      RandomResponseOutput(context, model);
       break;
     case kHarmonicLoad:
       HarmonicResponseOutput(model);
@@ -617,15 +617,17 @@ struct PassSetup {
 // terms and prints it only, and `radiusReplaced` tells when its output has
 // replaced the equivalent radius. False when the analysis stopped with a
 // message (a failed or non-finite step).
-bool RunPass(AnalysisModel& model, int pass, const PassSetup& setup, PassResult& first, bool& radiusReplaced) {
+bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetup& setup, PassResult& first,
+             bool& radiusReplaced) {
   AnalysisTables& tables = model.tables;
+  StepState& state = context.step;
   const auto count = static_cast<int>(setup.omegas.size());
   for (int n = 1; n <= count; ++n) {
     const auto index = static_cast<std::size_t>(n - 1);
     const double omega = setup.omegas[index];
     if (!setup.transient) tables.frequencyTable[index] = omega;
-    tables.step = n;
-    tables.omega = omega;
+    state.step = n;
+    state.omega = omega;
 
     ImpedanceMatrix k;
     if (pass == 1) {
@@ -649,20 +651,20 @@ bool RunPass(AnalysisModel& model, int pass, const PassSetup& setup, PassResult&
     }
 
     // Printing, plot records and the response, in frequency order.
-    tables.dampingConstants = DampingConstants(k, omega);
+    state.dampingConstants = DampingConstants(k, omega);
 
     if (setup.printing) {
       if (n == 1) {
         int headerStatus = 0;
         WritePageHeader(model, kResultsHeader, headerStatus);
       }
-      tables.frequencyHz = omega * kHzPerRadian;
-      tables.piGrid = kPiPrinted;
+      state.frequencyHz = omega * kHzPerRadian;
+      state.piGrid = kPiPrinted;
       if (pass == 1) {
-        WriteProgressLine(model, n, tables.frequencyHz);
-        WriteConstants(model, k, omega, tables.frequencyHz, tables.dampingConstants);
+        WriteProgressLine(model, n, state.frequencyHz);
+        WriteConstants(model, k, omega, state.frequencyHz, state.dampingConstants);
       } else {
-        if (WriteSpecialConstants(model, k, omega, tables.frequencyHz)) radiusReplaced = true;
+        if (WriteSpecialConstants(state, model, k, omega, state.frequencyHz)) radiusReplaced = true;
         continue;
       }
     }
@@ -687,9 +689,9 @@ bool CheckAnalysisLimits(AnalysisModel& model) {
   return PlanFrequencies(model, plan);
 }
 
-void DynamicAnalysis(AnalysisModel& model) {
+void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   AnalysisTables& tables = model.tables;
-  tables.piGrid = kPiSingle;
+  context.step.piGrid = kPiSingle;
 
   if (!GravityAdmissible(model)) return;
 
@@ -714,12 +716,12 @@ void DynamicAnalysis(AnalysisModel& model) {
 
   bool radiusReplaced = false;
   for (int pass = 1; pass <= 2; ++pass) {
-    tables.pass = pass;
+    context.step.pass = pass;
     AnnouncePass(model, pass, count);
-    if (!RunPass(model, pass, setup, first, radiusReplaced)) return;
+    if (!RunPass(context, model, pass, setup, first, radiusReplaced)) return;
   }
 
-  ResponseOutput(model);
+  ResponseOutput(context, model);
 }
 
 }  // namespace trema

@@ -78,7 +78,9 @@ void RunStages(AnalysisModel& model) {
     WriteDiagnosticsFile(model);
     if (analyse) {
       EnterStage("analysis");
-      DynamicAnalysis(model);
+      // The step state lives for this run only.
+      RunContext context;
+      DynamicAnalysis(context, model);
     }
   } else {
     WriteDiagnosticsFile(model);

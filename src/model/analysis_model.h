@@ -1,6 +1,8 @@
-// The whole state of a run: the records filled by the input sections and the
-// working tables of the analysis. One instance lives as long as the loaded
-// library; it is passed explicitly to every operation of the engine.
+// The records filled by the input sections, the working tables of the
+// analysis and the run files. One instance lives as long as the loaded
+// library (see engine/entry.cc); it is passed explicitly to every operation
+// of the engine. The step state of the frequency loop is not here: it lives
+// in the RunContext of one run (model/run_context.h).
 //
 // Arrays are indexed from 0 here; the deck and the report number layers,
 // piles, frequencies and degrees of freedom from 1 (layer k is index k-1).
@@ -313,12 +315,6 @@ struct PairFactors {
 struct AnalysisTables {
   int frequencyCount = 0;
   std::array<double, kMaxFrequencies> frequencyTable{};
-  double omega = 0.0;
-  double frequencyHz = 0.0;
-  int pass = 0;
-  int step = 0;
-  double piGrid = 0.0;
-  std::array<double, 8> dampingConstants{};
   // responseAmplitude[n][d]: frequency step n+1, degree of freedom d+1.
   std::vector<std::array<double, 6>> responseAmplitude =
       std::vector<std::array<double, 6>>(kMaxTransientPoints);
