@@ -174,6 +174,9 @@ void RunEngine(AnalysisModel& model) {
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
   model.diagnostics = InputDiagnostics();
+  // The run's files are buffered; the progress file carries each record at
+  // once, with the other files flushed before it.
+  model.io.SetWriteBehind(true);
   try {
     RunStages(model);
   } catch (const std::bad_alloc&) {
@@ -184,6 +187,7 @@ void RunEngine(AnalysisModel& model) {
   } catch (...) {
     EndInterruptedRun(model, false);
   }
+  model.io.SetWriteBehind(false);
 }
 
 }  // namespace trema
