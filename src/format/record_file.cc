@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 
@@ -60,6 +61,13 @@ bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset, std::size_t
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Room for `more` elements, growing geometrically as push_back does.
+template <typename T>
+void ReserveFor(std::vector<T>& v, std::size_t more) {
+  const std::size_t needed = v.size() + more;
+  if (v.capacity() < needed) v.reserve(std::max(needed, 2 * v.capacity()));
 }
 
 }  // namespace
@@ -179,6 +187,9 @@ void Channel::Write(std::vector<std::string>&& newRecords) {
       CutFileAt(position);
     }
   }
+  // Room first, so that an allocation failure cannot leave the disk (or the
+  // buffer) holding records the channel does not.
+  ReserveFor(records, newRecords.size());
   if (!failed_ && onDisk_ && !OpenWritable()) Fail();
   if (!failed_ && onDisk_) AppendToDisk(newRecords);
   records.insert(records.end(), std::make_move_iterator(newRecords.begin()), std::make_move_iterator(newRecords.end()));
@@ -243,6 +254,12 @@ void Channel::CutFileAt(std::size_t recordCount) {
 // disk write now, or, writing behind, into the buffer.
 void Channel::AppendToDisk(const std::vector<std::string>& newRecords) {
   if (newRecords.empty()) return;
+  std::size_t bytes = 0;
+  for (const std::string& record : newRecords) bytes += record.size() + 1;
+  // Every allocation before the first change, so that a failing one changes nothing.
+  pending_.reserve(pending_.size() + bytes);  // grows geometrically
+  ReserveFor(recordEnds_, newRecords.size());
+  ReserveFor(pendingCallEnds_, 1);
   std::uint64_t end = recordEnds_.empty() ? 0 : recordEnds_.back();
   for (const std::string& record : newRecords) {
     pending_ += record;
