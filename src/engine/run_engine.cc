@@ -176,6 +176,9 @@ void RunEngine(AnalysisModel& model) {
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
   model.diagnostics = InputDiagnostics();
+  // The run's files are buffered; the progress file carries each record at
+  // once, with the other files flushed before it.
+  model.io.SetWriteBehind(true);
   try {
     RunStages(model);
   } catch (const std::bad_alloc&) {
@@ -186,6 +189,7 @@ void RunEngine(AnalysisModel& model) {
   } catch (...) {
     EndInterruptedRun(model, false);
   }
+  model.io.SetWriteBehind(false);
 }
 
 }  // namespace trema
