@@ -1,0 +1,45 @@
+// The command line of trema: every option with its value, parsed in one
+// place (command_line.cc) so that an option is defined, documented in the
+// help and checked together.
+#ifndef TREMA_HOST_COMMAND_LINE_H_
+#define TREMA_HOST_COMMAND_LINE_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "run_summary.h"
+
+namespace trema::host {
+
+inline constexpr const char* kHostVersion = "2026.1";
+
+struct Options {
+  std::filesystem::path deck;
+  std::filesystem::path out;    // empty: the default run folder
+  std::filesystem::path mass;
+  std::filesystem::path lib;
+  std::filesystem::path csv;
+  std::string preparedBy;
+  bool quiet = false;
+  bool json = false;
+  bool overwrite = false;
+  bool noWait = false;
+  std::optional<double> operatingHz;
+  Limits limits;
+};
+
+// The outcome of parsing: go on with the options, or end the process with
+// `exitStatus` (help and version print and give 0; a parse error prints one
+// line on standard error and gives kExitHostFailure).
+struct ParsedCommandLine {
+  bool proceed = false;
+  int exitStatus = 0;
+  Options options;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace trema::host
+
+#endif  // TREMA_HOST_COMMAND_LINE_H_
