@@ -86,6 +86,7 @@ RunSummary Summarise(const PlotData& plot, std::string_view report, const DeckFa
 std::optional<double> ParseOperatingSpeed(std::string_view text);
 
 std::string SummaryText(const RunSummary& summary);
+// The summary as a JSON document (numbers that are not finite are null).
 std::string SummaryJson(const RunSummary& summary, std::string_view outcome);
 
 }  // namespace trema::host
