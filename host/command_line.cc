@@ -73,7 +73,7 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_option("--prepared-by", o.preparedBy, "name printed on the title page (default: $USER)")
       ->type_name("NAME");
   app.add_option("--mass", o.mass, "mass component file listed in the report")->type_name("FILE");
-  app.add_option("--lib", o.lib, "engine library (default: libTREMA2026-COMP.so beside trema)")
+  app.add_option("--lib", o.lib, "engine library (default: libTREMA2026-COMP.so beside trema,\nor in ../lib*/ for an installed trema)")
       ->type_name("PATH");
   // What the terminal shows.
   app.add_flag("--quiet", o.quiet, "print only errors (no summary)");

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "run_summary.h"
+#include "trema/version.h"
 
 namespace trema::host {
 
-inline constexpr const char* kHostVersion = "2026.1";
+inline constexpr const char* kHostVersion = TREMA_VERSION;
 
 struct Options {
   std::filesystem::path deck;

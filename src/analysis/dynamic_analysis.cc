@@ -15,12 +15,13 @@
 #include "analysis/pile_step.h"
 #include "analysis/plot_data.h"
 #include "analysis/random_response.h"
+#include "analysis/results_file.h"
 #include "analysis/side_layers.h"
 #include "analysis/transient_response.h"
-#include "engine/report_frame.h"
 #include "impedance/footing_impedance.h"
 #include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
+#include "report/report_frame.h"
 
 namespace trema {
 namespace {
@@ -530,7 +531,24 @@ void ResponseOutput(AnalysisModel& model) {
   }
 }
 
+// False, with the message, when the gravitational constant is not positive.
+bool GravityAdmissible(AnalysisModel& model) {
+  const double g = model.units.gravity;
+  if (g > 0.0) return true;
+  model.io.Write(model.run.reportChannel,
+                 "/,/,1X,'*** INADMISSABLE VALUE FOR GRAVITATIONAL ','CONSTANT (',1P,E10.3,') ***',/,1X,"
+                 "'***PROGRAM WILL NOT EXECUTE***',)",
+                 {g});
+  return false;
+}
+
 }  // namespace
+
+bool CheckAnalysisLimits(AnalysisModel& model) {
+  if (!GravityAdmissible(model)) return false;
+  FrequencyPlan plan;
+  return PlanFrequencies(model, plan);
+}
 
 void DynamicAnalysis(AnalysisModel& model) {
   AnalysisTables& tables = model.tables;
@@ -538,14 +556,7 @@ void DynamicAnalysis(AnalysisModel& model) {
   const int report = model.run.reportChannel;
   tables.piGrid = kPiSingle;
 
-  const double g = model.units.gravity;
-  if (!(g > 0.0)) {
-    model.io.Write(report,
-                   "/,/,1X,'*** INADMISSABLE VALUE FOR GRAVITATIONAL ','CONSTANT (',1P,E10.3,') ***',/,1X,"
-                   "'***PROGRAM WILL NOT EXECUTE***',)",
-                   {g});
-    return;
-  }
+  if (!GravityAdmissible(model)) return;
 
   FrequencyPlan plan;
   if (!PlanFrequencies(model, plan)) return;
@@ -665,6 +676,7 @@ void DynamicAnalysis(AnalysisModel& model) {
       }
       if (pass == 2) continue;
 
+      RecordStiffness(model, n, omega, k);
       SubtractMassInertia(model.mass, omega, k);
       ResponseStep(model, k, omega, n);
       if (!ResponseFinite(model, n)) {

@@ -9,6 +9,12 @@ namespace trema {
 
 void DynamicAnalysis(AnalysisModel& model);
 
+// The refusals the analysis makes before any stiffness work (a gravitational
+// constant that is not positive, a frequency or time-point count beyond the
+// tables), with their messages, for a run that stops after the input (check
+// run). True when the analysis could start.
+bool CheckAnalysisLimits(AnalysisModel& model);
+
 }  // namespace trema
 
 #endif  // TREMA_ANALYSIS_DYNAMIC_ANALYSIS_H_

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "analysis/plot_data.h"
-#include "engine/report_frame.h"
+#include "analysis/results_file.h"
+#include "analysis/solver_status.h"
 #include "numerics/complex_solver.h"
+#include "report/report_frame.h"
 
 namespace trema {
 namespace {
@@ -44,11 +46,13 @@ void HarmonicResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double
     for (auto& f : x) f = Complex(f.real() * omega2, f.imag());
   }
 
+  const std::array<Complex, 6> load = x;
   std::array<Complex, 6 * 8> work{};
   std::array<double, 6> pivots{};
   int ier = 0;
-  LEQ2C(k.data.data(), 6, 6, x.data(), 1, 6, 0, work.data(), pivots.data(), ier, &model.io,
-        model.run.reportChannel);
+  LEQ2C(k.data.data(), 6, 6, x.data(), 1, 6, 0, work.data(), pivots.data(), ier);
+  ReportSolverStatus(model, ier);
+  RecordHarmonicResponse(model, step, load, x);
 
   auto& column = amplitudes[static_cast<std::size_t>(step - 1)];
   for (std::size_t d = 0; d < 6; ++d) column[d] = Modulus(x[d]);
@@ -83,6 +87,7 @@ void HarmonicResponseOutput(AnalysisModel& model) {
     const double motion[6] = {a[0], a[1], a[2], a[3], a[4], a[5]};
     WritePlotMotionRow(model, f, motion);
   }
+  MarkResultsComplete(model);
 }
 
 }  // namespace trema

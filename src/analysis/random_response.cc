@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "analysis/plot_data.h"
-#include "engine/report_frame.h"
+#include "analysis/results_file.h"
+#include "analysis/solver_status.h"
 #include "numerics/complex_solver.h"
+#include "report/report_frame.h"
 
 namespace trema {
 namespace {
@@ -68,8 +70,8 @@ void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /
   std::array<Complex, 6 * 8> work{};
   std::array<double, 6> pivots{};
   int ier = 0;
-  LEQ2C(k.data.data(), 6, 6, h.data(), 6, 6, 0, work.data(), pivots.data(), ier, &model.io,
-        model.run.reportChannel);
+  LEQ2C(k.data.data(), 6, 6, h.data(), 6, 6, 0, work.data(), pivots.data(), ier);
+  ReportSolverStatus(model, ier);
 
   const SpectralMatrix& sf = model.load.randomSpectrum[static_cast<std::size_t>(step - 1)];
   auto H = [&h](int i, int j) { return h[static_cast<std::size_t>(6 * j + i)]; };
@@ -82,6 +84,7 @@ void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /
     }
     column[static_cast<std::size_t>(d)] = sum.real();
   }
+  RecordRandomResponse(model, step, h, sf);
 }
 
 void RandomResponseOutput(AnalysisModel& model) {
@@ -163,6 +166,7 @@ void RandomResponseOutput(AnalysisModel& model) {
       st.peak = st.deviation * st.peakFactor;
     }
     noPeakFactor[static_cast<std::size_t>(d - 1)] = st.noPeakFactor;
+    RecordRandomStatistics(model, d, st.apparentHz, st.peakFactor, st.deviation, st.peak);
     model.io.Write(report, "8X,I3,11X,F8.4,9X,F5.2,5X,E14.4,3X,E14.4,)",
                    {d, st.apparentHz, st.peakFactor, st.deviation, st.peak});
   }
@@ -180,14 +184,15 @@ void RandomResponseOutput(AnalysisModel& model) {
   };
 
   model.io.Write(report,
-                 "/,/,15X,'RESPONSE SPECTRA CURVE OF TRANSLATION (',A5,'/Hz)',/,15X,37(,'-',),/,15X,'FREQUENCY',7X,"
+                 "/,/,15X,'RESPONSE SPECTRA CURVE OF TRANSLATION (',A5,'/(rad/s))',/,15X,37(,'-',),/,15X,'FREQUENCY',7X,"
                  "'X DIR.',12X,'Y DIR.',12X,'Z DIR.',/,15X,'   (Hz)  ',)",
                  {model.units.areaLabel});
   writeCurves(1);
   model.io.Write(report,
-                 "/,/,15X,'RESPONSE SPECTRA CURVE OF ROTATION (rad**2/Hz)',/,15X,34(,'-',),/,15X,'FREQUENCY',4X,"
+                 "/,/,15X,'RESPONSE SPECTRA CURVE OF ROTATION (rad**2/(rad/s))',/,15X,34(,'-',),/,15X,'FREQUENCY',4X,"
                  "'ABOUT X AXIS',6X,'ABOUT Y AXIS',6X,'ABOUT Z AXIS',/,15X,'   (Hz)  ',)");
   writeCurves(4);
+  MarkResultsComplete(model);
 }
 
 }  // namespace trema

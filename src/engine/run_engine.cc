@@ -3,10 +3,14 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "analysis/dynamic_analysis.h"
+#include "analysis/results_file.h"
+#include "engine/diagnostics_file.h"
 #include "input/deck_dispatcher.h"
+#include "input/input_messages.h"
 #include "input/preprocess.h"
 
 namespace trema {
@@ -26,6 +30,11 @@ void WriteStopMessage(AnalysisModel& model) {
   model.io.Write(model.run.reportChannel, "'1',/,/,/,' *** RUN TERMINATED BY ''STOP'' KEYWORD ***'");
 }
 
+// A check run (check=1) ends here, after the input was read and checked.
+void WriteCheckedMessage(AnalysisModel& model) {
+  model.io.Write(model.run.reportChannel, "'1',/,/,/,' *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***'");
+}
+
 RunStageHook stageHook = nullptr;
 
 void EnterStage(std::string_view stage) {
@@ -37,6 +46,7 @@ void RunStages(AnalysisModel& model) {
   RunOptions& run = model.run;
   EnterStage("open");
   OpenRunFiles(model);
+  StartResultsRecord(model);
   if (RunFilesReady(model) && !RefuseInvalidExtensionRecords(model)) {
     EnterStage("preprocess");
     PreprocessDeck(model);
@@ -54,15 +64,26 @@ void RunStages(AnalysisModel& model) {
       CheckInputComplete(model);
       if (run.fatalInputError == 1) {
         WriteFatalErrorMessage(model);
+      } else if (run.extensions.checkOnly) {
+        // The limits the analysis checks before any stiffness work are part
+        // of the check; a refusal ends the report as it would in a full run.
+        if (CheckAnalysisLimits(model)) WriteCheckedMessage(model);
       } else {
         analyse = true;
       }
     }
+    // The diagnostics are complete once the input is read: written before
+    // the analysis, so that a host finds them whatever the analysis does.
+    SettleDiagnostics(model);
+    WriteDiagnosticsFile(model);
     if (analyse) {
       EnterStage("analysis");
       DynamicAnalysis(model);
     }
+  } else {
+    WriteDiagnosticsFile(model);
   }
+  WriteResultsFile(model);
   ReportFailedRunFiles(model);
   // The host waits for this line after every outcome, also when the run
   // files could not all be opened.
@@ -127,13 +148,20 @@ void SetRunDefaults(AnalysisModel& model) {
 }
 
 void CheckInputComplete(AnalysisModel& model) {
-  const int report = model.run.reportChannel;
+  BeginCompletenessCheck(model);
+  constexpr DiagnosticSeverity kError = DiagnosticSeverity::kError;
   if (model.foundation.foundationType == 0 || model.load.loadType == 0 || model.foundation.geometryType == 0) {
     model.run.fatalInputError = 1;
-    model.io.Write(report, "/,/,' INSUFFICIENT INPUT DATA TO COMPLETE RUN',/,' PROGRAM WILL TERMINATE'");
+    std::string missing;
+    if (model.foundation.foundationType == 0 || model.foundation.geometryType == 0) missing += " FOUN";
+    if (model.load.loadType == 0) missing += " LOAD";
+    ReportInputMessage(model, kError, "/,/,' INSUFFICIENT INPUT DATA TO COMPLETE RUN',/,' PROGRAM WILL TERMINATE'",
+                       {}, "the deck needs a FOUN section with its type and geometry and a LOAD section; missing:" +
+                               missing);
   } else if (model.units.gravitySet == 0) {
     model.run.fatalInputError = 1;
-    model.io.Write(report, "/,/,' GRAVITATIONAL CONSTANT NOT SET',/,' PROGRAM WILL TERMINATE'");
+    ReportInputMessage(model, kError, "/,/,' GRAVITATIONAL CONSTANT NOT SET',/,' PROGRAM WILL TERMINATE'", {},
+                       "write GRAV with 9.81 (SI units) or 32.2 (English units)");
   }
 }
 
@@ -145,6 +173,7 @@ void RunEngine(AnalysisModel& model) {
   run.inputChannel = kInputDeckChannel;
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
+  model.diagnostics = InputDiagnostics();
   try {
     RunStages(model);
   } catch (const std::bad_alloc&) {

@@ -437,6 +437,15 @@ void ReportWriter::Backspace(int channel) {
   if (detail::Channel* file = Find(channel)) file->Backspace();
 }
 
+std::size_t ReportWriter::RecordPosition(int channel) const {
+  const detail::Channel* file = Find(channel);
+  return file == nullptr ? 0 : file->position;
+}
+
+std::vector<std::string> ReportWriter::Format(std::string_view layout, std::span<const FieldValue> values) {
+  return RecordWriter(values).Run(Parsed(layout));
+}
+
 void ReportWriter::Rewind(int channel) {
   if (detail::Channel* file = Find(channel)) file->Rewind();
 }

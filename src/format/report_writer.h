@@ -234,6 +234,11 @@ class ReportWriter {
 
   void Backspace(int channel);
   void Rewind(int channel);
+  // Records of `channel` read or written so far (0 for a closed channel or the
+  // console): after a read, the record just read is this number minus one.
+  std::size_t RecordPosition(int channel) const;
+  // The records `values` formatted by `layout` would give, written nowhere.
+  std::vector<std::string> Format(std::string_view layout, std::span<const FieldValue> values);
 
   // Console channel redirection (tests and hosts without a terminal).
   void SetConsoleStreams(std::FILE* in, std::FILE* out);

@@ -2,12 +2,13 @@
 
 #include <vector>
 
-#include "engine/report_frame.h"
 #include "input/foundation_section.h"
 #include "input/gravity_section.h"
+#include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/load_section.h"
 #include "input/soil_section.h"
+#include "report/report_frame.h"
 
 namespace trema {
 
@@ -35,21 +36,24 @@ Owner SubkeywordOwner(int index) {
 }
 
 void ReportMisplacedSubkeyword(AnalysisModel& model, Owner owner, const Cell& word) {
-  const int report = model.run.reportChannel;
+  constexpr DiagnosticSeverity kIgnored = DiagnosticSeverity::kWarning;
   switch (owner) {
     case Owner::kFoundation:
-      model.io.Write(report, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY FOUNDATION',1X,'KEYWORD'", {word});
+      ReportInputMessage(model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY FOUNDATION',1X,'KEYWORD'",
+                         {word}, "write it inside the FOUNDATION section");
       break;
     case Owner::kSoil:
-      model.io.Write(report, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY SOIL KEYWORD'", {word});
+      ReportInputMessage(model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY SOIL KEYWORD'", {word},
+                         "write it inside the SOIL section");
       break;
     case Owner::kLoad:
-      model.io.Write(report, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY LOAD KEYWORD'", {word});
+      ReportInputMessage(model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY LOAD KEYWORD'", {word},
+                         "write it inside the LOAD section");
       break;
     case Owner::kAnySection:
-      model.io.Write(report,
-                     "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY ONE OF','FOU   NDATION, SOIL OR LOAD KEYWORDS'",
-                     {word});
+      ReportInputMessage(model, kIgnored,
+                         "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY ONE OF','FOU   NDATION, SOIL OR LOAD KEYWORDS'",
+                         {word}, "write it inside the FOUNDATION, SOIL or LOAD section");
       break;
     case Owner::kNone:
       break;
@@ -63,7 +67,8 @@ void ReadTitle(AnalysisModel& model, int& status) {
   std::vector<ReadTarget> targets;
   AppendCellTargets(targets, run.title);
   if (model.io.Read(run.inputChannel, "80A1", targets) == ReadOutcome::kEndOfFile) {
-    model.io.Write(run.reportChannel, "/,/,1X,'END OF FILE ENCOUNTERED WHILE READING TITLE'");
+    ReportInputMessage(model, DiagnosticSeverity::kWarning, "/,/,1X,'END OF FILE ENCOUNTERED WHILE READING TITLE'",
+                       {}, "TITL takes the next line of the deck as the title");
     status = -1;
     return;
   }
@@ -80,11 +85,25 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
   for (;;) {
     int index = 0;
     Cell word;
+    BeginKeywordSpan(model);
+    const std::size_t before = model.diagnostics.entries.size();
     ReadKeyword(model, index, status, word);
     if (status == 0) {
-      model.io.Write(run.reportChannel, "/,/,' END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED'");
+      ReportInputMessage(model, DiagnosticSeverity::kError,
+                         "/,/,' END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED'", {},
+                         "the deck ends without RUN: nothing is analysed");
       stopRequested = 1;
       return;
+    }
+    if (index == kKwUnknown) {
+      // What follows an unrecognised keyword is read as keywords until one
+      // is recognised: those messages are its consequences.
+      if (model.diagnostics.entries.size() > before && !model.diagnostics.skipping) {
+        model.diagnostics.entries[before].unknownTopKeyword = true;
+      }
+      model.diagnostics.skipping = true;
+    } else if (index != kKwBlank && SubkeywordOwner(index) == Owner::kNone) {
+      EndSkipping(model);
     }
     switch (index) {
       case kKwUnknown:  // already reported by the keyword read

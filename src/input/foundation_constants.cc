@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "input/physical_limits.h"
 
 namespace trema {
 
@@ -54,39 +56,63 @@ void EchoFootingConstants(AnalysisModel& model) {
 
 void ReadFoundationConstants(AnalysisModel& model) {
   FoundationModel& f = model.foundation;
-  const int report = model.run.reportChannel;
   const int type = f.foundationType;
 
-  if (!(ReadNumber(model, f.cgX) && ReadNumber(model, f.cgY) && ReadNumber(model, f.cgHeight))) {
-    model.io.Write(report,
-                   "/,/,' ERROR ENCOUNTERED WHILE READING CENTRE OF',' GRAVITY VARIABLES',/,' PROGRAM WILL NOT "
-                   "EXECUTE'");
+  bool centreOk = false;
+  {
+    ExpectNumbers record(model, "CONS (centre of gravity x, y, height)", 3);
+    centreOk = ReadNumber(model, f.cgX) && ReadNumber(model, f.cgY) && ReadNumber(model, f.cgHeight);
+  }
+  if (!centreOk) {
+    ReportInputMessage(model, DiagnosticSeverity::kError,
+                       "/,/,' ERROR ENCOUNTERED WHILE READING CENTRE OF',' GRAVITY VARIABLES',/,' PROGRAM WILL NOT "
+                       "EXECUTE'");
     model.run.fatalInputError = 1;
   } else {
     bool readOk = true;
     if (type == kStratumFooting) {
-      readOk = ReadNumber(model, f.stratumEmbedment) && ReadNumber(model, f.stratumDepth);
-      if (readOk) {
+      {
+        ExpectNumbers record(model, "CONS of a stratum (embedment, depth of layer)", 2);
+        readOk = ReadNumber(model, f.stratumEmbedment) && ReadNumber(model, f.stratumDepth);
+      }
+      // The embedment ratios divide by the depth of the layer.
+      if (readOk && CheckPhysical(model, f.stratumDepth, Allowed::kPositive, "DEPTH OF THE STRATUM LAYER", 0)) {
         // Embedment ratios beyond the range of the stratum formulas.
         const double embedmentToRadius = f.stratumEmbedment / f.footingRadius;
         const double embedmentToDepth = f.stratumEmbedment / f.stratumDepth;
         if (embedmentToRadius > 1.5 || embedmentToDepth > 0.75) {
-          model.io.Write(report,
-                         "/,/,1X,'THE STRATUM OPTION IS NOT GOOD FOR THIS CASE',/,1X,'CHECK YOUR E/R,E/H,R/H "
-                         "VALUES'");
+          ReportInputMessage(model, DiagnosticSeverity::kError,
+                             "/,/,1X,'THE STRATUM OPTION IS NOT GOOD FOR THIS CASE',/,1X,'CHECK YOUR E/R,E/H,R/H "
+                             "VALUES'",
+                             {}, "the stratum formulas hold for E/R up to 1.5 and E/H up to 0.75");
           model.run.fatalInputError = 1;
         }
       }
     } else if (type == kPileFoundation || type == kMultilayerFooting) {
-      readOk = ReadNumber(model, f.pileLength) && ReadNumber(model, f.unitWeight) &&
-               ReadNumber(model, f.staticLoad) && ReadNumber(model, f.poissonRatio) &&
-               ReadNumber(model, f.materialDamping) && ReadNumber(model, f.rigidityCoefficient) &&
-               ReadNumber(model, f.youngsModulus);
+      {
+        ExpectNumbers record(model, "CONS of a pile or multilayer body (7 constants)", 7);
+        readOk = ReadNumber(model, f.pileLength) && ReadNumber(model, f.unitWeight) &&
+                 ReadNumber(model, f.staticLoad) && ReadNumber(model, f.poissonRatio) &&
+                 ReadNumber(model, f.materialDamping) && ReadNumber(model, f.rigidityCoefficient) &&
+                 ReadNumber(model, f.youngsModulus);
+      }
+      if (readOk) {
+        const bool pile = type == kPileFoundation;
+        CheckPhysical(model, f.pileLength, Allowed::kPositive, pile ? "PILE LENGTH" : "TOTAL LENGTH OF THE BODY", 6);
+        CheckPhysical(model, f.unitWeight, Allowed::kPositive,
+                      pile ? "UNIT WEIGHT OF THE PILE" : "UNIT WEIGHT OF THE BODY", 5);
+        CheckPhysical(model, f.poissonRatio, Allowed::kPoisson,
+                      pile ? "POISSON'S RATIO OF THE PILE" : "POISSON'S RATIO OF THE BODY", 3);
+        CheckPhysical(model, f.materialDamping, Allowed::kNotNegative,
+                      pile ? "DAMPING RATIO OF THE PILE" : "DAMPING RATIO OF THE BODY", 2);
+        CheckPhysical(model, f.youngsModulus, Allowed::kPositive,
+                      pile ? "YOUNG'S MODULUS OF THE PILE" : "YOUNG'S MODULUS OF THE BODY", 0);
+      }
     }
     if (!readOk) {
-      model.io.Write(report,
-                     "/,/,' ERROR ENCOUNTERED WHILE READING FOUNDATION',' CONSTANTS',/,' PROGRAM WILL NOT "
-                     "EXECUTE'");
+      ReportInputMessage(model, DiagnosticSeverity::kError,
+                         "/,/,' ERROR ENCOUNTERED WHILE READING FOUNDATION',' CONSTANTS',/,' PROGRAM WILL NOT "
+                         "EXECUTE'");
       model.run.fatalInputError = 1;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "input/foundation_constants.h"
 #include "input/geometry.h"
+#include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/mass_section.h"
 #include "input/pile_elements.h"
@@ -71,15 +72,20 @@ class FoundationReader {
 
   // Every error of the section ends it: the message, the refusal and back to
   // the keyword dispatcher, which goes on with the next item of the deck.
-  Step Fail(std::string_view layout, bool withWord) {
+  Step Fail(std::string_view layout, bool withWord, std::string hint = {}) {
     if (withWord) {
-      model_.io.Write(report_, layout, {word_});
+      ReportInputMessage(model_, DiagnosticSeverity::kError, layout, {word_}, std::move(hint));
     } else {
-      model_.io.Write(report_, layout);
+      ReportInputMessage(model_, DiagnosticSeverity::kError, layout, {}, std::move(hint));
     }
-    model_.io.Write(report_, "' PROGRAM WILL NOT EXECUTE'");
+    ContinueInputMessage(model_, "' PROGRAM WILL NOT EXECUTE'");
     model_.run.fatalInputError = 1;
     return Step::kDone;
+  }
+
+  static std::string CountHint(double count, int limit) {
+    return "the count read is " + std::to_string(NearestInt(count)) + "; at most " + std::to_string(limit) +
+           " are allowed";
   }
 
   Step ReadType() {
@@ -148,7 +154,7 @@ class FoundationReader {
     // The per-layer arrays hold 30 layers; the count as read is tested, so
     // 30.2 is refused although it rounds to 30.
     if (layers > static_cast<double>(kMaxLayers)) {
-      return Fail("/,/,1X,'ERROR - NUMBER OF LAYERS EXCEEDS 30'", false);
+      return Fail("/,/,1X,'ERROR - NUMBER OF LAYERS EXCEEDS 30'", false, CountHint(layers, kMaxLayers));
     }
     model_.soil.layerCount = layers;
     if (Echo()) {
@@ -179,12 +185,16 @@ class FoundationReader {
     if (ReadNumber(count) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING NUMBER OF PILES'", false);
     f_.pileCount = count;
     // The per-pile arrays hold 500 piles; the count as read is tested.
-    if (count > static_cast<double>(kMaxPiles)) return Fail("/,/,1X,'ERROR - NUMBER OF PILES EXCEEDS 500'", false);
+    if (count > static_cast<double>(kMaxPiles)) {
+      return Fail("/,/,1X,'ERROR - NUMBER OF PILES EXCEEDS 500'", false, CountHint(count, kMaxPiles));
+    }
 
     const int piles = std::clamp(NearestInt(count), 0, kMaxPiles);
+    ExpectRows(model_, "the number of piles", piles, 3);
     for (int k = 0; k < piles; ++k) {
       const auto i = static_cast<std::size_t>(k);
       double number = 0.0;
+      ExpectNumbers row(model_, "a pile row (number, x, y)", 3);
       if (ReadNumber(number) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE NUMBER'", false);
       double x = 0.0;
       if (ReadNumber(x) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE X-LOCATOR'", false);

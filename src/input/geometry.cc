@@ -3,7 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "input/physical_limits.h"
 
 namespace trema {
 
@@ -36,7 +38,11 @@ void ReadGeometry(AnalysisModel& model) {
 
   if (!rectangle) {
     double radius = 0.0;
-    readOk = ReadNumber(model, radius);
+    {
+      ExpectNumbers record(model, "CIRC (radius)", 1);
+      readOk = ReadNumber(model, radius);
+    }
+    if (readOk) CheckPhysical(model, radius, Allowed::kPositive, "RADIUS OF THE FOUNDATION", 0);
     if (readOk) {
       f.footingRadius = radius;
       if (stratum) {
@@ -49,8 +55,13 @@ void ReadGeometry(AnalysisModel& model) {
       }
     }
   } else {
-    readOk = ReadNumber(model, f.sideA) && ReadNumber(model, f.sideB);
+    {
+      ExpectNumbers record(model, "RECT (sides a, b)", 2);
+      readOk = ReadNumber(model, f.sideA) && ReadNumber(model, f.sideB);
+    }
     if (readOk) {
+      CheckPhysical(model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOUNDATION", 1);
+      CheckPhysical(model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOUNDATION", 0);
       const RectangleRadii r = EquivalentRadii(f.sideA, f.sideB);
       if (stratum) {
         // Horizontal and vertical translation share the area radius, so it
@@ -68,9 +79,9 @@ void ReadGeometry(AnalysisModel& model) {
 
   const int report = model.run.reportChannel;
   if (!readOk) {
-    model.io.Write(report,
-                   "/,1X,' *** BAD DATA IN GEOMETRY DESCRIPTION ***',/,1X,'        - WILL CONTINUE TO PROCESS "
-                   "DATA',/,1X,'     - CANNOT EXECUTE  THIS PROBLEM SET'");
+    ReportInputMessage(model, DiagnosticSeverity::kError,
+                       "/,1X,' *** BAD DATA IN GEOMETRY DESCRIPTION ***',/,1X,'        - WILL CONTINUE TO PROCESS "
+                       "DATA',/,1X,'     - CANNOT EXECUTE  THIS PROBLEM SET'");
     model.run.fatalInputError = 1;
   }
   if (model.run.echoInput != 1) return;

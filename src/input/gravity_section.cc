@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
 
 namespace trema {
@@ -83,7 +84,9 @@ void ReadGravity(AnalysisModel& model) {
   units.gravity = value;
   if (status <= 0) {
     units.gravitySet = 0;
-    model.io.Write(report, "/,/,' ERROR ENCOUNTERED WHILE READING GRAV. CONSTANT',/,' PROGRAM WILL NOT EXECUTE'");
+    ReportInputMessage(model, DiagnosticSeverity::kError,
+                       "/,/,' ERROR ENCOUNTERED WHILE READING GRAV. CONSTANT',/,' PROGRAM WILL NOT EXECUTE'", {},
+                       "GRAV takes one number: 9.81 for SI units, 32.2 for English units");
     model.run.fatalInputError = 1;
     return;
   }

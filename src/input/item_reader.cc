@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "input/input_messages.h"
+
 namespace trema {
 
 namespace {
@@ -28,18 +30,39 @@ int LookUp(const Cell& word, int count) {
   return kKwUnknown;
 }
 
+// A word record holding more after a blank ("FIXE 24"): only the word is
+// read, the rest of its line is lost.
+void NoteTextAfterWord(AnalysisModel& model) {
+  std::size_t index = 0;
+  if (!LastItemIndex(model, index)) return;
+  const std::string& text = model.diagnostics.workItems[index].text;
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string::npos) return;
+  const std::size_t rest = text.find_first_not_of(' ', blank);
+  if (rest == std::string::npos) return;
+  const std::string word = text.substr(0, blank);
+  const std::string after = text.substr(rest);
+  const char c = after.front();
+  const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  NoteInputWarning(model, "TEXT AFTER \"" + word + "\" ON ITS LINE IGNORED - \"" + after + "\"",
+                   number ? "a number on a keyword's line needs a comma before it: \"" + word + ", " + after + "\""
+                          : "only the word is read from this line: put the rest after a $ as a comment");
+}
+
 void ReadWord(AnalysisModel& model, Cell& word, int& status) {
   ReportWriter& io = model.io;
   word = Cell();
   const ReadOutcome outcome = io.Read(model.run.inputChannel, "20A4", {ReadTarget::CellOf(&word)});
   if (outcome == ReadOutcome::kEndOfFile) {
-    io.Write(model.run.reportChannel,
-             "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED WHILE',/,24X,'READING ',I3,"
-             "' ALPHANUMERIC WORDS'",
-             {1});
+    ReportInputMessage(model, DiagnosticSeverity::kUndecided,
+                       "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED WHILE',/,24X,'READING ',I3,"
+                       "' ALPHANUMERIC WORDS'",
+                       {1}, "the deck ends where a keyword is expected: end it with RUN or STOP");
     word = Cell();
     status = 0;
+    return;
   }
+  NoteTextAfterWord(model);
 }
 
 void ReadNumber(AnalysisModel& model, double& number, int& status) {
@@ -51,10 +74,10 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
   if (outcome == ReadOutcome::kEndOfFile) {
     // The end of the items while a number is wanted is reported but left to
     // the caller's next word read: the number is 0 and the status stays 1.
-    io.Write(model.run.reportChannel,
-             "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED','W   HILE READING',/,24X,"
-             "'NUMBER ',I3,' OF ',I3,' NUMBERS TO BE',' REA D'",
-             {1, 1});
+    ReportInputMessage(model, DiagnosticSeverity::kUndecided,
+                       "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED','W   HILE READING',/,24X,"
+                       "'NUMBER ',I3,' OF ',I3,' NUMBERS TO BE',' REA D'",
+                       {1, 1});
     number = 0.0;
     return;
   }
@@ -71,10 +94,16 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
   io.Read(input, "20A4", targets);
   FieldValues values;
   AppendCells(values, line);
-  io.Write(model.run.reportChannel,
-           outOfRange ? "/,/,' *** INPUT ERROR ***    NUMBER OUT OF RANGE - \"',5A4,'\",'"
-                      : "/,/,' *** INPUT ERROR ***    ALPHANUMERIC ENCOUNTERED - \"',5A4,'\",'",
-           values);
+  // The record is shown five cells to a report line; the diagnostic keeps
+  // the lines up to the last that is not blank.
+  std::size_t shown = 5;
+  for (std::size_t k = 5; k < line.size(); ++k) {
+    if (line[k] != Cell()) shown = (k / 5 + 1) * 5;
+  }
+  ReportInputMessage(model, DiagnosticSeverity::kUndecided,
+                     outOfRange ? "/,/,' *** INPUT ERROR ***    NUMBER OUT OF RANGE - \"',5A4,'\",'"
+                                : "/,/,' *** INPUT ERROR ***    ALPHANUMERIC ENCOUNTERED - \"',5A4,'\",'",
+                     values, outOfRange ? "numbers must lie within about 1E-308 to 1E+308" : std::string(), shown);
   // A number out of range is never a keyword: its record stays consumed.
   if (!outOfRange && LookUp(line[0], model.run.keywordCount) != kKwUnknown) io.Backspace(input);
 }
@@ -111,7 +140,21 @@ void ReadKeyword(AnalysisModel& model, int& index, int& status, Cell& word) {
   model.run.keywordCount = kKeywordCount;
   index = LookUp(word, kKeywordCount);
   if (index == kKwUnknown) {
-    model.io.Write(model.run.reportChannel, "/,/,' UNRECOGNIZED KEYWORD - ',A4", {word});
+    std::string hint;
+    std::size_t item = 0;
+    const bool haveItem = LastItemIndex(model, item);
+    const bool numeric = haveItem && !model.diagnostics.workItems[item].text.empty() &&
+                         std::string_view("0123456789+-.").find(model.diagnostics.workItems[item].text[0]) !=
+                             std::string_view::npos;
+    const std::string nearest = numeric ? std::string() : NearestKeyword(word.view());
+    if (haveItem && !numeric) hint = BlankAfterSeparatorHint(model, item);
+    if (hint.empty() && !nearest.empty()) {
+      bool lower = false;
+      for (const char c : word.view()) lower = lower || (c >= 'a' && c <= 'z');
+      hint = lower ? "keywords are written in capitals: " + nearest : "nearest keyword: " + nearest;
+    }
+    ReportInputMessage(model, DiagnosticSeverity::kUndecided, "/,/,' UNRECOGNIZED KEYWORD - ',A4", {word},
+                       std::move(hint));
   }
 }
 

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/fourier_transform.h"
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "numerics/fourier_transform.h"
 
 namespace trema {
 namespace {
@@ -27,7 +28,10 @@ double UncheckedNumber(AnalysisModel& model) {
   return number;
 }
 
-void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run.reportChannel, layout); }
+// Every message of the load section refuses the load description.
+void Report(AnalysisModel& model, const char* layout, std::string hint = {}) {
+  ReportInputMessage(model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
+}
 
 bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
 
@@ -37,7 +41,8 @@ bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
 bool WithinSingleRange(AnalysisModel& model, const double* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (std::isfinite(single(values[i]))) continue;
-    Report(model, "/,1X,'ERROR - LOAD VALUE BEYOND THE SINGLE PRECISION RANGE (3.4E+38)',)");
+    Report(model, "/,1X,'ERROR - LOAD VALUE BEYOND THE SINGLE PRECISION RANGE (3.4E+38)',)",
+           "load values must lie within about 3.4E+38");
     return false;
   }
   return true;
@@ -61,6 +66,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
     return false;
   }
 
+  ExpectNumbers record(model, "HARM (3 frequencies, 6 loads, 3 lever arms, load point switch)", 13);
   if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
   std::array<double, 6> a{};
   for (double& value : a) {
@@ -75,6 +81,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
   double loadPointSwitch = 0.0;
   if (!ReadNumber(model, loadPointSwitch)) return false;
   if (NearestInt(loadPointSwitch) == 1) {
+    ExpectNumbers point(model, "the load point after switch 1 (x, y, z)", 3);
     const double q1 = UncheckedNumber(model);
     const double q2 = UncheckedNumber(model);
     double q3 = 0.0;
@@ -142,15 +149,19 @@ struct History {
 
 bool ReadTransientLoad(AnalysisModel& model) {
   LoadCase& load = model.load;
-  if (!ReadNumbers(model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
+  {
+    ExpectNumbers record(model, "TRAN (points, time step, number of loads)", 3);
+    if (!ReadNumbers(model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
+  }
   const int points = NearestInt(load.transientPointCount);
   const int loads = NearestInt(load.transientLoadCount);
   if (std::isnan(load.transientPointCount) || points < 1 || points > kMaxTransientPoints) {
-    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 1024',)");
+    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 1024',)",
+           "the number of points must lie from 1 to 1024");
     return false;
   }
   if (loads < 0) {
-    Report(model, "/,1X,'ERROR - NUMBER OF LOADS CANNOT BE NEGATIVE',)");
+    Report(model, "/,1X,'ERROR - NUMBER OF LOADS CANNOT BE NEGATIVE',)", "the number of loads must be 0 or more");
     return false;
   }
   const auto n = static_cast<std::size_t>(points);
@@ -159,15 +170,16 @@ bool ReadTransientLoad(AnalysisModel& model) {
   std::vector<History> histories;
   std::array<Complex, kMaxTransientPoints> x{};
   const double inversePoints = 1.0 / static_cast<double>(points);
+  ExpectRows(model, "the number of loads (TRAN)", loads, points + 1);
   for (int l = 0; l < loads; ++l) {
     double codeRead = 0.0;
     if (!ReadNumber(model, codeRead)) return false;
     const int code = NearestInt(codeRead);
     if (code < 1 || code > 6) {
-      model.io.Write(model.run.reportChannel,
-                     "/,1X,'ERROR - LOAD TYPE INDICATOR ( ',I3,' ) CANNOT BE ',/,9X,"
-                     "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
-                     {code});
+      ReportInputMessage(model, DiagnosticSeverity::kError,
+                         "/,1X,'ERROR - LOAD TYPE INDICATOR ( ',I3,' ) CANNOT BE ',/,9X,"
+                         "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
+                         {code}, "the load type code must lie from 1 to 6");
       return false;
     }
     History history;
@@ -220,18 +232,22 @@ std::size_t Location(int i, int j) { return static_cast<std::size_t>(6 * (j - 1)
 
 bool ReadRandomLoad(AnalysisModel& model) {
   LoadCase& load = model.load;
-  if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
-                   load.spectrumCount)) {
-    return false;
+  {
+    ExpectNumbers record(model, "RAND (max and min frequency, points, duration, number of spectra)", 5);
+    if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
+                     load.spectrumCount)) {
+      return false;
+    }
   }
   const int points = NearestInt(load.randomPointCount);
   const int spectra = NearestInt(load.spectrumCount);
   if (std::isnan(load.randomPointCount) || points < 1 || points > kMaxRandomPoints) {
-    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 200',)");
+    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 200',)",
+           "the number of points must lie from 1 to 200");
     return false;
   }
   if (spectra < 0) {
-    Report(model, "/,1X,'ERROR - NUMBER OF SPECTRA CANNOT BE NEGATIVE',)");
+    Report(model, "/,1X,'ERROR - NUMBER OF SPECTRA CANNOT BE NEGATIVE',)", "the number of spectra must be 0 or more");
     return false;
   }
   double divisor = load.randomPointCount - 1.0;
@@ -244,6 +260,7 @@ bool ReadRandomLoad(AnalysisModel& model) {
   std::array<int, 36> givenAt{};
   std::vector<std::array<int, 2>> locations;
   const auto n = static_cast<std::size_t>(points);
+  ExpectRows(model, "the number of spectra (RAND)", spectra, points + 2);
   for (int s = 1; s <= spectra; ++s) {
     double iRead = 0.0;
     double jRead = 0.0;
@@ -252,10 +269,10 @@ bool ReadRandomLoad(AnalysisModel& model) {
     bool inRange = true;
     for (const int index : at) {
       if (index < 1 || index > 6) {
-        model.io.Write(model.run.reportChannel,
-                       "/,1X,'ERROR - LOCATION OF SPECTRA ( ',I3,' ) CANNOT BE ',/,9X,"
-                       "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
-                       {index});
+        ReportInputMessage(model, DiagnosticSeverity::kError,
+                           "/,1X,'ERROR - LOCATION OF SPECTRA ( ',I3,' ) CANNOT BE ',/,9X,"
+                           "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
+                           {index}, "the location of a spectrum must lie from 1 to 6");
         inRange = false;
       }
     }
@@ -319,17 +336,18 @@ void ReadLoadSection(AnalysisModel& model) {
       model.load.loadType = kRandomLoad;
       break;
     default:
-      model.io.Write(model.run.reportChannel, "/,/,' INVALID OR UNRECOGNIZED KEYWORD - ',A4,' FOR LOAD    TYPE',)",
-                     {word});
-      Report(model, kNotExecuted);
+      ReportInputMessage(model, DiagnosticSeverity::kError,
+                         "/,/,' INVALID OR UNRECOGNIZED KEYWORD - ',A4,' FOR LOAD    TYPE',)", {word},
+                         "the load type is HARM, TRAN or RAND");
+      ContinueInputMessage(model, kNotExecuted);
       model.run.fatalInputError = 1;
       return;
   }
 
   ReadKeyword(model, keyword, status, word);
   if (keyword != kKwCons) {
-    Report(model, "/,/,' ''CONSTANT'' KEYWORD MISSING FOR LOAD DESCRIPTION',)");
-    Report(model, kNotExecuted);
+    Report(model, "/,/,' ''CONSTANT'' KEYWORD MISSING FOR LOAD DESCRIPTION',)", "write CONS after the load type");
+    ContinueInputMessage(model, kNotExecuted);
     model.run.fatalInputError = 1;
     return;
   }

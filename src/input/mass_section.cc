@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "input/physical_limits.h"
 
 namespace trema {
 
@@ -26,6 +28,8 @@ void EchoMassTotals(AnalysisModel& model) {
                   m.massIyz, u.massInertiaLabel});
 }
 
+// The component file is listed only and is not part of the deck: its
+// messages are the listing's own, not input diagnostics.
 void ReportUnreadableFile(AnalysisModel& model) {
   model.io.Write(model.run.reportChannel,
                  "/,1X,'*** MASS COMPONENT FILE COULD NOT BE READ - NO COMPONENTS LISTED ***'");
@@ -86,12 +90,24 @@ void ListMassComponents(AnalysisModel& model) {
 
 void ReadMassSection(AnalysisModel& model) {
   MassModel& m = model.mass;
-  const bool readOk = ReadNumber(model, m.massTotal) && ReadNumber(model, m.massIxx) &&
-                      ReadNumber(model, m.massIyy) && ReadNumber(model, m.massIzz) &&
-                      ReadNumber(model, m.massIxy) && ReadNumber(model, m.massIxz) && ReadNumber(model, m.massIyz);
+  bool readOk = false;
+  {
+    ExpectNumbers record(model, "MASS", 7);
+    readOk = ReadNumber(model, m.massTotal) && ReadNumber(model, m.massIxx) && ReadNumber(model, m.massIyy) &&
+             ReadNumber(model, m.massIzz) && ReadNumber(model, m.massIxy) && ReadNumber(model, m.massIxz) &&
+             ReadNumber(model, m.massIyz);
+  }
+  if (readOk) {
+    // The products of inertia may take either sign.
+    CheckPhysical(model, m.massTotal, Allowed::kNotNegative, "MASS OF THE FOUNDATION", 6);
+    CheckPhysical(model, m.massIxx, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IXX", 5);
+    CheckPhysical(model, m.massIyy, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IYY", 4);
+    CheckPhysical(model, m.massIzz, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IZZ", 3);
+  }
   if (!readOk) {
-    model.io.Write(model.run.reportChannel,
-                   "/,/,' ERROR ENCOUNTERED IN FOUNDATION MASS DESCRIPTION',/,' PROGRAM WILL NOT EXECUTE'");
+    ReportInputMessage(model, DiagnosticSeverity::kError,
+                       "/,/,' ERROR ENCOUNTERED IN FOUNDATION MASS DESCRIPTION',/,' PROGRAM WILL NOT EXECUTE'",
+                       {}, "MASS takes 7 numbers: the mass, Ixx, Iyy, Izz, Ixy, Ixz, Iyz");
     model.run.fatalInputError = 1;
   }
   if (model.run.echoInput != 1) return;

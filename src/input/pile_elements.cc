@@ -1,9 +1,12 @@
 #include "input/pile_elements.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "input/physical_limits.h"
 
 namespace trema {
 
@@ -16,14 +19,24 @@ constexpr int kParabolicSoil = 2;
 // first value that cannot be read.
 bool ReadSegment(AnalysisModel& model, std::size_t k, bool layered) {
   FoundationModel& f = model.foundation;
+  ExpectNumbers record(model, layered ? "an ELEM row (layer, thickness, rx, ry, area, Ix, Iy, J)"
+                                      : "ELEM (rx, ry, area, Ix, Iy, J)",
+                       layered ? 8 : 6);
   if (layered) {
     double layerNumber = 0.0;
     if (!ReadNumber(model, layerNumber)) return false;
     if (!ReadNumber(model, model.soil.layerThickness[k])) return false;
   }
-  return ReadNumber(model, f.pileRadiusX[k]) && ReadNumber(model, f.pileRadiusY[k]) &&
-         ReadNumber(model, f.pileArea[k]) && ReadNumber(model, f.pileInertiaX[k]) &&
-         ReadNumber(model, f.pileInertiaY[k]) && ReadNumber(model, f.pileTorsionConst[k]);
+  const bool readOk = ReadNumber(model, f.pileRadiusX[k]) && ReadNumber(model, f.pileRadiusY[k]) &&
+                      ReadNumber(model, f.pileArea[k]) && ReadNumber(model, f.pileInertiaX[k]) &&
+                      ReadNumber(model, f.pileInertiaY[k]) && ReadNumber(model, f.pileTorsionConst[k]);
+  if (!readOk) return false;
+  const std::string segment = layered ? " OF ELEMENT " + std::to_string(k + 1) : std::string(" OF THE PILE");
+  if (layered) CheckPhysical(model, model.soil.layerThickness[k], Allowed::kPositive, "THICKNESS" + segment, 6);
+  CheckPhysical(model, f.pileRadiusX[k], Allowed::kPositive, "RADIUS (X)" + segment, 5);
+  CheckPhysical(model, f.pileRadiusY[k], Allowed::kPositive, "RADIUS (Y)" + segment, 4);
+  CheckPhysical(model, f.pileArea[k], Allowed::kPositive, "SECTION AREA" + segment, 3);
+  return true;
 }
 
 void EchoParabolicElement(AnalysisModel& model) {
@@ -79,8 +92,8 @@ void ReadPileElements(AnalysisModel& model) {
     readOk = ReadSegment(model, 0, false);
   }
   if (!readOk) {
-    model.io.Write(model.run.reportChannel,
-                   "/,/,' ERROR ENCOUNTERED WHILE READING ELEMENT DATA',' PR   OGRAM WILL NOT EXECUTE'");
+    ReportInputMessage(model, DiagnosticSeverity::kError,
+                       "/,/,' ERROR ENCOUNTERED WHILE READING ELEMENT DATA',' PR   OGRAM WILL NOT EXECUTE'");
     model.run.fatalInputError = 1;
   }
 
@@ -117,18 +130,26 @@ void ReadBatteredPiles(AnalysisModel& model) {
     READIT(model, kReadNumber, angle, plane, status);
 
     if (n == 1 && angle == 0.0) {
-      model.io.Write(report,
-                     "/,/,1X,'ANGLE BETWEEN PILE AND VERTICAL IS ZERO,',' THEREFORE THE PILE IS NOT BATTERED.',/,"
-                     "1X,'BATTERED OPTION WILL BE IGNORED.'");
+      ReportInputMessage(model, DiagnosticSeverity::kWarning,
+                         "/,/,1X,'ANGLE BETWEEN PILE AND VERTICAL IS ZERO,',' THEREFORE THE PILE IS NOT BATTERED.',/,"
+                         "1X,'BATTERED OPTION WILL BE IGNORED.'",
+                         {}, "give the angle between the pile and the vertical in degrees, or leave BATT out");
       f.batteredOn = 0;
       return;
     }
     const bool inXz = plane.view() == "XZ  ";
     const bool inYz = plane.view() == "YZ  ";
     if (!inXz && !inYz) {
-      model.io.Write(report,
-                     "/,/,1X,'UNRECOGNIZED PLANE',A4,'FOR BATTERED PILES',/,1X,'BATTERED OPTION WILL BE IGNORED.'",
-                     {plane});
+      // The plane is the item before the angle.
+      std::size_t last = 0;
+      const std::size_t planeItem = LastItemIndex(model, last) && last > 0 ? last - 1 : static_cast<std::size_t>(-1);
+      const FieldValue values[] = {plane};
+      ReportItemMessage(model, DiagnosticSeverity::kWarning, planeItem,
+                        "/,/,1X,'UNRECOGNIZED PLANE',A4,'FOR BATTERED PILES',/,1X,'BATTERED OPTION WILL BE IGNORED.'",
+                        values, [&] {
+                          std::string hint = BlankAfterSeparatorHint(model, planeItem);
+                          return hint.empty() ? std::string("the plane of a battered pile is XZ or YZ") : hint;
+                        }());
       f.batteredOn = 0;
       return;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "input/input_messages.h"
+
 namespace trema {
 
 namespace {
@@ -46,29 +48,60 @@ bool CodeValue(char c, int& value) {
 // Writes characters [first, last] of `text` as 80-column records of the
 // scratch file (a longer segment goes on over following records); nothing
 // when the range is empty.
-void WriteSegment(AnalysisModel& model, const std::string& text, int first, int last) {
+// An expanded deck line with the deck column (1-based) of each character.
+struct ExpandedLine {
+  std::string text;
+  std::vector<int> columns;
+  int line = 0;
+};
+
+bool IsSeparator(char c) { return c == ',' || c == '*' || c == '='; }
+
+// Writes characters [first, last] of `e` as 80-column records of the
+// scratch file (a longer segment goes on over following records); nothing
+// when the range is empty. The origin of each record goes to the side table.
+void WriteSegment(AnalysisModel& model, const ExpandedLine& e, int first, int last) {
   if (last < first) return;
   FieldValues values;
   values.reserve(static_cast<std::size_t>(last - first + 1));
-  for (int k = first; k <= last; ++k) values.emplace_back(Cell::FromChar(text[static_cast<std::size_t>(k)]));
+  for (int k = first; k <= last; ++k) values.emplace_back(Cell::FromChar(e.text[static_cast<std::size_t>(k)]));
   model.io.Write(model.run.scratchChannel, "80A1", values);
+  for (int start = first; start <= last; start += kLineColumns) {
+    ScratchOrigin origin;
+    origin.line = e.line;
+    origin.afterSeparator = start == first && first > 0 && IsSeparator(e.text[static_cast<std::size_t>(first - 1)]);
+    for (int k = start; k <= last && k < start + kLineColumns; ++k) {
+      origin.columns.push_back(e.columns[static_cast<std::size_t>(k)]);
+    }
+    model.diagnostics.scratchItems.push_back(std::move(origin));
+  }
 }
 
-void WriteCodeValue(AnalysisModel& model, int value) {
+// Writes the value of a code letter (or of an asterisk) at expanded index `at`.
+void WriteCodeValue(AnalysisModel& model, const ExpandedLine& e, int at, int value) {
   model.io.Write(model.run.scratchChannel, "I4", {value});
+  ScratchOrigin origin;
+  origin.line = e.line;
+  origin.columns.assign(kLineColumns, e.columns[static_cast<std::size_t>(at)]);
+  origin.codeText = std::string(1, e.text[static_cast<std::size_t>(at)]);
+  model.diagnostics.scratchItems.push_back(std::move(origin));
 }
 
 // Expands the counted columns [0, last] of one deck line: repeat groups
 // `d(...)` are placed d times, each copy followed by a comma. Stops at the
 // 500th character placed and reports the truncation with the deck line.
-std::string ExpandLine(AnalysisModel& model, const Line& line, const std::array<char, kLineColumns>& c,
-                       int last) {
-  std::string expanded;
+ExpandedLine ExpandLine(AnalysisModel& model, const Line& line, const std::array<char, kLineColumns>& c,
+                        int last, int lineNumber) {
+  ExpandedLine result;
+  result.line = lineNumber;
+  std::string& expanded = result.text;
   expanded.reserve(detail::kExpandedLineLength);
   bool cut = false;
-  // Places one character; false once the line is full.
-  auto place = [&](char ch) {
+  // Places one character, taken from deck column `from` (0-based); false
+  // once the line is full.
+  auto place = [&](char ch, int from) {
     expanded.push_back(ch);
+    result.columns.push_back(from + 1);
     if (static_cast<int>(expanded.size()) >= detail::kExpandedLineLength) {
       cut = true;
       return false;
@@ -85,6 +118,7 @@ std::string ExpandLine(AnalysisModel& model, const Line& line, const std::array<
       // let a blank in front of it separate the copies from what precedes.
       const int count = before - '0';
       expanded.pop_back();
+      result.columns.pop_back();
       if (!expanded.empty() && expanded.back() == ' ') expanded.back() = ',';
       int close = -1;
       for (int k = i + 1; k <= last; ++k) {
@@ -95,39 +129,41 @@ std::string ExpandLine(AnalysisModel& model, const Line& line, const std::array<
       }
       const int textLast = close < 0 ? last : close - 1;
       for (int copy = 0; copy < count && !cut; ++copy) {
-        for (int k = i + 1; k <= textLast && !cut; ++k) place(c[static_cast<std::size_t>(k)]);
-        if (!cut) place(',');
+        for (int k = i + 1; k <= textLast && !cut; ++k) place(c[static_cast<std::size_t>(k)], k);
+        if (!cut) place(',', close < 0 ? last : close);
       }
       if (close < 0) break;
       i = close + 1;
       continue;
     }
-    place(ch);
+    place(ch, i);
     ++i;
   }
 
   if (cut) {
     FieldValues values;
     AppendCells(values, line);
-    model.io.Write(model.run.reportChannel,
-                   "/,/,/,'***   INPUT DATA RECORD TOO LONG DUE TO REPEAT ','   FEATURE   ***',/,/,1X,"
-                   "'***   DATA TRUNCATED ON THE FOLLOWING LINE    ***',/,/,1X,132A1,/,1X,132A1,/,/,/",
-                   values);
+    // The truncated copies are lost: the run goes on with what was placed.
+    ReportDeckMessage(model, DiagnosticSeverity::kWarning, lineNumber, 1,
+                      "/,/,/,'***   INPUT DATA RECORD TOO LONG DUE TO REPEAT ','   FEATURE   ***',/,/,1X,"
+                      "'***   DATA TRUNCATED ON THE FOLLOWING LINE    ***',/,/,1X,132A1,/,1X,132A1,/,/,/",
+                      values, "repeat groups expand this line beyond 500 characters: split it over several lines");
   }
-  return expanded;
+  return result;
 }
 
 // Splits an expanded line at , * = and at code letters standing alone, and
 // writes the segments and code values to the scratch file.
-void SplitIntoSegments(AnalysisModel& model, std::string& e) {
-  const int n = static_cast<int>(e.size());
-  auto at = [&](int k) -> char& { return e[static_cast<std::size_t>(k)]; };
+void SplitIntoSegments(AnalysisModel& model, ExpandedLine& line) {
+  const ExpandedLine& e = line;
+  const int n = static_cast<int>(line.text.size());
+  auto at = [&](int k) -> char& { return line.text[static_cast<std::size_t>(k)]; };
   int start = 0;
   for (int j = 0; j < n; ++j) {
     const char ch = at(j);
     if (ch == ',' || ch == '*' || ch == '=') {
       WriteSegment(model, e, start, j - 1);
-      if (ch == '*') WriteCodeValue(model, -999);
+      if (ch == '*') WriteCodeValue(model, e, j, -999);
       start = j + 1;
       continue;
     }
@@ -142,14 +178,41 @@ void SplitIntoSegments(AnalysisModel& model, std::string& e) {
       value = 0;
     }
     WriteSegment(model, e, start, j - 1);
-    WriteCodeValue(model, value);
+    WriteCodeValue(model, e, j, value);
     start = j + 1;
   }
   WriteSegment(model, e, start, n - 1);
 }
 
+// Where the scratch record being split came from (nothing known when the
+// scratch file was not written by pass A of this run).
+struct RecordOrigin {
+  const ScratchOrigin* origin = nullptr;
+};
+
 void WriteText(AnalysisModel& model, const std::string& text) {
   model.io.Write(model.run.workChannel, "A", {text});
+}
+
+// Side-table entry of the work record just written from columns
+// [start, end) of the scratch record.
+void NoteItem(AnalysisModel& model, const RecordOrigin& from, const std::array<char, kLineColumns>& c, int start,
+              int end) {
+  ItemPosition item;
+  std::string text(c.begin() + start, c.begin() + end);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (from.origin != nullptr) {
+    const ScratchOrigin& o = *from.origin;
+    item.line = o.line;
+    if (static_cast<std::size_t>(start) < o.columns.size()) item.column = o.columns[static_cast<std::size_t>(start)];
+    if (!o.codeText.empty()) text = o.codeText;
+    // A word at the start of a segment that follows a separator after blanks.
+    int first = 0;
+    while (first < kLineColumns && c[static_cast<std::size_t>(first)] == ' ') ++first;
+    item.blankAfterSeparator = o.afterSeparator && first > 0 && start == first;
+  }
+  item.text = std::move(text);
+  model.diagnostics.workItems.push_back(std::move(item));
 }
 
 // Writes one number of a scratch record in the form the numeric field reads:
@@ -166,7 +229,7 @@ void WriteNumber(AnalysisModel& model, const std::string& number, bool hasExpone
 // One scratch record into the work file: a word record unchanged, a record
 // of numbers one number per record; at a character that cannot stand in a
 // number the rest of the record goes on as one record.
-void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c) {
+void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c, const RecordOrigin& from) {
   int first = -1;
   for (int i = 0; i < kLineColumns - 1; ++i) {
     if (c[static_cast<std::size_t>(i)] != ' ') {
@@ -178,6 +241,7 @@ void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c) 
   const char lead = c[static_cast<std::size_t>(first)];
   if (!IsDigit(lead) && lead != '+' && lead != '-' && lead != '.') {
     WriteText(model, std::string(c.begin(), c.end()));
+    NoteItem(model, from, c, first, kLineColumns);
     return;
   }
   int i = first;
@@ -193,6 +257,7 @@ void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c) 
                            (ch == '-' && (i == start || c[static_cast<std::size_t>(i - 1)] == 'E'));
       if (!allowed) {
         WriteText(model, std::string(c.begin() + start, c.end()));
+        NoteItem(model, from, c, start, kLineColumns);
         return;
       }
       hasExponent = hasExponent || ch == 'E';
@@ -200,6 +265,7 @@ void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c) 
       ++i;
     }
     WriteNumber(model, std::string(c.begin() + start, c.begin() + i), hasExponent, hasPoint);
+    NoteItem(model, from, c, start, i);
   }
 }
 
@@ -210,8 +276,11 @@ namespace detail {
 void PreprocessPassA(AnalysisModel& model) {
   ReportWriter& io = model.io;
   io.Rewind(model.run.scratchChannel);
+  model.diagnostics.scratchItems.clear();
   Line line;
+  int lineNumber = 0;
   while (ReadLine(io, model.run.inputChannel, line)) {
+    ++lineNumber;
     const std::array<char, kLineColumns> c = Characters(line);
     // A comment runs from the first $ to the end of the line.
     int counted = kLineColumns;
@@ -229,7 +298,7 @@ void PreprocessPassA(AnalysisModel& model) {
       }
     }
     if (last < 0) continue;
-    std::string expanded = ExpandLine(model, line, c, last);
+    ExpandedLine expanded = ExpandLine(model, line, c, last, lineNumber);
     SplitIntoSegments(model, expanded);
   }
 }
@@ -238,15 +307,26 @@ void PreprocessPassB(AnalysisModel& model) {
   ReportWriter& io = model.io;
   io.Rewind(model.run.scratchChannel);
   io.Rewind(model.run.workChannel);
+  model.diagnostics.workItems.clear();
+  const std::vector<ScratchOrigin>& origins = model.diagnostics.scratchItems;
   Line line;
-  while (ReadLine(io, model.run.scratchChannel, line)) SplitRecord(model, Characters(line));
+  std::size_t record = 0;
+  while (ReadLine(io, model.run.scratchChannel, line)) {
+    RecordOrigin from;
+    if (record < origins.size()) from.origin = &origins[record];
+    ++record;
+    SplitRecord(model, Characters(line), from);
+  }
 }
 
 }  // namespace detail
 
 void PreprocessDeck(AnalysisModel& model) {
+  model.diagnostics = InputDiagnostics();
   detail::PreprocessPassA(model);
   detail::PreprocessPassB(model);
+  model.diagnostics.scratchItems.clear();
+  model.diagnostics.scratchItems.shrink_to_fit();
   ReportWriter& io = model.io;
   io.Rewind(model.run.workChannel);
   io.Rewind(model.run.scratchChannel);

@@ -1,8 +1,11 @@
 #include "input/side_layers_section.h"
 
 #include <cmath>
+#include <string>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "input/physical_limits.h"
 #include "input/soil_factors.h"
 
 namespace trema {
@@ -33,9 +36,9 @@ void ReadSideLayers(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   const int report = model.run.reportChannel;
   const auto readError = [&] {
-    model.io.Write(report,
-                   "/,/,' ERROR ENCOUNTERED WHILE READING EMBEDDED OR',' ISO   LATION DATA',/,"
-                   "' PROGRAM WILL IGNORE THESE',' OPTIONS'");
+    ReportInputMessage(model, DiagnosticSeverity::kWarning,
+                       "/,/,' ERROR ENCOUNTERED WHILE READING EMBEDDED OR',' ISO   LATION DATA',/,"
+                       "' PROGRAM WILL IGNORE THESE',' OPTIONS'");
     DropEmbedment(soil);
   };
 
@@ -46,9 +49,12 @@ void ReadSideLayers(AnalysisModel& model) {
   }
   const int n = std::isnan(count) ? -1 : NearestInt(count);
   if (n < 0 || n > kMaxSideLayers) {
-    model.io.Write(report,
-                   "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,"
-                   "' EMBEDDED OPTION IGNORED - PROGRAM WILL NOT EXECUTE'");
+    ReportInputMessage(model, DiagnosticSeverity::kError,
+                       "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,"
+                       "' EMBEDDED OPTION IGNORED - PROGRAM WILL NOT EXECUTE'",
+                       {},
+                       "the count read is " + (std::isnan(count) ? std::string("not a number") : std::to_string(n)) +
+                           "; it must lie from 0 to 30");
     DropEmbedment(soil);
     model.run.fatalInputError = 1;
     return;
@@ -59,17 +65,33 @@ void ReadSideLayers(AnalysisModel& model) {
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     double layerNumber = 0.0;
-    if (!ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
-                     soil.sidePoisson[k], soil.sideDamping[k])) {
+    bool readOk = false;
+    {
+      ExpectNumbers record(model, "a side layer (number, thickness, Vs, unit weight, Poisson's ratio, damping)", 6);
+      readOk = ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+                           soil.sidePoisson[k], soil.sideDamping[k]);
+    }
+    if (!readOk) {
       readError();
       return;
     }
+    const std::string layer = "SIDE LAYER " + std::to_string(i + 1);
+    CheckPhysical(model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
+    CheckSoilLayer(model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
     if (sideCap) {
-      if (!ReadNumbers(model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
-                       soil.sideWeakThickness[k])) {
+      {
+        ExpectNumbers record(model, "a side-cap zone (ratio, Poisson's ratio, damping, thickness)", 4);
+        readOk = ReadNumbers(model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
+                             soil.sideWeakThickness[k]);
+      }
+      if (!readOk) {
         readError();
         return;
       }
+      CheckPhysical(model, soil.sideWeakPoisson[k], Allowed::kPoisson,
+                    "POISSON'S RATIO OF THE SIDE-CAP ZONE OF " + layer, 2);
+      CheckPhysical(model, soil.sideWeakDamping[k], Allowed::kNotNegative,
+                    "DAMPING RATIO OF THE SIDE-CAP ZONE OF " + layer, 1);
     } else {
       soil.sideWeakModulusRatio[k] = 1.0;
       soil.sideWeakPoisson[k] = soil.sidePoisson[k];

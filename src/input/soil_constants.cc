@@ -1,8 +1,11 @@
 #include "input/soil_constants.h"
 
 #include <cmath>
+#include <string>
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "input/physical_limits.h"
 #include "input/side_layers_section.h"
 #include "input/soil_factors.h"
 
@@ -30,10 +33,17 @@ enum class Outcome { kDone, kReadFailed, kRefused };
 
 void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run.reportChannel, layout); }
 
-void Refuse(AnalysisModel& model, const char* layout) {
-  Report(model, layout);
+void Refuse(AnalysisModel& model, const char* layout, std::string hint = {}) {
+  ReportInputMessage(model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
   model.run.fatalInputError = 1;
 }
+
+std::string CountHint(double count, int low, int high) {
+  const std::string read = std::isnan(count) ? std::string("not a number") : std::to_string(NearestInt(count));
+  return "the count read is " + read + "; it must lie from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+std::string Numbered(const char* what, int i) { return std::string(what) + " " + std::to_string(i); }
 
 // A count read from the deck that must lie in [low, high] (NaN never does).
 bool CountInRange(double count, int low, int high) {
@@ -52,7 +62,8 @@ struct WeakZoneFields {
 
 // With WEAK reads ratio, Poisson's ratio, damping and thickness ratio (a ratio
 // above 0.999 cancels the thickness); without WEAK gives the layer's defaults.
-bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson, double layerDamping) {
+bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson, double layerDamping,
+                  const std::string& layer) {
   if (model.soil.weakZoneOn == 0) {
     zone.ratio = 1.0;
     zone.poisson = layerPoisson;
@@ -60,7 +71,12 @@ bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson
     zone.thickness = 0.0;
     return true;
   }
-  if (!ReadNumbers(model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
+  {
+    ExpectNumbers record(model, "a weakened zone (ratio, Poisson's ratio, damping, thickness)", 4);
+    if (!ReadNumbers(model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
+  }
+  CheckPhysical(model, zone.poisson, Allowed::kPoisson, "POISSON'S RATIO OF THE WEAKENED ZONE OF " + layer, 2);
+  CheckPhysical(model, zone.damping, Allowed::kNotNegative, "DAMPING RATIO OF THE WEAKENED ZONE OF " + layer, 1);
   if (zone.ratio > kFullModulusRatio) zone.thickness = 0.0;
   return true;
 }
@@ -84,9 +100,13 @@ bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
 
 Outcome ReadStratumConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
-  if (!ReadNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
-    return Outcome::kReadFailed;
+  {
+    ExpectNumbers record(model, "the stratum soil (Vs, unit weight, Poisson's ratio, damping)", 4);
+    if (!ReadNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
+      return Outcome::kReadFailed;
+    }
   }
+  CheckSoilLayer(model, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping, "THE STRATUM", 0);
   ApplySoilFactors(model.run.extensions, soil.stratumVs, soil.stratumDamping);
   if (Echoing(model)) {
     model.io.Write(model.run.reportChannel, kStratumEcho,
@@ -102,9 +122,13 @@ Outcome ReadStratumConstants(AnalysisModel& model) {
 Outcome ReadParabolicConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   FoundationModel& pile = model.foundation;
-  if (!ReadNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
-    return Outcome::kReadFailed;
+  {
+    ExpectNumbers record(model, "the parabolic soil (Vs at the tip, unit weight, Poisson's ratio, damping)", 4);
+    if (!ReadNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
+      return Outcome::kReadFailed;
+    }
   }
+  CheckSoilLayer(model, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0], "THE SOIL", 0);
   ApplySoilFactors(model.run.extensions, soil.tipVs, soil.layerDamping[0]);
   if (Echoing(model)) {
     model.io.Write(model.run.reportChannel, kStratumEcho,
@@ -150,7 +174,12 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
   double poisson = 0.0;
   double damping = 0.0;
   double thickness = 0.0;
-  if (!ReadNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
+  {
+    ExpectNumbers record(model, "a weakened zone (ratio, Poisson's ratio, damping, thickness)", 4);
+    if (!ReadNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
+  }
+  CheckPhysical(model, poisson, Allowed::kPoisson, "POISSON'S RATIO OF THE WEAKENED ZONE", 2);
+  CheckPhysical(model, damping, Allowed::kNotNegative, "DAMPING RATIO OF THE WEAKENED ZONE", 1);
   ApplySoilDampingFactor(model.run.extensions, damping);
   soil.weakModulusRatio.fill(ratio);
   soil.weakPoisson.fill(poisson);
@@ -187,13 +216,18 @@ bool ReadLayerWithWeakZone(AnalysisModel& model, int i) {
   SoilProfile& soil = model.soil;
   const auto k = static_cast<std::size_t>(i - 1);
   double layerNumber = 0.0;
-  if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
-                   soil.layerDamping[k])) {
-    return false;
+  {
+    ExpectNumbers record(model, "a soil layer (number, Vs, unit weight, Poisson's ratio, damping)", 5);
+    if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+                     soil.layerDamping[k])) {
+      return false;
+    }
   }
+  const std::string layer = Numbered("SOIL LAYER", i);
+  CheckSoilLayer(model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k], layer, 0);
   return ReadWeakZone(model,
                       {soil.weakModulusRatio[k], soil.weakPoisson[k], soil.weakDamping[k], soil.weakThickness[k]},
-                      soil.layerPoisson[k], soil.layerDamping[k]);
+                      soil.layerPoisson[k], soil.layerDamping[k], layer);
 }
 
 Outcome ReadLayeredPileConstants(AnalysisModel& model) {
@@ -201,10 +235,12 @@ Outcome ReadLayeredPileConstants(AnalysisModel& model) {
   soil.columnModulusFactor.fill(1.0);
   soil.columnDampingFactor.fill(1.0);
   if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
-    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
+    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
+           CountHint(soil.layerCount, 1, kMaxLayers));
     return Outcome::kRefused;
   }
   const int n = NearestInt(soil.layerCount);
+  ExpectRows(model, "the number of layers (LAYE)", n, soil.weakZoneOn != 0 ? 9 : 5);
   for (int i = 1; i <= n; ++i) {
     if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
   }
@@ -226,7 +262,8 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
   if (!ReadNumber(model, count)) return Outcome::kReadFailed;
   if (!CountInRange(count, 0, kMaxSideLayers)) {
     soil.sideLayerCount = 0.0;
-    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
+    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
+           CountHint(count, 0, kMaxSideLayers));
     return Outcome::kRefused;
   }
   soil.sideLayerCount = count;
@@ -235,14 +272,20 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     double layerNumber = 0.0;
-    if (!ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
-                     soil.sidePoisson[k], soil.sideDamping[k])) {
-      return Outcome::kReadFailed;
+    {
+      ExpectNumbers record(model, "a side layer (number, thickness, Vs, unit weight, Poisson's ratio, damping)", 6);
+      if (!ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+                       soil.sidePoisson[k], soil.sideDamping[k])) {
+        return Outcome::kReadFailed;
+      }
     }
+    const std::string layer = Numbered("SIDE LAYER", i + 1);
+    CheckPhysical(model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
+    CheckSoilLayer(model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
     if (!ReadWeakZone(model,
                       {soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
                        soil.sideWeakThickness[k]},
-                      soil.sidePoisson[k], soil.sideDamping[k])) {
+                      soil.sidePoisson[k], soil.sideDamping[k], layer)) {
       return Outcome::kReadFailed;
     }
   }
@@ -269,7 +312,8 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
   if (!ReadNumber(model, count)) return Outcome::kReadFailed;
   if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
     soil.adjacentLayerCount = 0.0;
-    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)");
+    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
+           CountHint(soil.layerCount, 1, kMaxLayers));
     return Outcome::kRefused;
   }
   const int total = NearestInt(soil.layerCount);
@@ -277,7 +321,8 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
     soil.adjacentLayerCount = 0.0;
     Refuse(model,
            "/,/,1X,'ERROR - NUMBER OF ADJACENT LAYERS MUST BE FROM 0 TO',' THE NUMBER OF LAYERS',/,"
-           "' PROGRAM WILL NOT EXECUTE',)");
+           "' PROGRAM WILL NOT EXECUTE',)",
+           CountHint(count, 0, total));
     return Outcome::kRefused;
   }
   soil.adjacentLayerCount = count;
@@ -288,10 +333,18 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
   for (int i = adjacent + 1; i <= total; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     double layerNumber = 0.0;
-    if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
-                     soil.layerDamping[k], soil.columnModulusFactor[k], soil.columnDampingFactor[k])) {
-      return Outcome::kReadFailed;
+    {
+      ExpectNumbers record(model,
+                           "a soil layer below the foundation (number, Vs, unit weight, Poisson's ratio, damping, "
+                           "modulus ratio, damping ratio)",
+                           7);
+      if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+                       soil.layerDamping[k], soil.columnModulusFactor[k], soil.columnDampingFactor[k])) {
+        return Outcome::kReadFailed;
+      }
     }
+    CheckSoilLayer(model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k],
+                   Numbered("SOIL LAYER", i), 2);
     soil.weakModulusRatio[k] = 1.0;
     soil.weakPoisson[k] = soil.layerPoisson[k];
     soil.weakDamping[k] = soil.layerDamping[k];
@@ -352,7 +405,8 @@ void ReadSoilConstants(AnalysisModel& model) {
     default:
       Refuse(model,
              "/,/,' THE FOUNDATION TYPE HAS NOT BEEN ESTABLISHED',/,"
-             "'    THE PROGRAM SHOULD NEVER ENCOUNTER THIS ERROR (SOLCST)',)");
+             "'    THE PROGRAM SHOULD NEVER ENCOUNTER THIS ERROR (SOLCST)',)",
+             "write the FOUNDATION section before the SOIL section");
       return;
   }
   if (outcome == Outcome::kReadFailed) {
@@ -363,15 +417,25 @@ void ReadSoilConstants(AnalysisModel& model) {
 void ReadSoilBelow(AnalysisModel& model) {
   const int type = model.foundation.foundationType;
   if (type == kStratumFooting) {
-    Report(model,
-           "/,/,/,/,1X,'INVALID KEYWORD FOR THIS TYPE OF FOUNDATION - ','KEYWORD -BELOW- IGNORED.',)");
+    ReportInputMessage(model, DiagnosticSeverity::kWarning,
+                       "/,/,/,/,1X,'INVALID KEYWORD FOR THIS TYPE OF FOUNDATION - ','KEYWORD -BELOW- IGNORED.',)",
+                       {}, "a stratum footing takes no BELO");
     return;
   }
   double vs = 0.0;
   double unitWeight = 0.0;
   double poisson = 0.0;
   double damping = 0.0;
-  if (!ReadNumbers(model, vs, unitWeight, poisson, damping)) {
+  bool readOk = false;
+  {
+    ExpectNumbers record(model, "BELO (Vs, unit weight, Poisson's ratio, damping)", 4);
+    readOk = ReadNumbers(model, vs, unitWeight, poisson, damping);
+  }
+  if (readOk) {
+    CheckSoilLayer(model, unitWeight, poisson, damping,
+                   type == kHalfSpaceFooting ? "THE HALF-SPACE" : "THE SOIL BELOW", 0);
+  }
+  if (!readOk) {
     Report(model, "/,)");
     Refuse(model,
            "/,1X,' *** BAD DATA IN SOIL DESCRIPTION BELOW PILE ***',/,1X,'     - WILL CONTINUE TO PROCESS DATA',/,"

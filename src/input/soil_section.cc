@@ -1,5 +1,6 @@
 #include "input/soil_section.h"
 
+#include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/side_layers_section.h"
 #include "input/soil_constants.h"
@@ -9,7 +10,7 @@ namespace trema {
 namespace {
 
 void Fatal(AnalysisModel& model, const char* layout) {
-  model.io.Write(model.run.reportChannel, layout);
+  ReportInputMessage(model, DiagnosticSeverity::kError, layout);
   model.run.fatalInputError = 1;
 }
 
@@ -89,9 +90,10 @@ void ReadSoilSection(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   if (soil.sideCapOn != 0 && soil.embedded == 0) {
     soil.sideCapOn = 0;
-    model.io.Write(model.run.reportChannel,
-                   "/,/,' SIDE-CAP KEYWORD WAS INPUT WITHOUT THE EMBEDDED',"
-                   "' KEYWORD - THE SIDE-CAP OPTION WILL BE IGNORED',)");
+    ReportInputMessage(model, DiagnosticSeverity::kWarning,
+                       "/,/,' SIDE-CAP KEYWORD WAS INPUT WITHOUT THE EMBEDDED',"
+                       "' KEYWORD - THE SIDE-CAP OPTION WILL BE IGNORED',)",
+                       {}, "SIDE takes effect with EMBE and its side layers");
   }
 }
 

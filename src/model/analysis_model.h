@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/report_writer.h"
+#include "model/input_diagnostics.h"
 #include "model/numbers.h"
 
 namespace trema {
@@ -316,6 +317,28 @@ inline std::size_t PairIndex(int i, int j, int n) {
   return ii * nn - ii * (ii + 1) / 2 + (jj - ii - 1);
 }
 
+// The raw results kept for the results file (results=FILE): the dynamic
+// stiffness of every analysed frequency and the response of the load type, in
+// full precision. Filled only when a results file is named; 1-based steps are
+// stored at index step - 1.
+struct ResultsRecord {
+  bool active = false;    // a results file is named
+  bool complete = false;  // the response output of the load type ran
+  std::vector<double> omega;                    // rad/s, as the stiffness was computed
+  std::vector<ImpedanceMatrix> stiffness;       // before the mass term is subtracted
+  std::vector<std::array<Complex, 6>> load;     // harmonic: load vector; transient: load spectrum
+  std::vector<std::array<Complex, 6>> response; // harmonic: amplitudes; transient: response spectrum
+  std::vector<SpectralMatrix> randomLoad;       // random: load spectral matrix
+  std::vector<SpectralMatrix> randomResponse;   // random: response spectral matrix
+  // Transient: the time of every row and the six load and response histories.
+  std::vector<double> time;
+  std::vector<std::array<double, 6>> loadHistory;
+  std::vector<std::array<double, 6>> responseHistory;
+  // Random: apparent frequency (Hz), peak factor, standard deviation and peak
+  // of each motion, as the statistics table gives them.
+  std::array<std::array<double, 4>, 6> statistics{};
+};
+
 // How the analysis is executed. Never read from the deck: every choice gives
 // the same report and plot data file.
 struct ExecutionOptions {
@@ -336,6 +359,9 @@ struct AnalysisModel {
   MassModel mass;
   UnitSystem units;
   AnalysisTables tables;
+  ResultsRecord results;
+  // Deck positions of the work file's items and the input messages.
+  InputDiagnostics diagnostics;
   // The run files, on their fixed channels.
   ReportWriter io;
 };

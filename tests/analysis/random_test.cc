@@ -206,7 +206,7 @@ TEST(RandomResponseOutput, CurvesInHzInReportAndRadPerSecondInPlot) {
     EXPECT_EQ(Numbers(plot[4])[0], 5.0);
 
     const std::string report = files.Report();
-    EXPECT_TRUE(testing::HasLine(report, "               RESPONSE SPECTRA CURVE OF TRANSLATION (m**2 /Hz)"));
+    EXPECT_TRUE(testing::HasLine(report, "               RESPONSE SPECTRA CURVE OF TRANSLATION (m**2 /(rad/s))"));
     const double hz = 1000.0 * 0.5 / c.pi;
     char expected[64];
     std::snprintf(expected, sizeof expected, "%22.4f", hz);
@@ -253,7 +253,7 @@ TEST(RandomResponse, WholeRunOfVerticalForceSpectrum) {
   EXPECT_TRUE(testing::HasLine(run.progress, "** OUTPUT FOR RANDOM VIBRATION **"));
   EXPECT_TRUE(testing::HasLine(run.report,
                                "          1             0.0000          0.00         0.0000E+00       0.0000E+00"));
-  EXPECT_EQ(testing::Count(run.report, "RESPONSE SPECTRA CURVE OF TRANSLATION (m**2 /Hz)"), 1);
+  EXPECT_EQ(testing::Count(run.report, "RESPONSE SPECTRA CURVE OF TRANSLATION (m**2 /(rad/s))"), 1);
 }
 
 TEST(RandomResponse, PrintedConstantsSwitchHzConversionToTwoDecimalPi) {

@@ -1,0 +1,497 @@
+#include "analysis/results_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "numerics/fourier_transform.h"
+
+#ifndef TREMA_VERSION
+#define TREMA_VERSION "unknown"
+#endif
+
+namespace trema {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+template <typename T>
+T& At(std::vector<T>& v, int step) {
+  const auto index = static_cast<std::size_t>(step - 1);
+  if (v.size() <= index) v.resize(index + 1);
+  return v[index];
+}
+
+bool Armed(const AnalysisModel& model, int step) { return model.results.active && step >= 1; }
+
+// Appends JSON text. Numbers are written with 17 significant digits, which
+// read back to the same double; the analysis stops before any non-finite
+// value, and one that still appears is written as null rather than as text
+// no JSON reader accepts.
+class Json {
+ public:
+  std::string text;
+
+  void Raw(std::string_view s) { text += s; }
+  void Number(double v) {
+    if (!std::isfinite(v)) {
+      text += "null";
+      return;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    text += buffer;
+  }
+  void String(std::string_view s) {
+    text += '"';
+    for (const char c : s) {
+      if (c == '"' || c == '\\') {
+        text += '\\';
+        text += c;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        text += buffer;
+      } else {
+        text += c;
+      }
+    }
+    text += '"';
+  }
+  void Key(std::string_view key) {
+    String(key);
+    text += ": ";
+  }
+  void ComplexNumber(const Complex& z) {
+    text += '[';
+    Number(z.real());
+    text += ", ";
+    Number(z.imag());
+    text += ']';
+  }
+  template <typename T, typename F>
+  void List(const T& values, F each) {
+    text += '[';
+    bool first = true;
+    for (const auto& v : values) {
+      if (!first) text += ", ";
+      first = false;
+      each(v);
+    }
+    text += ']';
+  }
+  // A 6x6 matrix stored column by column, written row by row.
+  template <typename M, typename F>
+  void Matrix6(const M& m, F each) {
+    text += '[';
+    for (int i = 0; i < 6; ++i) {
+      if (i > 0) text += ",\n      ";
+      text += '[';
+      for (int j = 0; j < 6; ++j) {
+        if (j > 0) text += ", ";
+        each(m[static_cast<std::size_t>(6 * j + i)]);
+      }
+      text += ']';
+    }
+    text += ']';
+  }
+};
+
+std::string Trim(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The mass matrix about the centre of gravity, as the analysis subtracts
+// omega^2 M from the stiffness (products of inertia enter with a minus sign).
+std::array<double, 36> MassMatrix(const MassModel& m) {
+  std::array<double, 36> a{};
+  auto set = [&a](int i, int j, double v) {
+    a[static_cast<std::size_t>(6 * j + i)] = v;
+    a[static_cast<std::size_t>(6 * i + j)] = v;
+  };
+  set(kX, kX, m.massTotal);
+  set(kY, kY, m.massTotal);
+  set(kZ, kZ, m.massTotal);
+  set(kRx, kRx, m.massIxx);
+  set(kRy, kRy, m.massIyy);
+  set(kRz, kRz, m.massIzz);
+  set(kRx, kRy, 0.0 - m.massIxy);
+  set(kRx, kRz, 0.0 - m.massIxz);
+  set(kRy, kRz, 0.0 - m.massIyz);
+  return a;
+}
+
+const char* LoadTypeName(const AnalysisModel& model) {
+  if (model.results.omega.empty()) return "none";
+  switch (model.load.loadType) {
+    case kHarmonicLoad:
+      return "harmonic";
+    case kTransientLoad:
+      return "transient";
+    case kRandomLoad:
+      return "random";
+    default:
+      return "none";
+  }
+}
+
+void ReportWriteFailure(AnalysisModel& model, const std::string& file, const char* why) {
+  for (int channel : {kConsoleChannel, kReportChannel}) {
+    if (channel == kReportChannel && !model.io.IsOpen(kReportChannel)) continue;
+    model.io.Write(channel, "/,1X,'*** CANNOT WRITE RESULTS FILE: ',A,' (',A,') ***'", {file, std::string(why)});
+  }
+}
+
+bool Finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+template <typename T>
+bool AllFinite(const std::vector<T>& rows, std::size_t n) {
+  if (n >= rows.size()) return true;
+  for (const auto& v : rows[n]) {
+    if (!Finite(Complex(v))) return false;
+  }
+  return true;
+}
+
+// Frequencies to write: those analysed, up to the first whose values are not
+// all finite numbers (the analysis stops there with a message).
+std::size_t WrittenFrequencies(const ResultsRecord& r) {
+  std::size_t n = 0;
+  while (n < r.omega.size() && n < r.stiffness.size() && std::isfinite(r.omega[n]) &&
+         AllFinite(r.load, n) && AllFinite(r.response, n) &&
+         AllFinite(r.randomLoad, n) && AllFinite(r.randomResponse, n)) {
+    bool stiffness = true;
+    for (const Complex& z : r.stiffness[n].data) stiffness = stiffness && Finite(z);
+    if (!stiffness) break;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void StartResultsRecord(AnalysisModel& model) {
+  model.results = ResultsRecord{};
+  model.results.active = !model.run.extensions.resultsFileName.empty();
+}
+
+void RecordStiffness(AnalysisModel& model, int step, double omega, const ImpedanceMatrix& k) {
+  if (!Armed(model, step)) return;
+  At(model.results.omega, step) = omega;
+  At(model.results.stiffness, step) = k;
+}
+
+void RecordHarmonicResponse(AnalysisModel& model, int step, const std::array<Complex, 6>& load,
+                            const std::array<Complex, 6>& response) {
+  if (!Armed(model, step)) return;
+  At(model.results.load, step) = load;
+  At(model.results.response, step) = response;
+}
+
+void RecordTransientSpectra(AnalysisModel& model, int step, const std::array<Complex, 6>& load,
+                            const std::array<Complex, 6>& response) {
+  RecordHarmonicResponse(model, step, load, response);
+}
+
+void RecordTransientHistories(AnalysisModel& model, int n) {
+  ResultsRecord& r = model.results;
+  if (!r.active || n < 1) return;
+  const auto points = static_cast<std::size_t>(n);
+  const int solved = n / 2 + 1;
+  // The load spectrum completed as the response spectrum is: conjugates
+  // mirrored about half the sampling frequency, real at zero and (even n) at
+  // half the sampling frequency.
+  std::vector<std::array<Complex, 6>> spectrum(points);
+  for (int kk = 1; kk <= n && kk <= solved; ++kk) {
+    if (static_cast<std::size_t>(kk) <= r.load.size()) spectrum[static_cast<std::size_t>(kk - 1)] = r.load[static_cast<std::size_t>(kk - 1)];
+  }
+  for (int kk = solved + 1; kk <= n; ++kk) {
+    for (std::size_t d = 0; d < 6; ++d) {
+      spectrum[static_cast<std::size_t>(kk - 1)][d] = std::conj(spectrum[static_cast<std::size_t>(n + 1 - kk)][d]);
+    }
+  }
+  for (std::size_t d = 0; d < 6; ++d) {
+    spectrum[0][d] = Complex(spectrum[0][d].real(), 0.0);
+    if (n % 2 == 0) {
+      auto& half = spectrum[static_cast<std::size_t>(solved - 1)][d];
+      half = Complex(half.real(), 0.0);
+    }
+  }
+  r.loadHistory.assign(points, {});
+  std::vector<Complex> work(points);
+  for (std::size_t d = 0; d < 6; ++d) {
+    for (std::size_t m = 0; m < points; ++m) work[m] = spectrum[m][d];
+    FourierTransform(work.data(), n);
+    for (std::size_t m = 0; m < points; ++m) r.loadHistory[m][d] = work[m].real();
+  }
+
+  r.time.assign(points, 0.0);
+  r.responseHistory.assign(points, {});
+  double t = 0.0;
+  for (std::size_t m = 0; m < points && m < model.load.transientSpectrum.size(); ++m) {
+    t += model.load.transientTimeStep;  // as the motion table forms its times
+    r.time[m] = t;
+    for (std::size_t d = 0; d < 6; ++d) r.responseHistory[m][d] = model.load.transientSpectrum[m][d].real();
+  }
+  r.complete = true;
+}
+
+void RecordRandomResponse(AnalysisModel& model, int step, const std::array<Complex, 36>& h,
+                          const SpectralMatrix& load) {
+  if (!Armed(model, step)) return;
+  auto H = [&h](int i, int j) { return h[static_cast<std::size_t>(6 * j + i)]; };
+  auto S = [&load](int i, int j) { return load[static_cast<std::size_t>(6 * j + i)]; };
+  SpectralMatrix response{};
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 6; ++b) {
+      Complex sum(0.0, 0.0);
+      for (int j = 0; j < 6; ++j) {
+        for (int kk = 0; kk < 6; ++kk) sum += H(a, j) * S(j, kk) * std::conj(H(b, kk));
+      }
+      response[static_cast<std::size_t>(6 * b + a)] = sum;
+    }
+  }
+  At(model.results.randomLoad, step) = load;
+  At(model.results.randomResponse, step) = response;
+}
+
+void RecordRandomStatistics(AnalysisModel& model, int dof, double apparentHz, double peakFactor, double deviation,
+                            double peak) {
+  if (!model.results.active || dof < 1 || dof > 6) return;
+  model.results.statistics[static_cast<std::size_t>(dof - 1)] = {apparentHz, peakFactor, deviation, peak};
+}
+
+void MarkResultsComplete(AnalysisModel& model) {
+  if (model.results.active) model.results.complete = true;
+}
+
+std::string ResultsText(const AnalysisModel& model) {
+  const ResultsRecord& r = model.results;
+  const UnitSystem& u = model.units;
+  const std::string loadType = LoadTypeName(model);
+  const std::size_t count = loadType == "none" ? 0 : WrittenFrequencies(r);
+  Json j;
+  j.Raw("{\n  ");
+  j.Key("schemaVersion");
+  j.Raw("1,\n  ");
+  j.Key("producer");
+  j.Raw("{");
+  j.Key("engine");
+  j.String("TREMA2026-COMP");
+  j.Raw(", ");
+  j.Key("version");
+  j.String(TREMA_VERSION);
+  j.Raw("},\n  ");
+  j.Key("units");
+  j.Raw("{");
+  j.Key("system");
+  j.String(u.unitSystem == 1 ? "English" : u.unitSystem == 2 ? "SI" : "none");
+  const std::pair<const char*, const std::string*> labels[] = {
+      {"length", &u.lengthLabel}, {"force", &u.forceLabel}, {"moment", &u.momentLabel},
+      {"mass", &u.massLabel},     {"massInertia", &u.massInertiaLabel}};
+  for (const auto& [key, label] : labels) {
+    j.Raw(", ");
+    j.Key(key);
+    j.String(Trim(*label));
+  }
+  j.Raw(", ");
+  j.Key("rotation");
+  j.String("rad");
+  j.Raw(", ");
+  j.Key("time");
+  j.String("s");
+  j.Raw(", ");
+  j.Key("circularFrequency");
+  j.String("rad/s");
+  j.Raw("},\n  ");
+  j.Key("loadType");
+  j.String(loadType);
+  j.Raw(",\n  ");
+  j.Key("complete");
+  j.Raw(count > 0 && r.complete ? "true" : "false");
+  j.Raw(",\n  ");
+  j.Key("dof");
+  j.Raw("[\"X\", \"Y\", \"Z\", \"RX\", \"RY\", \"RZ\"],\n  ");
+  j.Key("centreOfGravity");
+  j.List(std::array<double, 3>{model.foundation.cgX, model.foundation.cgY, model.foundation.cgHeight},
+         [&j](double v) { j.Number(v); });
+  j.Raw(",\n  ");
+  j.Key("mass");
+  j.Matrix6(MassMatrix(model.mass), [&j](double v) { j.Number(v); });
+  j.Raw(",\n  ");
+  j.Key("frequencies");
+  j.Raw("[");
+  for (std::size_t n = 0; n < count; ++n) {
+    j.Raw(n == 0 ? "\n    {" : ",\n    {");
+    j.Key("omega");
+    j.Number(r.omega[n]);
+    j.Raw(", ");
+    j.Key("hz");
+    j.Number(r.omega[n] / kTwoPi);
+    j.Raw(",\n     ");
+    j.Key("stiffness");
+    j.Matrix6(r.stiffness[n].data, [&j](const Complex& z) { j.ComplexNumber(z); });
+    j.Raw("}");
+  }
+  j.Raw(count > 0 ? "\n  ]" : "]");
+
+  auto complexRows = [&j](const std::vector<std::array<Complex, 6>>& rows, std::size_t n) {
+    j.Raw("[");
+    for (std::size_t i = 0; i < n && i < rows.size(); ++i) {
+      j.Raw(i == 0 ? "\n      " : ",\n      ");
+      j.List(rows[i], [&j](const Complex& z) { j.ComplexNumber(z); });
+    }
+    j.Raw("]");
+  };
+  // Six histories, one per motion, each over the time rows.
+  auto histories = [&j](const std::vector<std::array<double, 6>>& rows) {
+    j.Raw("[");
+    for (std::size_t d = 0; d < 6; ++d) {
+      j.Raw(d == 0 ? "\n      [" : ",\n      [");
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) j.Raw(", ");
+        j.Number(rows[i][d]);
+      }
+      j.Raw("]");
+    }
+    j.Raw("]");
+  };
+  auto matrices = [&j](const std::vector<SpectralMatrix>& rows, std::size_t n) {
+    j.Raw("[");
+    for (std::size_t i = 0; i < n && i < rows.size(); ++i) {
+      j.Raw(i == 0 ? "\n      " : ",\n      ");
+      j.Matrix6(rows[i], [&j](const Complex& z) { j.ComplexNumber(z); });
+    }
+    j.Raw("]");
+  };
+
+  if (loadType == "harmonic") {
+    j.Raw(",\n  ");
+    j.Key("harmonic");
+    j.Raw("{");
+    j.Key("loadKind");
+    j.String(model.load.harmonicLoadKind == 1 ? "NONQ" : "QUAD");
+    j.Raw(", ");
+    j.Key("load");
+    j.List(model.load.harmonicAmplitude, [&j](double v) { j.Number(v); });
+    j.Raw(",\n    ");
+    j.Key("appliedLoad");
+    complexRows(r.load, count);
+    j.Raw(",\n    ");
+    j.Key("response");
+    complexRows(r.response, count);
+    j.Raw("}");
+  } else if (loadType == "transient") {
+    j.Raw(",\n  ");
+    j.Key("transient");
+    j.Raw("{");
+    j.Key("timeStep");
+    j.Number(model.load.transientTimeStep);
+    j.Raw(", ");
+    j.Key("points");
+    j.Raw(std::to_string(r.time.size()));
+    j.Raw(",\n    ");
+    j.Key("time");
+    j.List(r.time, [&j](double v) { j.Number(v); });
+    j.Raw(",\n    ");
+    j.Key("load");
+    histories(r.loadHistory);
+    j.Raw(",\n    ");
+    j.Key("response");
+    histories(r.responseHistory);
+    j.Raw(",\n    ");
+    j.Key("loadSpectrum");
+    complexRows(r.load, count);
+    j.Raw(",\n    ");
+    j.Key("responseSpectrum");
+    complexRows(r.response, count);
+    j.Raw("}");
+  } else if (loadType == "random") {
+    j.Raw(",\n  ");
+    j.Key("random");
+    j.Raw("{");
+    j.Key("duration");
+    j.Number(model.load.randomDuration);
+    j.Raw(", ");
+    j.Key("frequencyStep");
+    j.Number(model.load.frequencyStep);
+    j.Raw(",\n    ");
+    j.Key("statistics");
+    j.Raw("[");
+    for (std::size_t d = 0; d < 6; ++d) {
+      j.Raw(d == 0 ? "\n      {" : ",\n      {");
+      const auto& s = r.statistics[d];
+      j.Key("apparentHz");
+      j.Number(s[0]);
+      j.Raw(", ");
+      j.Key("peakFactor");
+      j.Number(s[1]);
+      j.Raw(", ");
+      j.Key("deviation");
+      j.Number(s[2]);
+      j.Raw(", ");
+      j.Key("peak");
+      j.Number(s[3]);
+      j.Raw("}");
+    }
+    j.Raw("],\n    ");
+    j.Key("load");
+    matrices(r.randomLoad, count);
+    j.Raw(",\n    ");
+    j.Key("response");
+    matrices(r.randomResponse, count);
+    j.Raw("}");
+  }
+  j.Raw("\n}\n");
+  return j.text;
+}
+
+void WriteResultsFile(AnalysisModel& model) {
+  if (!model.results.active) return;
+  const std::string& file = model.run.extensions.resultsFileName;
+  const std::string text = ResultsText(model);
+
+  // A new file beside FILE, renamed over it once complete: a reader never
+  // sees half a file, and a link named FILE is replaced, not written through.
+  std::string temporary = file + ".XXXXXX";
+  std::vector<char> pattern(temporary.begin(), temporary.end());
+  pattern.push_back('\0');
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    ReportWriteFailure(model, file, "cannot create a file in its folder");
+    return;
+  }
+  temporary.assign(pattern.data());
+  fchmod(fd, 0644);
+  std::size_t written = 0;
+  bool ok = true;
+  while (written < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    written += static_cast<std::size_t>(w);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    ReportWriteFailure(model, file, "write failed");
+    return;
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    ReportWriteFailure(model, file, "cannot replace it");
+  }
+}
+
+}  // namespace trema

@@ -1,0 +1,386 @@
+#include "input/input_messages.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "input/item_reader.h"
+
+namespace trema {
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  std::size_t last = text.size();
+  while (last > first && text[last - 1] == ' ') --last;
+  return std::string(text.substr(first, last - first));
+}
+
+// The records of a message, each trimmed, the empty ones dropped, joined by
+// one blank.
+std::string JoinedMessage(const std::vector<std::string>& records) {
+  std::string message;
+  for (const std::string& record : records) {
+    const std::string line = Trimmed(record);
+    if (line.empty()) continue;
+    if (!message.empty()) message.push_back(' ');
+    message += line;
+  }
+  return message;
+}
+
+bool LooksNumeric(std::string_view text) {
+  if (text.empty()) return false;
+  const char c = text.front();
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// How many items from `first` on are numbers, up to the next word.
+int NumbersFrom(const InputDiagnostics& d, std::size_t first) {
+  int count = 0;
+  for (std::size_t i = first; i < d.workItems.size() && LooksNumeric(d.workItems[i].text); ++i) ++count;
+  return count;
+}
+
+}  // namespace
+
+std::string BlankAfterSeparatorHint(const AnalysisModel& model, std::size_t index) {
+  const InputDiagnostics& d = model.diagnostics;
+  if (index >= d.workItems.size()) return {};
+  const ItemPosition& item = d.workItems[index];
+  if (!item.blankAfterSeparator || LooksNumeric(item.text)) return {};
+  return "remove the blank after the comma: a word is read from the first column after it (\"," +
+         Trimmed(item.text) + "\")";
+}
+
+namespace {
+
+// The hint a message gets from what is known of the item it concerns.
+std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity, bool haveItem, std::size_t index,
+                        bool aboutKeyword) {
+  const InputDiagnostics& d = model.diagnostics;
+  const ItemPosition* item = haveItem && index < d.workItems.size() ? &d.workItems[index] : nullptr;
+  const bool numeric = item != nullptr && LooksNumeric(item->text);
+  const auto rowsHint = [&d] {
+    const int numbers = NumbersFrom(d, d.rows.firstItem);
+    const int rows = (numbers + d.rows.numbersPerRow - 1) / d.rows.numbersPerRow;
+    return d.rows.name + " is " + std::to_string(d.rows.count) + ", the deck gives " + std::to_string(rows) +
+           " rows";
+  };
+  const bool rowsOpen = haveItem && d.rows.open && index >= d.rows.firstItem && d.rows.numbersPerRow > 0;
+  const auto perRow = static_cast<std::size_t>(std::max(d.rows.numbersPerRow, 1));
+  const std::size_t rowsEnd =
+      rowsOpen ? d.rows.firstItem + static_cast<std::size_t>(std::max(d.rows.count, 0)) * perRow : 0;
+  // A word met inside the rows a count announced: fewer rows than the count.
+  if (rowsOpen && !numeric && index < rowsEnd && (index - d.rows.firstItem) % perRow == 0) {
+    return rowsHint();
+  }
+  if (severity == DiagnosticSeverity::kUndecided && d.record.open && !numeric &&
+      (!haveItem || index >= d.record.firstItem)) {
+    const std::size_t end = haveItem ? index : d.workItems.size();
+    const int found = static_cast<int>(end - std::min(end, d.record.firstItem));
+    return d.record.name + " needs " + std::to_string(d.record.wanted) + " numbers, found " + std::to_string(found);
+  }
+  if (!aboutKeyword) return {};
+  // A number right after the rows a count announced: more rows than the count.
+  if (rowsOpen && numeric && index == rowsEnd) return rowsHint();
+  if (numeric) {
+    return "a number where a keyword was expected: a count before it may be smaller than the rows that follow, "
+           "or a record holds more numbers than it takes";
+  }
+  return {};
+}
+
+void Record(AnalysisModel& model, Diagnostic diagnostic) {
+  InputDiagnostics& d = model.diagnostics;
+  diagnostic.span = d.span;
+  diagnostic.afterFatal = model.run.fatalInputError != 0;
+  diagnostic.followOn = d.skipping;
+  d.entries.push_back(std::move(diagnostic));
+}
+
+// Position and text of work record `index`, into `diagnostic`.
+void PlaceAtItem(const AnalysisModel& model, Diagnostic& diagnostic, std::size_t index) {
+  const ItemPosition& item = model.diagnostics.workItems[index];
+  diagnostic.line = item.line;
+  diagnostic.column = item.column;
+  diagnostic.item = item.text;
+}
+
+// Position and text of the last item read, into `diagnostic`.
+bool PlaceAtLastItem(const AnalysisModel& model, Diagnostic& diagnostic, std::size_t& index) {
+  if (!LastItemIndex(model, index)) return false;
+  PlaceAtItem(model, diagnostic, index);
+  return true;
+}
+
+void AppendHex(std::string& out, unsigned value) {
+  static constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  out += "\\u00";
+  out.push_back(kDigits[(value >> 4) & 0xFU]);
+  out.push_back(kDigits[value & 0xFU]);
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when the byte starts none.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+const char* SeverityName(DiagnosticSeverity severity) {
+  return severity == DiagnosticSeverity::kError ? "error" : "warning";
+}
+
+}  // namespace
+
+bool LastItemIndex(const AnalysisModel& model, std::size_t& index) {
+  if (model.run.inputChannel != model.run.workChannel) return false;
+  const std::size_t position = model.io.RecordPosition(model.run.workChannel);
+  if (position == 0 || position > model.diagnostics.workItems.size()) return false;
+  index = position - 1;
+  return true;
+}
+
+void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+                        std::span<const FieldValue> values, std::string hint, std::size_t messageValues) {
+  model.io.Write(model.run.reportChannel, layout, values);
+  Diagnostic diagnostic;
+  diagnostic.severity = severity;
+  diagnostic.message = JoinedMessage(model.io.Format(layout, values.first(std::min(messageValues, values.size()))));
+  std::size_t index = 0;
+  const bool haveItem = PlaceAtLastItem(model, diagnostic, index);
+  const bool aboutKeyword = diagnostic.message.find("KEYWORD") != std::string::npos;
+  diagnostic.hint = hint.empty() ? DerivedHint(model, severity, haveItem, index, aboutKeyword) : std::move(hint);
+  // A record short of numbers is shown where it starts; the item is the one
+  // met in place of the next number.
+  const NumberRecordScope& record = model.diagnostics.record;
+  if (severity == DiagnosticSeverity::kUndecided && record.open && haveItem && index > record.firstItem &&
+      record.firstItem < model.diagnostics.workItems.size() &&
+      diagnostic.hint.rfind(record.name + " needs ", 0) == 0) {
+    const ItemPosition& start = model.diagnostics.workItems[record.firstItem];
+    diagnostic.line = start.line;
+    diagnostic.column = start.column;
+  }
+  Record(model, std::move(diagnostic));
+}
+
+void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+                        std::initializer_list<FieldValue> values, std::string hint) {
+  ReportInputMessage(model, severity, layout, std::span<const FieldValue>(values.begin(), values.size()),
+                     std::move(hint));
+}
+
+void ReportItemMessage(AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
+                       std::string_view layout, std::span<const FieldValue> values, std::string hint) {
+  model.io.Write(model.run.reportChannel, layout, values);
+  Diagnostic diagnostic;
+  diagnostic.severity = severity;
+  diagnostic.message = JoinedMessage(model.io.Format(layout, values));
+  if (itemIndex < model.diagnostics.workItems.size()) PlaceAtItem(model, diagnostic, itemIndex);
+  diagnostic.hint = std::move(hint);
+  Record(model, std::move(diagnostic));
+}
+
+void ContinueInputMessage(AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values) {
+  model.io.Write(model.run.reportChannel, layout, values);
+  std::vector<Diagnostic>& entries = model.diagnostics.entries;
+  const std::string more = JoinedMessage(model.io.Format(layout, values));
+  if (entries.empty() || more.empty()) return;
+  std::string& message = entries.back().message;
+  if (!message.empty()) message.push_back(' ');
+  message += more;
+}
+
+void ReportDeckMessage(AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
+                       std::string_view layout, std::span<const FieldValue> values, std::string hint) {
+  model.io.Write(model.run.reportChannel, layout, values);
+  Diagnostic diagnostic;
+  diagnostic.severity = severity;
+  diagnostic.line = line;
+  diagnostic.column = column;
+  diagnostic.message = JoinedMessage(model.io.Format(layout, values));
+  diagnostic.hint = std::move(hint);
+  Record(model, std::move(diagnostic));
+}
+
+void NoteInputWarning(AnalysisModel& model, std::string message, std::string hint) {
+  Diagnostic diagnostic;
+  diagnostic.severity = DiagnosticSeverity::kWarning;
+  diagnostic.inReport = false;
+  diagnostic.message = std::move(message);
+  diagnostic.hint = std::move(hint);
+  std::size_t index = 0;
+  PlaceAtLastItem(model, diagnostic, index);
+  Record(model, std::move(diagnostic));
+}
+
+std::string NearestKeyword(std::string_view word) {
+  std::array<char, 4> upper{' ', ' ', ' ', ' '};
+  for (std::size_t i = 0; i < upper.size() && i < word.size(); ++i) {
+    const char c = word[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::string best;
+  int bestChanges = 3;
+  for (int k = 1; k <= kKeywordCount; ++k) {
+    const std::string_view keyword = KeywordText(k);
+    if (keyword == "    ") continue;
+    int changes = 0;
+    for (std::size_t i = 0; i < upper.size(); ++i) changes += upper[i] != keyword[i] ? 1 : 0;
+    // Two changed letters of four only when the word is not all blank.
+    if (changes < bestChanges) {
+      bestChanges = changes;
+      best = Trimmed(keyword);
+    }
+  }
+  return best;
+}
+
+ExpectNumbers::ExpectNumbers(AnalysisModel& model, std::string name, int wanted)
+    : model_(model), saved_(model.diagnostics.record) {
+  NumberRecordScope& scope = model.diagnostics.record;
+  scope.name = std::move(name);
+  scope.wanted = wanted;
+  scope.firstItem = model.io.RecordPosition(model.run.inputChannel);
+  scope.open = true;
+}
+
+ExpectNumbers::~ExpectNumbers() { model_.diagnostics.record = std::move(saved_); }
+
+void ExpectRows(AnalysisModel& model, std::string name, int count, int numbersPerRow) {
+  RowCountScope& rows = model.diagnostics.rows;
+  rows.name = std::move(name);
+  rows.count = count;
+  rows.numbersPerRow = numbersPerRow;
+  rows.firstItem = model.io.RecordPosition(model.run.inputChannel);
+  rows.open = true;
+}
+
+void BeginKeywordSpan(AnalysisModel& model) { ++model.diagnostics.span; }
+
+void BeginCompletenessCheck(AnalysisModel& model) {
+  model.diagnostics.span = kCompletenessSpan;
+  model.diagnostics.skipping = false;
+}
+
+void EndSkipping(AnalysisModel& model) { model.diagnostics.skipping = false; }
+
+void SettleDiagnostics(AnalysisModel& model) {
+  std::vector<Diagnostic>& entries = model.diagnostics.entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Diagnostic& entry = entries[i];
+    if (entry.severity != DiagnosticSeverity::kUndecided) continue;
+    const Diagnostic* refusal = nullptr;
+    for (std::size_t k = i + 1; k < entries.size() && entries[k].span == entry.span && refusal == nullptr; ++k) {
+      if (entries[k].severity == DiagnosticSeverity::kError) refusal = &entries[k];
+    }
+    const bool refused = refusal != nullptr && !entry.afterFatal;
+    entry.severity = refused ? DiagnosticSeverity::kError : DiagnosticSeverity::kWarning;
+    // The section that refused the run may know what it wanted.
+    if (refused && entry.hint.empty()) entry.hint = refusal->hint;
+  }
+  // A refused run after an unrecognised keyword between sections whose
+  // skipping swallowed the items that followed it (a section read as stray
+  // keywords and numbers): that keyword is where the data was lost, and the
+  // refusal that comes later is its consequence.
+  const auto firstError = std::find_if(entries.begin(), entries.end(), [](const Diagnostic& e) {
+    return e.severity == DiagnosticSeverity::kError;
+  });
+  for (auto it = entries.begin(); firstError != entries.end() && it != firstError; ++it) {
+    const auto next = it + 1;
+    if (it->unknownTopKeyword && next != entries.end() && next->followOn) {
+      it->severity = DiagnosticSeverity::kError;
+      break;
+    }
+  }
+  bool afterError = false;
+  for (Diagnostic& entry : entries) {
+    if (afterError) entry.followOn = true;
+    afterError = afterError || entry.severity == DiagnosticSeverity::kError;
+  }
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8Length(text, i);
+      if (length == 0) {
+        AppendHex(out, c);
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          AppendHex(out, c);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+        break;
+    }
+    ++i;
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string DiagnosticsJsonLines(const InputDiagnostics& diagnostics) {
+  std::string out;
+  for (const Diagnostic& d : diagnostics.entries) {
+    out += "{\"severity\":\"";
+    out += SeverityName(d.severity);
+    out += "\",\"line\":" + std::to_string(d.line);
+    out += ",\"column\":" + std::to_string(d.column);
+    out += ",\"item\":" + JsonString(d.item);
+    out += ",\"message\":" + JsonString(d.message);
+    out += ",\"hint\":" + JsonString(d.hint);
+    out += ",\"followOn\":";
+    out += d.followOn ? "true" : "false";
+    out += ",\"inReport\":";
+    out += d.inReport ? "true" : "false";
+    out += "}\n";
+  }
+  return out;
+}
+
+}  // namespace trema
