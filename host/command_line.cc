@@ -27,14 +27,19 @@ constexpr const char* kDescription =
     "time uses a folder.\n"
     "\n"
     "Each option takes its value as the next word or after '=' (--out=DIR); '--'\n"
-    "ends the options (a deck whose name starts with '-').";
+    "ends the options (a deck whose name starts with '-', or one named check).\n"
+    "\n"
+    "trema check DECK reads and checks the deck without analysing it: it prints\n"
+    "the input diagnostics and a short summary of the model, and writes nothing\n"
+    "beside the deck unless --out is given.";
 
 constexpr const char* kFooter =
     "Exit status (the first that applies): 130/143 interrupted by SIGINT/SIGTERM;\n"
     "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
     "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
-    "3 a --limit-amplitude or --limit-velocity check failed; 4 completed but input\n"
-    "was ignored or misread; 0 completed (or stopped by STOP).\n";
+    "3 a --limit-amplitude or --limit-velocity check failed; 4 completed (or\n"
+    "checked, or stopped) but input was ignored or misread; 0 completed, checked\n"
+    "or stopped by STOP with a deck read without a warning.\n";
 
 // The help layout: the usage line as a person writes it, then what the
 // command does, the options in one column and the exit statuses.
@@ -43,7 +48,7 @@ class HelpFormatter : public CLI::Formatter {
   HelpFormatter() { column_width(24); }
   std::string make_description(const CLI::App* /*app*/) const override { return {}; }
   std::string make_usage(const CLI::App* app, std::string /*name*/) const override {
-    return "Usage: trema [OPTIONS] DECK\n\n" + app->get_description() + "\n";
+    return "Usage: trema [OPTIONS] DECK\n       trema check [OPTIONS] DECK\n\n" + app->get_description() + "\n";
   }
   std::string make_positionals(const CLI::App* /*app*/) const override { return {}; }
 };
@@ -61,7 +66,8 @@ struct RawValues {
   std::string operatingSpeed;
   std::string limitAmplitude;
   std::string limitVelocity;
-  std::vector<std::string> decks;
+  std::vector<std::string> decks;       // trema [OPTIONS] DECK
+  std::vector<std::string> checkDecks;  // trema check [OPTIONS] DECK
 };
 
 // Every option of trema, in the order of the help text. An option added
@@ -108,6 +114,9 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_flag("--no-wait", o.noWait, "give up (status 2) when another run uses the folder");
 }
 
+// Options that mean something for an analysis only: `trema check` refuses them.
+constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--csv"};
+
 ParsedCommandLine ParseError(const std::string& message) {
   std::fprintf(stderr, "trema: %s (see trema --help)\n", message.c_str());
   ParsedCommandLine parsed;
@@ -130,6 +139,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--version", version, "print the host version");
   DefineOptions(app, o, raw);
   app.add_option("DECK", raw.decks, "the input deck");
+  CLI::App* check = app.add_subcommand(
+      "check", "read and check DECK without analysing it: its diagnostics and a\nsummary of the model it read (trema check [OPTIONS] DECK)");
+  check->fallthrough();  // the options are those of a run, before or after "check"
+  check->add_option("DECK", raw.checkDecks, "the input deck");
   app.footer(kFooter);
 
   try {
@@ -145,10 +158,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return parsed;
   }
 
-  const std::vector<std::string>& decks = raw.decks;
-  if (decks.empty()) return ParseError("no deck given: trema [OPTIONS] DECK");
+  o.command = check->parsed() ? Command::kCheck : Command::kRun;
+  const std::vector<std::string>& decks = check->parsed() ? raw.checkDecks : raw.decks;
+  if (decks.empty()) return ParseError("no deck given: trema [OPTIONS] DECK, or trema check [OPTIONS] DECK");
   if (decks.size() > 1) return ParseError("only one deck per run (got " + decks[0] + " and " + decks[1] + ")");
+  if (check->parsed() && !raw.decks.empty()) {
+    return ParseError("only one deck per run (got " + raw.decks[0] + " and " + decks[0] + ")");
+  }
   o.deck = decks[0];
+  if (o.command == Command::kCheck) {
+    for (const char* name : kRunOnlyOptions) {
+      if (app.count(name) > 0) return ParseError(std::string(name) + " applies to an analysis, not to trema check");
+    }
+  }
   if (!raw.operatingSpeed.empty()) o.operatingHz = ParseOperatingSpeed(raw.operatingSpeed);
   if (!raw.limitAmplitude.empty()) o.limits.amplitude = PositiveNumber(raw.limitAmplitude);
   if (!raw.limitVelocity.empty()) o.limits.velocity = PositiveNumber(raw.limitVelocity);

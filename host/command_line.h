@@ -15,9 +15,14 @@ namespace trema::host {
 
 inline constexpr const char* kHostVersion = TREMA_VERSION;
 
+// What a command line asks for: a run of a deck (the default) or a check of
+// a deck without analysing it (`trema check DECK`).
+enum class Command { kRun, kCheck };
+
 struct Options {
+  Command command = Command::kRun;
   std::filesystem::path deck;
-  std::filesystem::path out;    // empty: the default run folder
+  std::filesystem::path out;    // empty: the default run folder (a private one, removed, for a check)
   std::filesystem::path mass;
   std::filesystem::path lib;
   std::filesystem::path csv;

@@ -22,14 +22,17 @@
 
 #include "command_line.h"
 #include "csv_export.h"
+#include "diagnostics.h"
 #include "engine_library.h"
 #include "html_report.h"
+#include "model_summary.h"
 #include "plot_data.h"
 #include "run_folder.h"
 #include "run_outcome.h"
 #include "run_summary.h"
 #include "safe_files.h"
 #include "trema/trema.h"
+#include "trema/version.h"
 
 namespace trema::host {
 
@@ -101,6 +104,7 @@ std::string DeckTitle(const std::string& work) {
 struct InterruptState {
   std::mutex mutex;
   fs::path staging;
+  fs::path privateRunFolder;  // the temporary run folder of a check without --out
   bool published = false;
 };
 
@@ -134,6 +138,7 @@ void WatchSignals(sigset_t signals) {
     message += " after the results were published\n";
   } else {
     RemoveStaging(state.staging);
+    if (!state.privateRunFolder.empty()) RemoveStaging(state.privateRunFolder);
     message += ": the run was abandoned and no results were published\n";
   }
   const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
@@ -164,18 +169,36 @@ class HostRun {
   explicit HostRun(const Options& options) : options_(options) {}
 
   int Execute() {
-    ResolveSetup();
-    const bool done = ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() && WriteRunFiles() &&
-                      CallEngine() && CollectResults() && WriteOutputs() && Publish() && PrintOutcome();
+    const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
+                      WriteRunFiles() && CallEngine() && CollectResults() && WriteOutputs() && Publish() &&
+                      PrintOutcome();
+    RemovePrivateRunFolder();
     return done ? ExitStatus() : kExitHostFailure;
   }
 
  private:
-  // The run's paths and the names printed on the title page.
-  void ResolveSetup() {
+  // The run's paths and the names printed on the title page. A check
+  // without --out runs in a temporary folder of its own, removed at the end.
+  bool ResolveSetup() {
     std::error_code ec;
     setup_.deck = fs::absolute(options_.deck, ec);
-    setup_.runFolder = fs::absolute(options_.out.empty() ? DefaultRunFolder(options_.deck) : options_.out, ec);
+    setup_.diagnostics = true;
+    setup_.checkOnly = options_.command == Command::kCheck;
+    if (setup_.checkOnly && options_.out.empty()) {
+      const fs::path temp = fs::temp_directory_path(ec);
+      std::string pattern = ((ec ? fs::path("/tmp") : temp) / "trema-check-XXXXXX").string();
+      std::vector<char> name(pattern.begin(), pattern.end());
+      name.push_back('\0');
+      if (mkdtemp(name.data()) == nullptr) {
+        return Failure("cannot create a temporary folder for the check: " + std::string(std::strerror(errno)));
+      }
+      setup_.runFolder = name.data();
+      privateRunFolder_ = true;
+      std::lock_guard<std::mutex> hold(Interrupts().mutex);
+      Interrupts().privateRunFolder = setup_.runFolder;
+    } else {
+      setup_.runFolder = fs::absolute(options_.out.empty() ? DefaultRunFolder(options_.deck) : options_.out, ec);
+    }
     if (!options_.mass.empty()) setup_.massFile = fs::absolute(options_.mass, ec);
     setup_.programVersion = kHostVersion;
     if (!options_.preparedBy.empty()) {
@@ -185,6 +208,14 @@ class HostRun {
     } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
       setup_.preparedBy = entry->pw_name;
     }
+    return true;
+  }
+
+  void RemovePrivateRunFolder() {
+    std::lock_guard<std::mutex> hold(Interrupts().mutex);
+    if (Interrupts().privateRunFolder.empty()) return;
+    RemoveStaging(Interrupts().privateRunFolder);
+    Interrupts().privateRunFolder.clear();
   }
 
   // Everything that can be checked is checked before anything is touched:
@@ -386,11 +417,22 @@ class HostRun {
         return Abandon("the run's files are incomplete: " + missing + " (disk full or folder not writable?)");
       }
     }
+    diagnostics_ = ParseDiagnostics(StagedText(staging_ / kDiagnosticsFile));
+    digest_ = Digest(diagnostics_);
+    diagnosticsText_ = DiagnosticsText(diagnostics_, options_.deck.string(), deckText_,
+                                       privateRunFolder_ ? std::string() : (setup_.runFolder / kReportFile).string());
     inputFailure_ = outcome_.outcome == Outcome::kFatalInput || outcome_.outcome == Outcome::kRefused ||
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
     summaryText_ = hasResults_ ? SummaryText(summary_) : std::string();
+    if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
+      const int count = digest_.warnings + digest_.errors;
+      const Diagnostic& first = *digest_.shown.front();
+      inputWarning_ = std::string(hasResults_ ? "the analysis completed, but " : "") + std::to_string(count) +
+                      (count == 1 ? " input item was" : " input items were") + " ignored or misread; the first at " +
+                      Position(first, options_.deck.string());
+    }
     return true;
   }
 
@@ -406,6 +448,8 @@ class HostRun {
     page.plot = plot_;
     page.summary = summary_;
     page.summaryText = summaryText_;
+    page.inputWarning = inputWarning_;
+    page.diagnosticsText = diagnosticsText_;
     if (std::string problem = WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
         !problem.empty()) {
       return Abandon(problem);
@@ -452,11 +496,25 @@ class HostRun {
   // The outcome and where the files are (standard error when the run failed
   // or standard output carries JSON), the summary or its JSON.
   bool PrintOutcome() {
-    if (options_.json) std::fputs(SummaryJson(summary_, OutcomeText(outcome_.outcome)).c_str(), stdout);
+    if (options_.json) std::fputs(JsonDocument().c_str(), stdout);
+    // The diagnostics come first, on standard error, as a compiler's do.
+    if (!diagnosticsText_.empty() && (!options_.quiet || inputFailure_ || !inputWarning_.empty())) {
+      std::fputs(diagnosticsText_.c_str(), stderr);
+    }
+    const bool check = options_.command == Command::kCheck;
     if (!options_.quiet || inputFailure_) {
       std::FILE* out = inputFailure_ || options_.json ? stderr : stdout;
       std::fprintf(out, "trema: %s\n", OutcomeText(outcome_.outcome));
-      if (!outcome_.detail.empty()) std::fprintf(out, "  %s\n", outcome_.detail.c_str());
+      if (!outcome_.detail.empty() && outcome_.outcome != Outcome::kChecked) {
+        std::fprintf(out, "  %s\n", outcome_.detail.c_str());
+      }
+      if (!inputWarning_.empty()) std::fprintf(out, "  %s\n", inputWarning_.c_str());
+      if (check) {
+        const std::string model = ModelSummary(work_);
+        if (!model.empty() && !inputFailure_) std::fprintf(out, "\nModel read\n%s", model.c_str());
+        if (options_.out.empty()) return FlushStandardOutput();
+        std::fputs("\n", out);
+      }
       std::fprintf(out, "  report:    %s\n", (setup_.runFolder / kReportFile).c_str());
       std::fprintf(out, "  html:      %s\n", (setup_.runFolder / kHtmlFile).c_str());
       std::fprintf(out, "  plot data: %s\n", (setup_.runFolder / kPlotFile).c_str());
@@ -464,10 +522,29 @@ class HostRun {
       if (!csvFiles_.empty()) std::fprintf(out, "  csv:       %s\n", csvDir_.c_str());
       if (!summaryText_.empty() && !options_.json) std::fprintf(out, "\n%s", summaryText_.c_str());
     }
+    return FlushStandardOutput();
+  }
+
+  bool FlushStandardOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
       return Failure("cannot write to standard output: " + std::string(std::strerror(errno)));
     }
     return true;
+  }
+
+  // What --json prints: the results summary, the diagnostics and, when input
+  // was ignored or misread, how many items and where the first is.
+  std::string JsonDocument() const {
+    nlohmann::ordered_json json = SummaryJsonObject(summary_, OutcomeText(outcome_.outcome));
+    json["diagnostics"] = DiagnosticsJson(diagnostics_);
+    if (!inputWarning_.empty()) {
+      const Diagnostic& first = *digest_.shown.front();
+      json["inputIgnored"] = {{"count", digest_.warnings + digest_.errors},
+                              {"first", Position(first, options_.deck.string())},
+                              {"line", first.line},
+                              {"column", first.column}};
+    }
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   }
 
   // The status of a run that ended without a host-side failure.
@@ -484,6 +561,8 @@ class HostRun {
     // A limit asked for on a run that analysed nothing was not met.
     if (limitAsked && !summary_.analysed) return kExitInputFailure;
     if (limitFailed) return kExitLimitFailed;
+    // A deck read with a warning never passes as clean.
+    if (!diagnostics_.empty()) return kExitInputIgnored;
     return kExitClean;
   }
 
@@ -522,6 +601,11 @@ class HostRun {
   RunSummary summary_;
   std::string summaryText_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
+  std::vector<Diagnostic> diagnostics_;
+  DiagnosticsDigest digest_;
+  std::string diagnosticsText_;
+  std::string inputWarning_;  // input ignored or misread, on a run that was not refused
+  bool privateRunFolder_ = false;  // a check without --out: the run folder is temporary
 };
 
 }  // namespace

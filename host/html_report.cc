@@ -402,6 +402,7 @@ std::string HtmlReport(const PageInput& in) {
        << "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
        << ".outcome{padding:8px 12px;border-radius:4px;display:inline-block}\n"
        << ".ok{background:#e6f4ea;color:#135e2a}.bad{background:#fdecea;color:#8a1c12}\n"
+       << ".amber{background:#fff4d6;color:#7a4b00;border-left:4px solid #f0a500;padding:8px 12px}\n"
        << "pre{background:#f7f7f7;padding:12px;overflow:auto;font-size:12px;line-height:1.25}\n"
        << ".chart{background:#fff;margin:6px}.chart .title{font-weight:600;font-size:14px}\n"
        << ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
@@ -417,6 +418,12 @@ std::string HtmlReport(const PageInput& in) {
   page << "<p class=\"outcome " << (ok ? "ok" : "bad") << "\" id=\"outcome\">" << HtmlEscape(in.outcome);
   if (!in.outcomeDetail.empty()) page << ": " << HtmlEscape(in.outcomeDetail);
   page << "</p>\n";
+  if (!in.inputWarning.empty()) {
+    page << "<p class=\"amber\" id=\"input-warning\">" << HtmlEscape(in.inputWarning) << "</p>\n";
+  }
+  if (!in.diagnosticsText.empty()) {
+    page << "<pre id=\"diagnostics\">" << HtmlEscape(in.diagnosticsText) << "</pre>\n";
+  }
   if (!in.summaryText.empty()) {
     page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << HtmlEscape(in.summaryText) << "</pre>\n";
   }
