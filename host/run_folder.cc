@@ -78,6 +78,8 @@ std::string NamesFileText(const RunSetup& setup) {
   text += Record(kMassFile);
   text += Record(kWorkFile);
   text += Record(kScratchFile);
+  if (setup.diagnostics) text += Record(std::string("diagnostics=") + kDiagnosticsFile);
+  if (setup.checkOnly) text += Record("check=1");
   return text;
 }
 
