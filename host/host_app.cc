@@ -28,6 +28,7 @@
 #include "run_outcome.h"
 #include "run_summary.h"
 #include "safe_files.h"
+#include "study.h"
 #include "trema/trema.h"
 
 namespace trema::host {
@@ -69,6 +70,16 @@ constexpr const char* kUsage =
     "  --overwrite          replace files in the run folder that carry an output's\n"
     "                       name although trema did not write them\n"
     "  --no-wait            give up (status 2) when another run uses the folder\n"
+    "  --soil-modulus-factor F   every soil shear modulus times F (F > 0)\n"
+    "  --soil-damping-factor F   every soil material damping ratio times F (F >= 0)\n"
+    "\n"
+    "Soil studies (each variant a run of its own, in parallel, in a folder\n"
+    "variant-G<modulus factor>-D<damping factor> under the run folder, with\n"
+    "study.json and report.html, the envelope of all variants, in the run folder):\n"
+    "  --soil-bounds        modulus factors 1/1.5, 1 and 1.5 (G/1.5, G, 1.5 G)\n"
+    "  --soil-factors LIST  modulus factors, e.g. 0.5,1,2\n"
+    "  --damping-factors LIST  damping factors, e.g. 0.5,1; with modulus factors\n"
+    "                       every modulus factor runs with every damping factor\n"
     "  --version            print the host version\n"
     "  -h, --help           print this help\n"
     "\n"
@@ -90,7 +101,17 @@ struct Options {
   bool overwrite = false;
   bool noWait = false;
   std::optional<double> operatingHz;
+  std::string operatingSpeed;  // as given
+  std::string limitAmplitude;  // as given
+  std::string limitVelocity;   // as given
   Limits limits;
+  double soilModulusFactor = 1.0;
+  double soilDampingFactor = 1.0;
+  bool soilFactorGiven = false;
+  bool dampingFactorGiven = false;
+  bool soilBounds = false;
+  std::optional<std::vector<double>> modulusFactors;
+  std::optional<std::vector<double>> dampingFactors;
 };
 
 // A positive finite number, or nothing.
@@ -134,6 +155,30 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.overwrite = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--soil-bounds") {
+      options.soilBounds = true;
+    } else if (arg == "--soil-modulus-factor" || arg == "--soil-damping-factor" || arg == "--soil-factors" ||
+               arg == "--damping-factors") {
+      const std::string* v = value(arg.c_str());
+      if (v == nullptr) return kExitHostFailure;
+      const bool damping = arg == "--soil-damping-factor" || arg == "--damping-factors";
+      std::string problem;
+      const std::optional<std::vector<double>> factors = ParseFactorList(*v, damping, problem);
+      const bool single = arg == "--soil-modulus-factor" || arg == "--soil-damping-factor";
+      if (!factors || (single && factors->size() != 1)) {
+        std::fprintf(stderr, "trema: %s: %s\n", arg.c_str(),
+                     factors ? "give one factor" : problem.c_str());
+        return kExitHostFailure;
+      }
+      if (arg == "--soil-modulus-factor") {
+        options.soilModulusFactor = factors->front();
+        options.soilFactorGiven = true;
+      } else if (arg == "--soil-damping-factor") {
+        options.soilDampingFactor = factors->front();
+        options.dampingFactorGiven = true;
+      } else {
+        (damping ? options.dampingFactors : options.modulusFactors) = factors;
+      }
     } else if (arg == "--out" || arg == "--prepared-by" || arg == "--mass" || arg == "--lib" || arg == "--csv" ||
                arg == "--operating-speed" || arg == "--limit-amplitude" || arg == "--limit-velocity") {
       const std::string* v = value(arg.c_str());
@@ -143,6 +188,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (arg == "--mass") options.mass = *v;
       if (arg == "--lib") options.lib = *v;
       if (arg == "--csv") options.csv = *v;
+      if (arg == "--operating-speed") options.operatingSpeed = *v;
+      if (arg == "--limit-amplitude") options.limitAmplitude = *v;
+      if (arg == "--limit-velocity") options.limitVelocity = *v;
       if (arg == "--operating-speed") {
         options.operatingHz = ParseOperatingSpeed(*v);
         if (!options.operatingHz) {
@@ -172,7 +220,47 @@ int ParseOptions(int argc, char** argv, Options& options) {
     std::fputs(kUsage, stderr);
     return kExitHostFailure;
   }
+  if (options.soilBounds && options.modulusFactors) {
+    std::fputs("trema: --soil-bounds and --soil-factors both give the modulus factors: choose one\n", stderr);
+    return kExitHostFailure;
+  }
+  const bool study = options.soilBounds || options.modulusFactors || options.dampingFactors;
+  if (study && (options.soilFactorGiven || options.dampingFactorGiven)) {
+    std::fputs("trema: a soil study takes its factors from --soil-bounds, --soil-factors and --damping-factors;"
+               " --soil-modulus-factor and --soil-damping-factor are for a single run\n", stderr);
+    return kExitHostFailure;
+  }
   return -1;
+}
+
+// The study a command line asks for: its variants, and the options each
+// variant's run gets.
+StudyRequest StudyRequestOf(const Options& options) {
+  std::error_code ec;
+  StudyRequest request;
+  request.self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) request.self = "/proc/self/exe";
+  request.deck = fs::absolute(options.deck, ec);
+  request.runFolder = fs::absolute(options.out.empty() ? DefaultRunFolder(options.deck) : options.out, ec);
+  request.modulusFactors = options.soilBounds ? SoilBoundsFactors() : options.modulusFactors.value_or(std::vector<double>{1.0});
+  request.dampingFactors = options.dampingFactors.value_or(std::vector<double>{1.0});
+  request.operatingHz = options.operatingHz;
+  request.limits = options.limits;
+  request.noWait = options.noWait;
+  request.overwrite = options.overwrite;
+  request.quiet = options.quiet;
+  request.json = options.json;
+  request.csvInVariantFolders = !options.csv.empty();
+  std::vector<std::string>& forward = request.forwardedOptions;
+  if (!options.preparedBy.empty()) forward.insert(forward.end(), {"--prepared-by", options.preparedBy});
+  if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
+  if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
+  if (!options.operatingSpeed.empty()) forward.insert(forward.end(), {"--operating-speed", options.operatingSpeed});
+  if (!options.limitAmplitude.empty()) forward.insert(forward.end(), {"--limit-amplitude", options.limitAmplitude});
+  if (!options.limitVelocity.empty()) forward.insert(forward.end(), {"--limit-velocity", options.limitVelocity});
+  if (options.overwrite) forward.push_back("--overwrite");
+  if (options.noWait) forward.push_back("--no-wait");
+  return request;
 }
 
 // The last non-empty line of the progress file, trimmed.
@@ -297,6 +385,10 @@ std::string StagedText(const fs::path& path) {
 int Main(int argc, char** argv) {
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
+  if (options.soilBounds || options.modulusFactors || options.dampingFactors) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return RunStudy(StudyRequestOf(options));
+  }
   // A file-size limit must end in a failed write the host reports, not in
   // the signal that would kill it mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -307,6 +399,8 @@ int Main(int argc, char** argv) {
   setup.runFolder = fs::absolute(options.out.empty() ? DefaultRunFolder(options.deck) : options.out, ec);
   if (!options.mass.empty()) setup.massFile = fs::absolute(options.mass, ec);
   setup.programVersion = kVersion;
+  setup.soilModulusFactor = options.soilModulusFactor;
+  setup.soilDampingFactor = options.soilDampingFactor;
   if (!options.preparedBy.empty()) {
     setup.preparedBy = options.preparedBy;
   } else if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') {

@@ -41,12 +41,17 @@ struct RunSetup {
   std::filesystem::path massFile;    // optional mass component file
   std::string preparedBy;
   std::string programVersion;
+  // Factors on every soil shear modulus and soil damping ratio; a factor
+  // of exactly 1 writes no record, so the run is the one without factors.
+  double soilModulusFactor = 1.0;
+  double soilDampingFactor = 1.0;
 };
 
 // The default run folder of a deck: "<deck stem>_run" beside the deck.
 std::filesystem::path DefaultRunFolder(const std::filesystem::path& deck);
 
-// The text of the 14-record names file.
+// The text of the names file: its 14 records, then the soil factor
+// records (soilModulusFactor=F, soilDampingFactor=F) of factors other than 1.
 std::string NamesFileText(const RunSetup& setup);
 
 // The files a run publishes into its run folder, in the order they are
