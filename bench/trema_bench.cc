@@ -52,6 +52,7 @@ extern char** environ;
 
 #include "engine/run_engine.h"
 #include "numerics/dense_complex.h"
+#include "trema/version.h"
 
 extern "C" {
 void zsytrf_(const char* uplo, const int* n, std::complex<double>* a, const int* lda, int* ipiv,
@@ -86,7 +87,7 @@ Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool liter
     std::ofstream(dir / "deck.dat") << deck;
     std::ofstream(dir / "mass.dat") << "0\n";
     std::ofstream(dir / "names.dat")
-        << "2026.1\nbench\n\n\n\nbench\n" << (dir / "deck.dat").string()
+        << TREMA_VERSION "\nbench\n\n\n\nbench\n" << (dir / "deck.dat").string()
         << "\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\nwork.tmp\nscratch.tmp\n";
   }
   int pipefd[2];

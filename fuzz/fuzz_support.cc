@@ -16,6 +16,7 @@
 
 #include "engine/run_engine.h"
 #include "format/record_file.h"
+#include "trema/version.h"
 
 namespace trema::fuzz {
 
@@ -46,7 +47,7 @@ void Write(const char* name, std::string_view text) {
 }  // namespace
 
 std::string_view StandardNames() {
-  return "2026.1\nfuzz\n\n\n\nfuzz\n/tmp/deck.dat\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\n"
+  return TREMA_VERSION "\nfuzz\n\n\n\nfuzz\n/tmp/deck.dat\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\n"
          "work.tmp\nscratch.tmp\n";
 }
 

@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace trema::host {
 
@@ -38,10 +41,23 @@ bool EngineLibrary::Load(const fs::path& path) {
 int32_t EngineLibrary::Call(int32_t key, int32_t revision) const { return entry_(key, revision); }
 
 fs::path DefaultLibraryPath() {
+  constexpr const char* kLibraryName = "libTREMA2026-COMP.so";
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   const fs::path dir = ec ? fs::current_path() : self.parent_path();
-  return dir / "libTREMA2026-COMP.so";
+  const fs::path beside = dir / kLibraryName;
+  if (fs::exists(beside, ec)) return beside;
+  // An installed host: <prefix>/bin/trema with the library in <prefix>/lib,
+  // lib64 or a multiarch lib folder; the folders are tried in name order.
+  std::vector<fs::path> candidates;
+  for (const auto& entry : fs::directory_iterator(dir.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("lib", 0) != 0) continue;
+    const fs::path library = entry.path() / kLibraryName;
+    if (fs::exists(library, ec)) candidates.push_back(library);
+  }
+  if (!candidates.empty()) return *std::min_element(candidates.begin(), candidates.end());
+  return beside;
 }
 
 }  // namespace trema::host

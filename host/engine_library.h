@@ -28,7 +28,10 @@ class EngineLibrary {
   std::string error_;
 };
 
-// The library beside the running executable.
+// The library beside the running executable or, failing that, in a lib*
+// folder beside the executable's folder (an installed bin/trema finds
+// ../lib/libTREMA2026-COMP.so); the path beside the executable when neither
+// holds it.
 std::filesystem::path DefaultLibraryPath();
 
 }  // namespace trema::host

@@ -30,6 +30,7 @@
 #include "safe_files.h"
 #include "study.h"
 #include "trema/trema.h"
+#include "trema/version.h"
 
 namespace trema::host {
 
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVersion = "2026.1";
+constexpr const char* kVersion = TREMA_VERSION;
 
 constexpr const char* kUsage =
     "Usage: trema [OPTIONS] DECK\n"

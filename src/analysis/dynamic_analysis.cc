@@ -18,10 +18,10 @@
 #include "analysis/results_file.h"
 #include "analysis/side_layers.h"
 #include "analysis/transient_response.h"
-#include "engine/report_frame.h"
 #include "impedance/footing_impedance.h"
 #include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
+#include "report/report_frame.h"
 
 namespace trema {
 namespace {

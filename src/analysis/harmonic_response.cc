@@ -6,8 +6,9 @@
 
 #include "analysis/plot_data.h"
 #include "analysis/results_file.h"
-#include "engine/report_frame.h"
+#include "analysis/solver_status.h"
 #include "numerics/complex_solver.h"
+#include "report/report_frame.h"
 
 namespace trema {
 namespace {
@@ -49,8 +50,8 @@ void HarmonicResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double
   std::array<Complex, 6 * 8> work{};
   std::array<double, 6> pivots{};
   int ier = 0;
-  LEQ2C(k.data.data(), 6, 6, x.data(), 1, 6, 0, work.data(), pivots.data(), ier, &model.io,
-        model.run.reportChannel);
+  LEQ2C(k.data.data(), 6, 6, x.data(), 1, 6, 0, work.data(), pivots.data(), ier);
+  ReportSolverStatus(model, ier);
   RecordHarmonicResponse(model, step, load, x);
 
   auto& column = amplitudes[static_cast<std::size_t>(step - 1)];

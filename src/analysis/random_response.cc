@@ -7,8 +7,9 @@
 
 #include "analysis/plot_data.h"
 #include "analysis/results_file.h"
-#include "engine/report_frame.h"
+#include "analysis/solver_status.h"
 #include "numerics/complex_solver.h"
+#include "report/report_frame.h"
 
 namespace trema {
 namespace {
@@ -69,8 +70,8 @@ void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /
   std::array<Complex, 6 * 8> work{};
   std::array<double, 6> pivots{};
   int ier = 0;
-  LEQ2C(k.data.data(), 6, 6, h.data(), 6, 6, 0, work.data(), pivots.data(), ier, &model.io,
-        model.run.reportChannel);
+  LEQ2C(k.data.data(), 6, 6, h.data(), 6, 6, 0, work.data(), pivots.data(), ier);
+  ReportSolverStatus(model, ier);
 
   const SpectralMatrix& sf = model.load.randomSpectrum[static_cast<std::size_t>(step - 1)];
   auto H = [&h](int i, int j) { return h[static_cast<std::size_t>(6 * j + i)]; };

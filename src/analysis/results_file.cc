@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/fourier_transform.h"
+#include "numerics/fourier_transform.h"
 
 #ifndef TREMA_VERSION
 #define TREMA_VERSION "unknown"

@@ -4,11 +4,12 @@
 #include <array>
 #include <vector>
 
-#include "analysis/fourier_transform.h"
 #include "analysis/plot_data.h"
 #include "analysis/results_file.h"
-#include "engine/report_frame.h"
+#include "analysis/solver_status.h"
 #include "numerics/complex_solver.h"
+#include "numerics/fourier_transform.h"
+#include "report/report_frame.h"
 
 namespace trema {
 
@@ -21,8 +22,8 @@ void TransientResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, doubl
   std::array<Complex, 6 * 8> work{};
   std::array<double, 6> pivots{};
   int ier = 0;
-  LEQ2C(k.data.data(), 6, 6, y.data(), 1, 6, 0, work.data(), pivots.data(), ier, &model.io,
-        model.run.reportChannel);
+  LEQ2C(k.data.data(), 6, 6, y.data(), 1, 6, 0, work.data(), pivots.data(), ier);
+  ReportSolverStatus(model, ier);
   RecordTransientSpectra(model, step, entry, y);
   entry = y;
 }

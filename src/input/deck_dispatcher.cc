@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "engine/report_frame.h"
 #include "input/foundation_section.h"
 #include "input/gravity_section.h"
 #include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/load_section.h"
 #include "input/soil_section.h"
+#include "report/report_frame.h"
 
 namespace trema {
 

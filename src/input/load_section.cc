@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/fourier_transform.h"
 #include "input/input_messages.h"
 #include "input/item_reader.h"
+#include "numerics/fourier_transform.h"
 
 namespace trema {
 namespace {

@@ -123,7 +123,7 @@ void ComplexLUSolve(Complex* a, int n, int lda, Complex* b, int m, int ldb, int 
 }
 
 void LEQ2C(const Complex* a, int n, int lda, Complex* b, int m, int ldb, int job, Complex* work,
-           double* pivots, int& ier, ReportWriter* io, int reportChannel) {
+           double* pivots, int& ier) {
   ier = 0;
   Complex* const factors = work;
   Complex* const solution = work + At(1, n + 1, n);
@@ -133,13 +133,7 @@ void LEQ2C(const Complex* a, int n, int lda, Complex* b, int m, int ldb, int job
       for (int i = 1; i <= n; ++i) factors[At(i, j, n)] = a[At(i, j, lda)];
     }
     ComplexLUSolve(factors, n, n, solution, 0, n, kFactorOnly, pivots, ier);
-    if (ier != 0) {
-      if (io != nullptr) {
-        io->Write(reportChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
-        io->Write(kProgressChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
-      }
-      return;
-    }
+    if (ier != 0) return;
   }
   if (job == kFactorOnly) return;
 

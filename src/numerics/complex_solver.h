@@ -5,7 +5,6 @@
 #ifndef TREMA_NUMERICS_COMPLEX_SOLVER_H_
 #define TREMA_NUMERICS_COMPLEX_SOLVER_H_
 
-#include "format/report_writer.h"
 #include "model/numbers.h"
 
 namespace trema {
@@ -26,14 +25,13 @@ void ComplexLUSolve(Complex* a, int n, int lda, Complex* b, int m, int ldb, int 
 
 // Solve with iterative refinement; `a` is left unchanged. `work` holds
 // n*(n+2) complex values (factors, current solution, correction) and must
-// not overlap a or b; `pivots` n doubles. When the matrix is singular the
-// line " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE" goes to the report channel
-// and the progress channel of `io` (when `io` is not null) and b is left
-// untouched (ier 129). When a column does not converge in 50 correction
+// not overlap a or b; `pivots` n doubles. When the matrix is singular b is
+// left untouched and ier is 129; the caller reports it (nothing is written
+// here). When a column does not converge in 50 correction
 // steps (ier 130) it receives the last iterate and the later columns keep
 // their right-hand sides. Job 2 reuses work and pivots of an earlier job 1.
 void LEQ2C(const Complex* a, int n, int lda, Complex* b, int m, int ldb, int job, Complex* work,
-           double* pivots, int& ier, ReportWriter* io, int reportChannel = kReportChannel);
+           double* pivots, int& ier);
 
 }  // namespace trema
 

@@ -1,6 +1,7 @@
 // Helpers of the analysis tests: a model whose report, progress and plot data
-// channels write into a private temporary folder, SI unit labels, diagonal
-// dynamic stiffness matrices and the numbers of a printed line.
+// channels write into a private temporary folder, SI unit labels and the
+// numbers of a printed line (diagonal dynamic stiffness matrices come from
+// support/model_builders.h).
 #ifndef TREMA_TESTS_ANALYSIS_ANALYSIS_FIXTURE_H_
 #define TREMA_TESTS_ANALYSIS_ANALYSIS_FIXTURE_H_
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/analysis_model.h"
+#include "support/model_builders.h"
 #include "support/test_support.h"
 
 namespace trema::testing {
@@ -63,12 +65,6 @@ class AnalysisFiles {
   TempDir dir_;
   std::unique_ptr<AnalysisModel> model_;
 };
-
-inline ImpedanceMatrix Diagonal(const std::array<Complex, 6>& d) {
-  ImpedanceMatrix k;
-  for (int i = 0; i < 6; ++i) k(i, i) = d[static_cast<std::size_t>(i)];
-  return k;
-}
 
 // The numbers of a printed line, read left to right (fields filled with
 // asterisks are skipped).

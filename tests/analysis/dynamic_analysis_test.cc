@@ -13,6 +13,7 @@
 
 #include "analysis_fixture.h"
 #include "impedance/footing_impedance.h"
+#include "support/model_builders.h"
 
 namespace trema {
 namespace {
@@ -51,33 +52,14 @@ double ValueAfter(const std::string& text, const std::string& label, std::size_t
 
 // A disc of radius 2 on a half-space (Vs 200, unit weight 18, nu 0.3, D 0.05),
 // centre of gravity at the base, harmonic load from 10 to 30 rad/s.
-void FillHalfSpace(AnalysisModel& model) {
-  model.foundation.foundationType = 2;
-  model.foundation.geometryType = 1;
-  model.foundation.equivalentRadius = 2.0;
-  model.foundation.rockingRadiusX = 2.0;
-  model.foundation.rockingRadiusY = 2.0;
-  model.foundation.torsionRadius = 2.0;
-  model.foundation.footingRadius = 2.0;
-  model.soil.belowVs = 200.0;
-  model.soil.belowUnitWeight = 18.0;
-  model.soil.belowPoisson = 0.3;
-  model.soil.belowDamping = 0.05;
-  model.load.loadType = 3;
-  model.load.harmonicLoadKind = 1;
-  model.load.harmonicKindGiven = 1;
-  model.load.maxFrequency = 30.0;
-  model.load.minFrequency = 10.0;
-  model.load.frequencyStep = 10.0;
-  model.load.harmonicAmplitude = {100.0, 50.0, 200.0, 30.0, 300.0, 400.0};
-}
+using testing::SetDiscOnHalfSpace;
 
 TEST(DynamicAnalysis, GravityNotPositiveIsRefusedBeforeAnyOutput) {
   for (double g : {0.0, -9.81, std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(g);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillHalfSpace(model);
+    SetDiscOnHalfSpace(model);
     model.units.gravity = g;
     DynamicAnalysis(model);
     const std::string report = files.Report();
@@ -87,7 +69,7 @@ TEST(DynamicAnalysis, GravityNotPositiveIsRefusedBeforeAnyOutput) {
     EXPECT_EQ(files.Progress(), "");
   }
   AnalysisFiles files;
-  FillHalfSpace(files.model());
+  SetDiscOnHalfSpace(files.model());
   files.model().units.gravity = -9.81;
   DynamicAnalysis(files.model());
   EXPECT_TRUE(HasLine(files.Report(), " *** INADMISSABLE VALUE FOR GRAVITATIONAL CONSTANT (-9.810E+00) ***"));
@@ -115,7 +97,7 @@ TEST(DynamicAnalysis, TooManyFrequenciesAreRefusedBeforeAnyWork) {
     SCOPED_TRACE(c.name);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillHalfSpace(model);
+    SetDiscOnHalfSpace(model);
     model.load.loadType = c.loadType;
     model.load.maxFrequency = c.max;
     model.load.minFrequency = c.min;
@@ -136,7 +118,7 @@ TEST(DynamicAnalysis, TooManyFrequenciesAreRefusedBeforeAnyWork) {
 TEST(DynamicAnalysis, FiveHundredFrequenciesAreAccepted) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
-  FillHalfSpace(model);
+  SetDiscOnHalfSpace(model);
   model.load.maxFrequency = 500.0;
   model.load.minFrequency = 1.0;
   model.load.frequencyStep = 1.0;
@@ -153,7 +135,7 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
     SCOPED_TRACE(vs);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillHalfSpace(model);
+    SetDiscOnHalfSpace(model);
     model.soil.belowVs = vs;
     model.run.printMatrices = 1;
     DynamicAnalysis(model);
@@ -166,7 +148,7 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
     EXPECT_EQ(Count(files.Progress(), "** DYNAMIC STIFFNESS COMPUTATIONS **"), 1);
   }
   AnalysisFiles files;
-  FillHalfSpace(files.model());
+  SetDiscOnHalfSpace(files.model());
   files.model().soil.belowVs = 0.0;
   DynamicAnalysis(files.model());
   EXPECT_TRUE(HasLine(files.Report(), " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY OF HALF-SPACE ( 0.00E+00) ***"));
@@ -175,7 +157,7 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
 TEST(DynamicAnalysis, SingularStiffnessAtEveryFrequencyDoesNotStopTheRun) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
-  FillHalfSpace(model);
+  SetDiscOnHalfSpace(model);
   // Weightless soil under a footing without mass: the dynamic stiffness is
   // zero. (A disc of radius 0 gives no zero stiffness but an undefined one,
   // which the analysis refuses.)
@@ -196,7 +178,7 @@ TEST(DynamicAnalysis, SingularStiffnessAtEveryFrequencyDoesNotStopTheRun) {
 TEST(DynamicAnalysis, DynamicStiffnessIsRoundedReducedAndLessInertia) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
-  FillHalfSpace(model);
+  SetDiscOnHalfSpace(model);
   model.load.maxFrequency = 30.0;
   model.load.minFrequency = 30.0;
   model.mass = {40.0, 90.0, 120.0, 150.0, 25.0, 0.0, 0.0};
@@ -234,7 +216,7 @@ TEST(DynamicAnalysis, FrequencyListOfHarmonicLoad) {
     SCOPED_TRACE("minimum 0 and step 0");
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillHalfSpace(model);
+    SetDiscOnHalfSpace(model);
     model.load.maxFrequency = 2.0;
     model.load.minFrequency = 0.0;
     model.load.frequencyStep = 0.0;
@@ -252,7 +234,7 @@ TEST(DynamicAnalysis, FrequencyListOfHarmonicLoad) {
     SCOPED_TRACE("maximum below minimum");
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillHalfSpace(model);
+    SetDiscOnHalfSpace(model);
     model.load.maxFrequency = 5.0;
     model.load.minFrequency = 10.0;
     model.load.frequencyStep = 1.0;
@@ -276,7 +258,7 @@ TEST(DynamicAnalysis, TransientGridUsesSinglePiWhetherPrintedOrNot) {
     SCOPED_TRACE(print);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillHalfSpace(model);
+    SetDiscOnHalfSpace(model);
     model.load.loadType = 1;
     model.load.transientPointCount = 8.0;
     model.load.transientTimeStep = 0.01;

@@ -12,6 +12,7 @@
 
 #include "impedance/rigid_transform.h"
 #include "impedance/single_pile.h"
+#include "support/model_builders.h"
 #include "support/test_support.h"
 
 namespace trema {
@@ -38,27 +39,16 @@ class PileStepTest : public ::testing::Test {
     f.pileCount = 1.0;
     f.headFixed = 1.0;
     f.cgHeight = 1.5;
-    f.unitWeight = 24.0;
-    f.poissonRatio = 0.25;
-    f.youngsModulus = 2.5e7;
-    f.rigidityCoefficient = 0.6;
-    f.staticLoad = 500.0;
-    f.materialDamping = 0.05;
+    testing::SetConcretePile(f);
     SoilProfile& s = m.soil;
     s.soilMediaKind = 1;
     s.layerCount = 3.0;
     for (int i = 0; i < 3; ++i) {
       const std::size_t k = Idx(i);
-      s.layerThickness[k] = 4.0;
-      s.layerVs[k] = 100.0 + 50.0 * i;
-      s.layerUnitWeight[k] = 18.0;
-      s.layerPoisson[k] = 0.35;
-      s.layerDamping[k] = 0.05;
+      testing::SetPileLayerSoil(s, k, 4.0, 100.0 + 50.0 * i);
       s.weakModulusRatio[k] = 0.5;
       s.weakDamping[k] = 0.1;
       s.weakThickness[k] = 0.5;  // ratio to the mean radius
-      s.columnModulusFactor[k] = 1.0;
-      s.columnDampingFactor[k] = 1.0;
       f.pileRadiusX[k] = 0.3;
       f.pileRadiusY[k] = 0.4;
       f.pileArea[k] = 0.38;
@@ -66,10 +56,7 @@ class PileStepTest : public ::testing::Test {
       f.pileInertiaY[k] = 0.017;
       f.pileTorsionConst[k] = 0.024;
     }
-    s.belowVs = 400.0;
-    s.belowUnitWeight = 20.0;
-    s.belowPoisson = 0.3;
-    s.belowDamping = 0.05;
+    testing::SetStifferBase(s);
   }
 
   std::string Report() { return ReadFile(reportPath_); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis_fixture.h"
+#include "support/closeness.h"
 
 namespace trema {
 namespace {
@@ -47,9 +48,8 @@ bool HasBlockAt(const std::vector<std::string>& lines, const std::vector<std::st
 
 double Field(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
-void ExpectClose(double printed, double exact, double relative) {
-  EXPECT_NEAR(printed, exact, std::fabs(exact) * relative + 1e-300) << "exact " << exact;
-}
+using testing::IsClose;
+using testing::Relative;
 
 // One line of a constants table: its dotted text and the width of its label.
 struct TableLine {
@@ -91,7 +91,7 @@ void ExpectTableLine(const std::string& line, const TableLine& expected, const c
   const std::string field = line.substr(32, 13);
   EXPECT_EQ(field.substr(field.size() - 10, 1), ".");
   EXPECT_EQ(field.substr(field.size() - 4, 1), "E");
-  ExpectClose(Field(field), exact, 6e-6);
+  EXPECT_TRUE(IsClose(Field(field), exact, Relative(6e-6).Plus(1e-300)));
 }
 
 TEST(ReportTableLayouts, StiffnessTablesOfBothPassesAndSpecialOutputBanner) {
@@ -201,7 +201,7 @@ TEST(ReportTableLayouts, HarmonicTableHeadingAndRows) {
       const std::string field = row.substr(20 + 12 * d, 12);
       EXPECT_EQ(field[0], ' ');
       EXPECT_EQ(field.substr(8, 1), "E");
-      ExpectClose(Field(field), exact[d + 1], 6e-5);
+      EXPECT_TRUE(IsClose(Field(field), exact[d + 1], Relative(6e-5).Plus(1e-300)));
     }
   }
 }
@@ -234,7 +234,9 @@ TEST(ReportTableLayouts, TransientTableHeadingAndRowsInEnglishUnits) {
     char time[16];
     std::snprintf(time, sizeof time, " %7.2f  ", 0.01 * static_cast<double>(m + 1));
     EXPECT_EQ(row.substr(0, 10), time);
-    for (std::size_t d = 0; d < 6; ++d) ExpectClose(Field(row.substr(10 + 12 * d, 12)), exact[d + 1], 6e-5);
+    for (std::size_t d = 0; d < 6; ++d) {
+      EXPECT_TRUE(IsClose(Field(row.substr(10 + 12 * d, 12)), exact[d + 1], Relative(6e-5).Plus(1e-300)));
+    }
   }
   EXPECT_EQ(static_cast<std::size_t>(at) + 18, lines.size());
 }
@@ -304,7 +306,9 @@ TEST(ReportTableLayouts, RandomStatisticsAndSpectraHeadingsAndRows) {
     const std::vector<double> exact = Numbers(plot[1 + k]);
     ASSERT_EQ(exact.size(), 4u);
     EXPECT_EQ(exact[0], 10.0 * static_cast<double>(k % 4 + 1));
-    for (std::size_t d = 0; d < 3; ++d) ExpectClose(Field(row.substr(22 + 18 * d, 18)), exact[d + 1], 6e-7);
+    for (std::size_t d = 0; d < 3; ++d) {
+      EXPECT_TRUE(IsClose(Field(row.substr(22 + 18 * d, 18)), exact[d + 1], Relative(6e-7).Plus(1e-300)));
+    }
   }
 }
 

@@ -11,16 +11,18 @@
 
 #include "impedance/rigid_transform.h"
 #include "numerics/side_soil_reactions.h"
+#include "support/closeness.h"
 
 namespace trema {
 namespace {
 
 constexpr std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
 
-void ExpectClose(Complex actual, Complex expected, const char* what) {
-  EXPECT_LE(std::abs(actual - expected), 1e-12 * std::abs(expected) + 1e-300)
-      << what << ": " << actual << " vs " << expected;
-}
+using testing::IsClose;
+
+// Sums of the same terms in another order: equal to round-off (relative to
+// the modulus; a zero sum exactly).
+constexpr testing::Tolerance kRoundOff = testing::Relative(1e-12).Plus(1e-300);
 
 class SideLayersTest : public ::testing::Test {
  protected:
@@ -116,15 +118,17 @@ TEST_F(SideLayersTest, OneLayerWithTheCentreOfGravityAtTheBase) {
   const SideReactions r = Reactions(0, omega, belowH, 0);
   const double layer = h * Modulus(0);
   const Complex horizontal = layer * r.su;
-  ExpectClose(k(kX, kX), horizontal, "x");
-  ExpectClose(k(kY, kY), horizontal, "y");
-  ExpectClose(k(kZ, kZ), Complex(5.0, 1.0) + layer * r.sw, "z");
-  ExpectClose(k(kRx, kRx), 2.2 * 2.2 * layer * r.rockingA + h * h / 3.0 * horizontal, "rocking x");
-  ExpectClose(k(kRy, kRy), 1.8 * 1.8 * layer * r.rockingB + h * h / 3.0 * horizontal, "rocking y");
-  ExpectClose(k(kRz, kRz), 2.1 * 2.1 * layer * r.torsion, "torsion");
+  EXPECT_TRUE(IsClose(k(kX, kX), horizontal, kRoundOff)) << "x";
+  EXPECT_TRUE(IsClose(k(kY, kY), horizontal, kRoundOff)) << "y";
+  EXPECT_TRUE(IsClose(k(kZ, kZ), Complex(5.0, 1.0) + layer * r.sw, kRoundOff)) << "z";
+  EXPECT_TRUE(IsClose(k(kRx, kRx), 2.2 * 2.2 * layer * r.rockingA + h * h / 3.0 * horizontal, kRoundOff))
+      << "rocking x";
+  EXPECT_TRUE(IsClose(k(kRy, kRy), 1.8 * 1.8 * layer * r.rockingB + h * h / 3.0 * horizontal, kRoundOff))
+      << "rocking y";
+  EXPECT_TRUE(IsClose(k(kRz, kRz), 2.1 * 2.1 * layer * r.torsion, kRoundOff)) << "torsion";
   // Coupling through the lever arm of the mid-height.
-  ExpectClose(k(kX, kRy), h / 2.0 * horizontal, "x, rocking y");
-  ExpectClose(k(kY, kRx), -h / 2.0 * horizontal, "y, rocking x");
+  EXPECT_TRUE(IsClose(k(kX, kRy), h / 2.0 * horizontal, kRoundOff)) << "x, rocking y";
+  EXPECT_TRUE(IsClose(k(kY, kRx), -h / 2.0 * horizontal, kRoundOff)) << "y, rocking x";
 }
 
 // Several layers: each rocking term takes the mean squared lever arm over its
@@ -233,8 +237,8 @@ TEST_F(SideLayersTest, CutoffRulesOfThePileAndNoneForAHalfSpace) {
     EXPECT_EQ(r0.su, Complex(0.0, 0.0));
     const Complex horizontal = Modulus(1) * r1.su + Modulus(2) * r2.su;
     const Complex vertical = Modulus(1) * r1.sw + Modulus(2) * r2.sw;
-    ExpectClose(k(kX, kX), horizontal, "horizontal");
-    ExpectClose(k(kZ, kZ), vertical, "vertical");
+    EXPECT_TRUE(IsClose(k(kX, kX), horizontal, kRoundOff)) << "horizontal";
+    EXPECT_TRUE(IsClose(k(kZ, kZ), vertical, kRoundOff)) << "vertical";
 
     int fresh = 0;
     const SideReactions plain = Reactions(1, omega, fresh, 0);

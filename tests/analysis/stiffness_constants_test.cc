@@ -13,6 +13,7 @@
 #include "analysis/dynamic_analysis.h"
 #include "analysis_fixture.h"
 #include "impedance/footing_impedance.h"
+#include "support/model_builders.h"
 
 namespace trema {
 namespace {
@@ -24,31 +25,20 @@ using testing::Numbers;
 TEST(StiffnessConstantsTest, PrincipalTermsOfAShiftedFooting) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  testing::SetDiscOnHalfSpace(model);
   FoundationModel& f = model.foundation;
-  f.foundationType = 2;
-  f.geometryType = 1;
-  f.equivalentRadius = 2.0;
   f.rockingRadiusX = 2.2;
   f.rockingRadiusY = 1.9;
   f.torsionRadius = 2.1;
-  f.footingRadius = 2.0;
   const double xc = 0.5;
   const double yc = -0.4;
   const double zc = 1.2;
   f.cgX = xc;
   f.cgY = yc;
   f.cgHeight = zc;
-  model.soil.belowVs = 200.0;
-  model.soil.belowUnitWeight = 18.0;
-  model.soil.belowPoisson = 0.3;
-  model.soil.belowDamping = 0.05;
-  model.load.loadType = 3;
-  model.load.harmonicLoadKind = 1;
-  model.load.harmonicKindGiven = 1;
   model.load.minFrequency = 20.0;
   model.load.maxFrequency = 20.0;
   model.load.frequencyStep = 1.0;
-  model.load.harmonicAmplitude = {100.0, 50.0, 200.0, 30.0, 300.0, 400.0};
   model.mass = {40.0, 90.0, 120.0, 150.0, 0.0, 0.0, 0.0};
   model.run.printMatrices = 1;
   DynamicAnalysis(model);

@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/closeness.h"
+
 namespace trema {
 namespace {
 
-void ExpectRelNear(double expected, double actual, double tolerance) {
-  EXPECT_NEAR(expected, actual, tolerance * std::max(1.0, std::fabs(expected)));
-}
+using testing::IsClose;
+using testing::Relative;
 
 bool IsSingle(double x) { return static_cast<double>(static_cast<float>(x)) == x; }
 
@@ -27,16 +28,16 @@ TEST(DiscImpedanceTest, StaticLimitsAndHysteresis) {
     const double v = 4.0 / (1.0 - c.nu);
     const double r = 8.0 / (3.0 * (1.0 - c.nu));
     const double t = 16.0 / 3.0;
-    ExpectRelNear(h, f.horizontal.real(), 1e-7);
-    ExpectRelNear(v, f.vertical.real(), 1e-7);
-    ExpectRelNear(r, f.rockingX.real(), 1e-7);
-    ExpectRelNear(r, f.rockingY.real(), 1e-7);
-    ExpectRelNear(t, f.torsion.real(), 1e-7);
-    ExpectRelNear(c.d * h, f.horizontal.imag(), 1e-7);
-    ExpectRelNear(c.d * v, f.vertical.imag(), 1e-7);
-    ExpectRelNear(c.d * r, f.rockingX.imag(), 1e-7);
-    ExpectRelNear(c.d * r, f.rockingY.imag(), 1e-7);
-    ExpectRelNear(c.d * t, f.torsion.imag(), 1e-7);
+    EXPECT_TRUE(IsClose(f.horizontal.real(), h, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.vertical.real(), v, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.rockingX.real(), r, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.rockingY.real(), r, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.torsion.real(), t, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.horizontal.imag(), c.d * h, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.vertical.imag(), c.d * v, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.rockingX.imag(), c.d * r, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.rockingY.imag(), c.d * r, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.torsion.imag(), c.d * t, Relative(1e-7).ScaleAtLeast(1.0)));
   }
 }
 
@@ -61,8 +62,8 @@ TEST(DiscImpedanceTest, CoefficientColumnsByPoissonRatio) {
     const double a0 = 0.6;
     const DiscFunctions f = DiscImpedance(a0, c.nu, 0.0, 1.0, 1.0, 1.0, 1.0);
     const double alpha = c.lowColumn ? 0.6499999761581421 : 0.6000000238418579;
-    ExpectRelNear(8.0 / (2.0 - c.nu), f.horizontal.real(), 1e-7);
-    ExpectRelNear(8.0 * alpha * a0 / (2.0 - c.nu), f.horizontal.imag(), 1e-7);
+    EXPECT_TRUE(IsClose(f.horizontal.real(), 8.0 / (2.0 - c.nu), Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.horizontal.imag(), 8.0 * alpha * a0 / (2.0 - c.nu), Relative(1e-7).ScaleAtLeast(1.0)));
 
     double reV = 0.0;
     double imV = 0.0;
@@ -80,12 +81,14 @@ TEST(DiscImpedanceTest, CoefficientColumnsByPoissonRatio) {
       reR = (8.0 - 8.0 * (0.027000000700354576 * a0 * a0 + 0.4000000059604645 * q * q / (1.0 + q * q))) /
             (3.0 * (1.0 - c.nu));
     }
-    ExpectRelNear(reV, f.vertical.real(), 1e-7);
-    ExpectRelNear(imV, f.vertical.imag(), 1e-7);
-    ExpectRelNear(reR, f.rockingX.real(), 1e-7);
+    EXPECT_TRUE(IsClose(f.vertical.real(), reV, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.vertical.imag(), imV, Relative(1e-7).ScaleAtLeast(1.0)));
+    EXPECT_TRUE(IsClose(f.rockingX.real(), reR, Relative(1e-7).ScaleAtLeast(1.0)));
     // Torsion has one coefficient set.
     const double s = 0.6869999766349792 * a0;
-    ExpectRelNear(16.0 / 3.0 - 16.0 / 3.0 * 0.42500001192092896 * s * s / (1.0 + s * s), f.torsion.real(), 1e-7);
+    EXPECT_TRUE(IsClose(f.torsion.real(),
+                        16.0 / 3.0 - 16.0 / 3.0 * 0.42500001192092896 * s * s / (1.0 + s * s),
+                        Relative(1e-7).ScaleAtLeast(1.0)));
   }
 }
 
@@ -167,20 +170,20 @@ TEST(StratumFootingImpedanceTest, SurfaceFootingStaticStiffness) {
   const double ds = static_cast<double>(static_cast<float>(d));
 
   const double kh = 8.0 * shear * 2.0 / (2.0 - nu) * (1.0 + 2.0 / (2.0 * h));
-  ExpectRelNear(kh, k.horizontal.real(), 1e-9);
-  ExpectRelNear(kh * ds, k.horizontal.imag(), 1e-6);
+  EXPECT_TRUE(IsClose(k.horizontal.real(), kh, Relative(1e-9).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.horizontal.imag(), kh * ds, Relative(1e-6).ScaleAtLeast(1.0)));
   const double kv = 4.0 * shear * 2.5 / (1.0 - nu) * (1.0 + 1.2799999713897705 * 2.5 / h);
-  ExpectRelNear(kv, k.vertical.real(), 1e-9);
-  ExpectRelNear(kv * ds, k.vertical.imag(), 1e-6);
+  EXPECT_TRUE(IsClose(k.vertical.real(), kv, Relative(1e-9).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.vertical.imag(), kv * ds, Relative(1e-6).ScaleAtLeast(1.0)));
   // Without embedment the couplings keep only the -0.03 term.
-  ExpectRelNear(0.029999999329447746 * 3.0 * kh, k.couplingYRx.real(), 1e-9);
-  ExpectRelNear(-0.029999999329447746 * 3.5 * kh, k.couplingXRy.real(), 1e-9);
+  EXPECT_TRUE(IsClose(k.couplingYRx.real(), 0.029999999329447746 * 3.0 * kh, Relative(1e-9).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.couplingXRy.real(), -0.029999999329447746 * 3.5 * kh, Relative(1e-9).ScaleAtLeast(1.0)));
   const double krx = 8.0 * shear * 27.0 / (3.0 * (1.0 - nu)) * (1.0 + 3.0 / (6.0 * h));
   const double kry = 8.0 * shear * 3.5 * 3.5 * 3.5 / (3.0 * (1.0 - nu)) * (1.0 + 3.5 / (6.0 * h));
-  ExpectRelNear(krx, k.rockingX.real(), 1e-7);
-  ExpectRelNear(kry, k.rockingY.real(), 1e-7);
-  ExpectRelNear(16.0 / 3.0 * shear * 2.2 * 2.2 * 2.2, k.torsion.real(), 1e-7);
-  ExpectRelNear(16.0 / 3.0 * shear * 2.2 * 2.2 * 2.2 * ds, k.torsion.imag(), 1e-6);
+  EXPECT_TRUE(IsClose(k.rockingX.real(), krx, Relative(1e-7).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.rockingY.real(), kry, Relative(1e-7).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.torsion.real(), 16.0 / 3.0 * shear * 2.2 * 2.2 * 2.2, Relative(1e-7).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.torsion.imag(), 16.0 / 3.0 * shear * 2.2 * 2.2 * 2.2 * ds, Relative(1e-6).ScaleAtLeast(1.0)));
 }
 
 TEST(StratumFootingImpedanceTest, EmbedmentCorrections) {
@@ -194,16 +197,18 @@ TEST(StratumFootingImpedanceTest, EmbedmentCorrections) {
   const StratumImpedances k = StratumFootingImpedance(1e-9, e, h, nu, 0.05, gamma, vs, g, radii);
   const double shear = vs * vs * gamma / g;
   const double kh = 8.0 * shear * 2.0 / (2.0 - nu) * (1.0 + 2.0 / 16.0) * (1.0 + 2.0 / 6.0) * (1.0 + 1.25 / 8.0);
-  ExpectRelNear(kh, k.horizontal.real(), 1e-12);
+  EXPECT_TRUE(IsClose(k.horizontal.real(), kh, Relative(1e-12).ScaleAtLeast(1.0)));
   const double kv = 4.0 * shear * 2.0 / (1.0 - nu) * (1.0 + 1.2799999713897705 * 0.25) *
                     (1.0 + 0.4699999988079071 * 0.5) *
                     (1.0 + (0.8500000238418579 - 0.2800000011920929 * 0.5) * 1.0 / (8.0 * (1.0 - 1.0 / 8.0)));
-  ExpectRelNear(kv, k.vertical.real(), 1e-12);
+  EXPECT_TRUE(IsClose(k.vertical.real(), kv, Relative(1e-12).ScaleAtLeast(1.0)));
   // Side resistance above the base: y with rotation about x negative.
-  ExpectRelNear(-(0.4000000059604645 * 0.5 - 0.029999999329447746) * 2.0 * kh, k.couplingYRx.real(), 1e-12);
+  EXPECT_TRUE(IsClose(k.couplingYRx.real(),
+                      -(0.4000000059604645 * 0.5 - 0.029999999329447746) * 2.0 * kh,
+                      Relative(1e-12).ScaleAtLeast(1.0)));
   EXPECT_EQ(-k.couplingYRx, k.couplingXRy);
   const double kt = 16.0 / 3.0 * shear * 8.0 * (1.0 + 2.6700000762939453 * 0.5);
-  ExpectRelNear(kt, k.torsion.real(), 1e-9);
+  EXPECT_TRUE(IsClose(k.torsion.real(), kt, Relative(1e-9).ScaleAtLeast(1.0)));
 }
 
 TEST(StratumFootingImpedanceTest, DynamicFactorsAreNarrowed) {
@@ -219,10 +224,10 @@ TEST(StratumFootingImpedanceTest, DynamicFactorsAreNarrowed) {
   const double m = static_cast<double>(static_cast<float>(0.6000000238418579 * a0));
   const double ds = static_cast<double>(static_cast<float>(0.05));
   const double kh = k0.horizontal.real();
-  ExpectRelNear(kh * (1.0 - m * ds), k.horizontal.real(), 1e-7);
-  ExpectRelNear(kh * (ds + m), k.horizontal.imag(), 1e-7);
+  EXPECT_TRUE(IsClose(k.horizontal.real(), kh * (1.0 - m * ds), Relative(1e-7).ScaleAtLeast(1.0)));
+  EXPECT_TRUE(IsClose(k.horizontal.imag(), kh * (ds + m), Relative(1e-7).ScaleAtLeast(1.0)));
   const double n = static_cast<double>(static_cast<float>(a0 * 0.8500000238418579));
-  ExpectRelNear(k0.vertical.real() * (1.0 - n * ds), k.vertical.real(), 1e-7);
+  EXPECT_TRUE(IsClose(k.vertical.real(), k0.vertical.real() * (1.0 - n * ds), Relative(1e-7).ScaleAtLeast(1.0)));
 }
 
 }  // namespace

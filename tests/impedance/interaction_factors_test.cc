@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/model_builders.h"
+
 namespace trema {
 namespace {
 
@@ -152,19 +154,16 @@ TEST(LateralInteractionFactorsTest, UnsupportedLengthAndCoincidentPiles) {
   EXPECT_EQ(ones, LateralInteractionFactors(0.0, 800.0, 0.3, 2.0));
 }
 
-// A pile group of three piles in two layers over a stiffer base.
+// A pile group of three piles in two layers over a stiffer base (piles of
+// mean radius 0.25 below the first layer, a smaller inertia about y).
 std::unique_ptr<AnalysisModel> ThreePileModel() {
   auto model = std::make_unique<AnalysisModel>();
   AnalysisModel& m = *model;
+  testing::SetPileGroupSoil(m);
   m.units.gravity = 9.81;
   m.tables.pileCountInt = 3;
-  m.tables.pileRadiusMean[0] = 0.3;
   m.tables.pileRadiusMean[1] = 0.25;
-  m.foundation.pileLength = 15.0;
-  m.foundation.pileArea[0] = 0.2827;
-  m.foundation.pileInertiaX[0] = 0.00636;
   m.foundation.pileInertiaY[0] = 0.00536;
-  m.foundation.youngsModulus = 3.0e7;
   m.foundation.pileX = {};
   m.foundation.pileY = {};
   m.foundation.pileX[0] = 0.0;
@@ -173,19 +172,6 @@ std::unique_ptr<AnalysisModel> ThreePileModel() {
   m.foundation.pileY[1] = 2.4;
   m.foundation.pileX[2] = 1.8;
   m.foundation.pileY[2] = -2.4;
-  m.soil.layerCount = 2.0;
-  m.soil.layerThickness[0] = 6.0;
-  m.soil.layerThickness[1] = 9.0;
-  m.soil.layerVs[0] = 120.0;
-  m.soil.layerVs[1] = 200.0;
-  m.soil.layerUnitWeight[0] = 17.0;
-  m.soil.layerUnitWeight[1] = 19.0;
-  m.soil.layerPoisson[0] = 0.3;
-  m.soil.layerPoisson[1] = 0.4;
-  m.soil.tipVs = 200.0;
-  m.soil.belowVs = 400.0;
-  m.soil.belowUnitWeight = 20.0;
-  m.soil.belowPoisson = 0.35;
   return model;
 }
 

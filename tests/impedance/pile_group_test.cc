@@ -12,6 +12,8 @@
 #include "impedance/interaction_factors.h"
 #include "impedance/pile_group_factors.h"
 #include "impedance/rigid_transform.h"
+#include "support/closeness.h"
+#include "support/model_builders.h"
 
 namespace trema {
 namespace {
@@ -43,46 +45,16 @@ std::unique_ptr<AnalysisModel> Group(int n) {
   return model;
 }
 
-// Soil and pile data for the static interaction factors.
-void AddSoil(AnalysisModel& m) {
-  m.tables.pileRadiusMean[0] = 0.3;
-  m.tables.pileRadiusMean[1] = 0.3;
-  m.foundation.pileLength = 15.0;
-  m.foundation.pileArea[0] = 0.2827;
-  m.foundation.pileInertiaX[0] = 0.00636;
-  m.foundation.pileInertiaY[0] = 0.00636;
-  m.foundation.youngsModulus = 3.0e7;
-  m.soil.layerCount = 2.0;
-  m.soil.layerThickness[0] = 6.0;
-  m.soil.layerThickness[1] = 9.0;
-  m.soil.layerVs[0] = 120.0;
-  m.soil.layerVs[1] = 200.0;
-  m.soil.layerUnitWeight[0] = 17.0;
-  m.soil.layerUnitWeight[1] = 19.0;
-  m.soil.layerPoisson[0] = 0.3;
-  m.soil.layerPoisson[1] = 0.4;
-  m.soil.tipVs = 200.0;
-  m.soil.belowVs = 400.0;
-  m.soil.belowUnitWeight = 20.0;
-  m.soil.belowPoisson = 0.35;
-}
-
 void SetAngles(FoundationModel& f, int pile, std::array<double, 9> angles) {
   for (std::size_t j = 0; j < 9; ++j) f.pileDirectionAngles[j][static_cast<std::size_t>(pile)] = angles[j];
 }
 
 constexpr std::array<double, 9> kVertical{0, 90, 90, 90, 0, 90, 90, 90, 0};
 
-void ExpectNearRelative(const ImpedanceMatrix& expected, const ImpedanceMatrix& actual, double tolerance) {
-  double largest = 0.0;
-  for (const Complex& v : expected.data) largest = std::max(largest, std::abs(v));
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) {
-      SCOPED_TRACE(testing::Message() << "(" << i << "," << j << ")");
-      EXPECT_LE(std::abs(expected(i, j) - actual(i, j)), tolerance * (std::abs(expected(i, j)) + 1e-3 * largest))
-          << expected(i, j) << " vs " << actual(i, j);
-    }
-  }
+// Each entry relative to itself, with a floor of a thousandth of the largest
+// entry for entries that cancel to almost nothing.
+testing::Tolerance EntryTolerance(double relative, const ImpedanceMatrix& expected) {
+  return testing::Relative(relative).Plus(relative * 1e-3 * testing::LargestModulus(expected));
 }
 
 TEST(PileGroupTest, OnePileAtTheReferencePointIsThePile) {
@@ -161,7 +133,7 @@ TEST(PileGroupTest, WithoutInteractionEqualsTheSumOfShiftedPiles) {
   }
   ImpedanceMatrix g;
   PileGroupImpedance(*m, kp, 20.0, g);
-  ExpectNearRelative(expected, g, 1e-12);
+  EXPECT_TRUE(testing::MatrixClose(g, expected, EntryTolerance(1e-12, expected)));
 }
 
 // Two piles along x with given factors: the 2x2 flexibility systems invert by hand.
@@ -292,7 +264,7 @@ TEST(PileGroupTest, DimensionlessFrequencyOfTheInteraction) {
 // of the soil above.
 std::unique_ptr<AnalysisModel> TwelvePiles(int headFixed) {
   auto m = Group(12);
-  AddSoil(*m);
+  testing::SetPileGroupSoil(*m);
   m->tables.headFixedInt = headFixed;
   m->foundation.interactionOn = 1;
   m->foundation.interactionCount = 2;
@@ -326,7 +298,7 @@ TEST(PileGroupTest, FactorisedAndLiteralPathsAgree) {
       PileGroupImpedance(*m, kp, omega, factorised, GroupSolver::kFactorised, &s2);
       ASSERT_EQ(0, s1);
       ASSERT_EQ(0, s2);
-      ExpectNearRelative(literal, factorised, 1e-9);
+      EXPECT_TRUE(testing::MatrixClose(factorised, literal, EntryTolerance(1e-9, literal)));
       // The group impedance is symmetric and interaction softens it.
       for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) EXPECT_EQ(factorised(i, j), factorised(j, i));
@@ -410,7 +382,7 @@ bool SameBits(Complex a, Complex b) { return std::memcmp(&a, &b, sizeof a) == 0;
 std::unique_ptr<AnalysisModel> LaidOutGroup(const std::vector<std::array<double, 2>>& layout) {
   const int n = static_cast<int>(layout.size());
   auto model = Group(n);
-  AddSoil(*model);
+  testing::SetPileGroupSoil(*model);
   model->foundation.interactionOn = 1;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     model->foundation.pileX[i] = layout[i][0];

@@ -18,20 +18,15 @@
 #include "impedance/interaction_factors.h"
 #include "impedance/pile_group_factors.h"
 #include "impedance/single_pile.h"
+#include "support/closeness.h"
 
 namespace trema {
 namespace {
 
 constexpr double kHalfPiSingle = 1.5707963705062866;
 
-void ExpectRelative(double expected, double actual, double tolerance) {
-  EXPECT_LE(std::fabs(actual - expected), tolerance * std::fabs(expected)) << expected << " vs " << actual;
-}
-
-// A complex value, relative to its modulus.
-void ExpectRelative(Complex expected, Complex actual, double tolerance) {
-  EXPECT_LE(std::abs(actual - expected), tolerance * std::abs(expected)) << expected << " vs " << actual;
-}
+// Real values relative to themselves, complex values relative to their modulus.
+using testing::IsClose;
 
 // The disc functions are single-narrowed: one unit in the last place of a
 // float at most.
@@ -64,8 +59,8 @@ TEST(ReferenceValuesTest, DiscImpedance) {
     const std::array<Complex, 5> actual{f.horizontal, f.vertical, f.rockingX, f.rockingY, f.torsion};
     for (std::size_t k = 0; k < 5; ++k) {
       SCOPED_TRACE(k);
-      ExpectRelative(c.expected[k].real(), actual[k].real(), 1.2e-7);
-      ExpectRelative(c.expected[k].imag(), actual[k].imag(), 1.2e-7);
+      EXPECT_TRUE(IsClose(actual[k].real(), c.expected[k].real(), 1.2e-7));
+      EXPECT_TRUE(IsClose(actual[k].imag(), c.expected[k].imag(), 1.2e-7));
     }
   }
 }
@@ -120,8 +115,8 @@ TEST(ReferenceValuesTest, StratumFootingImpedance) {
                                         s.rockingX,   s.rockingY, s.torsion};
     for (std::size_t k = 0; k < 7; ++k) {
       SCOPED_TRACE(k);
-      ExpectRelative(c.expected[k].real(), actual[k].real(), 1e-13);
-      ExpectRelative(c.expected[k].imag(), actual[k].imag(), 1e-13);
+      EXPECT_TRUE(IsClose(actual[k].real(), c.expected[k].real(), 1e-13));
+      EXPECT_TRUE(IsClose(actual[k].imag(), c.expected[k].imag(), 1e-13));
     }
   }
 }
@@ -192,9 +187,9 @@ TEST(ReferenceValuesTest, DynamicInteractionFactors) {
     const std::array<Complex, 3> lateral = DynamicLateralFactors(c.a, c.s, 0.3, along, across);
     for (std::size_t k = 0; k < 3; ++k) {
       SCOPED_TRACE(k);
-      ExpectRelative(c.lateral[k], lateral[k], 1e-12);
+      EXPECT_TRUE(IsClose(lateral[k], c.lateral[k], 1e-12));
     }
-    ExpectRelative(c.vertical, DynamicVerticalFactor(c.a, c.s, 0.4), 1e-12);
+    EXPECT_TRUE(IsClose(DynamicVerticalFactor(c.a, c.s, 0.4), c.vertical, 1e-12));
   }
 }
 
@@ -217,8 +212,8 @@ TEST(ReferenceValuesTest, StaticInteractionFactors) {
   for (const VerticalCase& c : vertical) {
     SCOPED_TRACE(c.s);
     SCOPED_TRACE(c.slenderness);
-    ExpectRelative(c.expected, VerticalInteractionFactor(c.s, c.slenderness, c.stiffness, c.base, c.poisson, c.taper),
-                   1e-12);
+    EXPECT_TRUE(IsClose(VerticalInteractionFactor(c.s, c.slenderness, c.stiffness, c.base, c.poisson, c.taper),
+                        c.expected, 1e-12));
   }
   struct LateralCase {
     double s, bending, beta, freeLength;
@@ -234,7 +229,7 @@ TEST(ReferenceValuesTest, StaticInteractionFactors) {
   for (const LateralCase& c : lateral) {
     SCOPED_TRACE(c.s);
     const std::array<double, 3> actual = LateralInteractionFactors(c.s, c.bending, c.beta, c.freeLength);
-    for (std::size_t k = 0; k < 3; ++k) ExpectRelative(c.expected[k], actual[k], 1e-12);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(IsClose(actual[k], c.expected[k], 1e-12));
   }
 }
 
@@ -327,8 +322,8 @@ TEST(ReferenceValuesTest, SinglePileHeadImpedances) {
                                               p.coupling, p.rocking,   p.pinnedHorizontal};
     for (std::size_t k = 0; k < 6; ++k) {
       SCOPED_TRACE(k);
-      ExpectRelative(c.expected[k][0], actual[k].stiffness, 1e-9);
-      ExpectRelative(c.expected[k][1], actual[k].damping, 1e-9);
+      EXPECT_TRUE(IsClose(actual[k].stiffness, c.expected[k][0], 1e-9));
+      EXPECT_TRUE(IsClose(actual[k].damping, c.expected[k][1], 1e-9));
     }
   }
 }

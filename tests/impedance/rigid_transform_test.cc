@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/closeness.h"
+#include "support/model_builders.h"
+
 namespace trema {
 namespace {
 
@@ -21,21 +24,7 @@ ImpedanceMatrix SampleImpedance() {
   return k;
 }
 
-ImpedanceMatrix Diagonal(std::array<Complex, 6> d) {
-  ImpedanceMatrix k;
-  for (int i = 0; i < 6; ++i) k(i, i) = d[static_cast<std::size_t>(i)];
-  return k;
-}
-
-void ExpectMatrixNear(const ImpedanceMatrix& expected, const ImpedanceMatrix& actual, double tolerance) {
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) {
-      SCOPED_TRACE(testing::Message() << "(" << i << "," << j << ")");
-      EXPECT_NEAR(expected(i, j).real(), actual(i, j).real(), tolerance);
-      EXPECT_NEAR(expected(i, j).imag(), actual(i, j).imag(), tolerance);
-    }
-  }
-}
+using testing::Diagonal;
 
 TEST(RigidTransformTest, IdentityKeepsTheMatrix) {
   const ImpedanceMatrix k = SampleImpedance();
@@ -59,7 +48,7 @@ TEST(RigidTransformTest, MatchesTheDirectCongruence) {
       expected(i, j) = sum;
     }
   }
-  ExpectMatrixNear(expected, RigidTransform(k, t), 1e-11);
+  EXPECT_TRUE(testing::MatrixPartsClose(RigidTransform(k, t), expected, testing::Absolute(1e-11)));
 }
 
 TEST(ReferenceTransformTest, EntriesOfTheShiftToTheCentreOfGravity) {
@@ -116,9 +105,7 @@ TEST(RotatePileImpedanceTest, RightAngleCosineIsTheFloatValue) {
 TEST(RotatePileImpedanceTest, UnbatteredPileKeepsItsImpedanceUpToFloatTerms) {
   const ImpedanceMatrix k = SampleImpedance();
   const ImpedanceMatrix r = RotatePileImpedance(k, OnePile({0, 90, 90, 90, 0, 90, 90, 90, 0}), 0);
-  double largest = 0.0;
-  for (const Complex& v : k.data) largest = std::max(largest, std::abs(v));
-  ExpectMatrixNear(k, r, 4.4e-8 * 4.0 * largest);
+  EXPECT_TRUE(testing::MatrixPartsClose(r, k, testing::Absolute(4.4e-8 * 4.0 * testing::LargestModulus(k))));
   // The small terms are there: (x, y) of a diagonal K picks up c90 (kxx + kyy).
   const ImpedanceMatrix d =
       Diagonal({Complex(100.0, 1.0), Complex(200.0, 2.0), Complex(300.0, 3.0), Complex(1.0), Complex(1.0),

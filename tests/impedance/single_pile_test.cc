@@ -14,6 +14,8 @@
 #include "impedance/footing_impedance.h"
 #include "model/analysis_model.h"
 #include "numerics/side_soil_reactions.h"
+#include "support/closeness.h"
+#include "support/model_builders.h"
 
 namespace trema {
 namespace {
@@ -25,11 +27,8 @@ using detail::RodStiffness;
 
 constexpr std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
 
-void ExpectClose(Complex actual, Complex expected, double relTol, const char* what) {
-  const double scale = std::max(std::abs(expected), 1e-300);
-  EXPECT_LE(std::abs(actual - expected) / scale, relTol)
-      << what << ": actual " << actual << " expected " << expected;
-}
+using testing::IsClose;
+using testing::Relative;
 
 // Dense Gaussian elimination with partial pivoting (an independent reference).
 std::vector<Complex> DenseSolve(std::vector<Complex> a, std::vector<Complex> b, int n) {
@@ -69,7 +68,7 @@ TEST(BandSolveTest, MatchesDenseSolveOfTheSymmetricBand) {
   std::mt19937 rng(12345);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n=" << c.n << " m=" << c.m << " nrhs=" << c.nrhs);
+    SCOPED_TRACE(::testing::Message() << "n=" << c.n << " m=" << c.m << " nrhs=" << c.nrhs);
     BandMatrix band{};
     BandRightHandSides rhs{};
     std::vector<Complex> dense(Idx(c.n * c.n));
@@ -95,7 +94,7 @@ TEST(BandSolveTest, MatchesDenseSolveOfTheSymmetricBand) {
     for (int k = 0; k < c.nrhs; ++k) {
       const std::vector<Complex> x = DenseSolve(dense, columns[Idx(k)], c.n);
       for (int r = 0; r < c.n; ++r) {
-        ExpectClose(rhs[Idx(k * kBandRows + r)], x[Idx(r)], 1e-12, "solution");
+        EXPECT_TRUE(IsClose(rhs[Idx(k * kBandRows + r)], x[Idx(r)], 1e-12)) << "solution";
       }
     }
   }
@@ -140,12 +139,13 @@ TEST(RodSegmentTest, HalvesCondenseToTheWholeSegment) {
                         {Complex(5.0, 0.0), Complex(1.5, 0.0), 2.0},
                         {Complex(1.0e9, 5.0e7), Complex(-0.3, -0.2), 1.5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "h=" << c.h);
+    SCOPED_TRACE(::testing::Message() << "h=" << c.h);
     const RodStiffness half = RodSegmentStiffness(c.modulus, c.lambdaSquared, c.h / 2.0);
     const RodStiffness whole = RodSegmentStiffness(c.modulus, c.lambdaSquared, c.h);
     const Complex middle = 2.0 * half.diagonal;
-    ExpectClose(half.diagonal - half.offDiagonal * half.offDiagonal / middle, whole.diagonal, 1e-10, "diagonal");
-    ExpectClose(-half.offDiagonal * half.offDiagonal / middle, whole.offDiagonal, 1e-10, "off-diagonal");
+    EXPECT_TRUE(IsClose(half.diagonal - half.offDiagonal * half.offDiagonal / middle, whole.diagonal, 1e-10))
+        << "diagonal";
+    EXPECT_TRUE(IsClose(-half.offDiagonal * half.offDiagonal / middle, whole.offDiagonal, 1e-10)) << "off-diagonal";
   }
 }
 
@@ -153,8 +153,8 @@ TEST(RodSegmentTest, StaticLimitIsTheSpring) {
   const double ea = 3.0e7;
   const double h = 4.0;
   const RodStiffness k = RodSegmentStiffness(Complex(ea, 0.0), Complex(1e-12, 0.0), h);
-  ExpectClose(k.diagonal, Complex(ea / h, 0.0), 1e-9, "ka");
-  ExpectClose(k.offDiagonal, Complex(-ea / h, 0.0), 1e-9, "kb");
+  EXPECT_TRUE(IsClose(k.diagonal, Complex(ea / h, 0.0), 1e-9)) << "ka";
+  EXPECT_TRUE(IsClose(k.offDiagonal, Complex(-ea / h, 0.0), 1e-9)) << "kb";
 }
 
 // ---------------------------------------------------------------- Beam segment
@@ -192,7 +192,7 @@ TEST(BeamSegmentTest, FullMatrixIsSymmetricWithTheStatedSignPattern) {
 // Static limit of a plain beam: EI/h^3 [[12,-6h,-12,-6h],[-6h,4h^2,6h,2h^2],...].
 TEST(BeamSegmentTest, StaticLimitOfAPlainBeamIsEulerBernoulli) {
   for (const double h : {0.5, 1.0, 4.0, 12.0}) {
-    SCOPED_TRACE(testing::Message() << "h=" << h);
+    SCOPED_TRACE(::testing::Message() << "h=" << h);
     const double ei = 2.0e5;
     // a*h^4/EI = 1e-9: the beam parameter is far below one.
     const double a = 1e-9 * ei / (h * h * h * h);
@@ -204,7 +204,7 @@ TEST(BeamSegmentTest, StaticLimitOfAPlainBeamIsEulerBernoulli) {
                                    {-6 * h, 2 * h * h, 6 * h, 4 * h * h}};
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
-        ExpectClose(k.At(i, j), Complex(s * expected[i][j], 0.0), 1e-6, "term");
+        EXPECT_TRUE(IsClose(k.At(i, j), Complex(s * expected[i][j], 0.0), 1e-6)) << "term";
       }
     }
   }
@@ -218,16 +218,16 @@ TEST(BeamSegmentTest, StaticLimitWithShearFlexibilityIsTimoshenko) {
   const double a = 1e-9 * ei / (h * h * h * h);
   const BeamStiffness plain = BeamColumnStiffness(Complex(a, 0.0), Complex(0.0, 0.0), Complex(ei, 0.0), 0.0, 0.0, h);
   for (const double kappa : {1e-5, 1e-4, 3e-4}) {
-    SCOPED_TRACE(testing::Message() << "kappa=" << kappa);
+    SCOPED_TRACE(::testing::Message() << "kappa=" << kappa);
     const BeamStiffness k = BeamColumnStiffness(Complex(a, 0.0), Complex(0.0, 0.0), Complex(ei, 0.0), kappa, 0.0, h);
     const double phi = 12.0 * ei * kappa / (h * h);
     const double d = 1.0 + phi;
-    ExpectClose(k.k11, Complex(12.0 * ei / (h * h * h * d), 0.0), 1e-6, "k11");
-    ExpectClose(k.k13, Complex(-12.0 * ei / (h * h * h * d), 0.0), 1e-6, "k13");
-    ExpectClose(k.k12, Complex(-6.0 * ei / (h * h * d), 0.0), 1e-6, "k12");
-    ExpectClose(k.k23, Complex(6.0 * ei / (h * h * d), 0.0), 1e-6, "k23");
-    ExpectClose(k.k22, Complex((4.0 + phi) * ei / (h * d), 0.0), 1e-6, "k22");
-    ExpectClose(k.k24, Complex((2.0 - phi) * ei / (h * d), 0.0), 1e-5, "k24");
+    EXPECT_TRUE(IsClose(k.k11, Complex(12.0 * ei / (h * h * h * d), 0.0), 1e-6)) << "k11";
+    EXPECT_TRUE(IsClose(k.k13, Complex(-12.0 * ei / (h * h * h * d), 0.0), 1e-6)) << "k13";
+    EXPECT_TRUE(IsClose(k.k12, Complex(-6.0 * ei / (h * h * d), 0.0), 1e-6)) << "k12";
+    EXPECT_TRUE(IsClose(k.k23, Complex(6.0 * ei / (h * h * d), 0.0), 1e-6)) << "k23";
+    EXPECT_TRUE(IsClose(k.k22, Complex((4.0 + phi) * ei / (h * d), 0.0), 1e-6)) << "k22";
+    EXPECT_TRUE(IsClose(k.k24, Complex((2.0 - phi) * ei / (h * d), 0.0), 1e-5)) << "k24";
     EXPECT_LT(std::abs(k.k11), std::abs(plain.k11));
     EXPECT_LT(std::abs(k.k12), std::abs(plain.k12));
     EXPECT_LT(std::abs(k.k13), std::abs(plain.k13));
@@ -246,19 +246,19 @@ TEST(BeamSegmentTest, StaticLimitWithCompressionIsTheBeamColumn) {
   const BeamStiffness plain = BeamColumnStiffness(Complex(a, 0.0), Complex(0.0, 0.0), Complex(ei, 0.0), 0.0, 0.0, h);
   const double euler = 3.14159265358979 * 3.14159265358979 * ei / (h * h);
   for (const double fraction : {0.05, 0.3, 0.8}) {
-    SCOPED_TRACE(testing::Message() << "P/Pe=" << fraction);
+    SCOPED_TRACE(::testing::Message() << "P/Pe=" << fraction);
     const double p = fraction * euler;
     const BeamStiffness k = BeamColumnStiffness(Complex(a, 0.0), Complex(0.0, 0.0), Complex(ei, 0.0), 0.0, p, h);
     const double u = h * std::sqrt(p / ei);
     const double den = 2.0 - 2.0 * std::cos(u) - u * std::sin(u);
     const double near = ei / h * u * (std::sin(u) - u * std::cos(u)) / den;
     const double far = ei / h * u * (u - std::sin(u)) / den;
-    ExpectClose(k.k22, Complex(near, 0.0), 1e-6, "k22");
-    ExpectClose(k.k24, Complex(far, 0.0), 1e-6, "k24");
-    ExpectClose(k.k12, Complex(-(near + far) / h, 0.0), 1e-6, "k12");
-    ExpectClose(k.k23, Complex((near + far) / h, 0.0), 1e-6, "k23");
-    ExpectClose(k.k11, Complex(2.0 * (near + far) / (h * h) - p / h, 0.0), 1e-6, "k11");
-    ExpectClose(k.k13, -k.k11, 1e-9, "k13");
+    EXPECT_TRUE(IsClose(k.k22, Complex(near, 0.0), 1e-6)) << "k22";
+    EXPECT_TRUE(IsClose(k.k24, Complex(far, 0.0), 1e-6)) << "k24";
+    EXPECT_TRUE(IsClose(k.k12, Complex(-(near + far) / h, 0.0), 1e-6)) << "k12";
+    EXPECT_TRUE(IsClose(k.k23, Complex((near + far) / h, 0.0), 1e-6)) << "k23";
+    EXPECT_TRUE(IsClose(k.k11, Complex(2.0 * (near + far) / (h * h) - p / h, 0.0), 1e-6)) << "k11";
+    EXPECT_TRUE(IsClose(k.k13, -k.k11, 1e-9)) << "k13";
     EXPECT_LT(k.k11.real(), plain.k11.real());
   }
 }
@@ -274,18 +274,20 @@ TEST(BeamSegmentTest, DynamicEulerBernoulliBeamMatchesTheClassicMatrix) {
   const Case cases[] = {{Complex(1.0e4, 0.0), 50.0, 3.0}, {Complex(1.0e4, 500.0), 80.0, 4.0},
                         {Complex(2.0e7, 4.0e5), 1.0e3, 6.0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "h=" << c.h);
+    SCOPED_TRACE(::testing::Message() << "h=" << c.h);
     const BeamStiffness k = BeamColumnStiffness(Complex(c.a, 0.0), Complex(0.0, 0.0), c.ei, 0.0, 0.0, c.h);
     const Complex beta = std::sqrt(std::sqrt(c.a / c.ei));
     const Complex l = beta * c.h;
     const Complex d = 1.0 - std::cos(l) * std::cosh(l);
-    ExpectClose(k.k11, c.ei * beta * beta * beta * (std::cos(l) * std::sinh(l) + std::sin(l) * std::cosh(l)) / d, 1e-9,
-                "k11");
-    ExpectClose(k.k13, -c.ei * beta * beta * beta * (std::sinh(l) + std::sin(l)) / d, 1e-9, "k13");
-    ExpectClose(k.k12, -c.ei * beta * beta * std::sin(l) * std::sinh(l) / d, 1e-9, "k12");
-    ExpectClose(k.k23, c.ei * beta * beta * (std::cosh(l) - std::cos(l)) / d, 1e-9, "k23");
-    ExpectClose(k.k22, c.ei * beta * (std::sin(l) * std::cosh(l) - std::cos(l) * std::sinh(l)) / d, 1e-9, "k22");
-    ExpectClose(k.k24, c.ei * beta * (std::sinh(l) - std::sin(l)) / d, 1e-9, "k24");
+    EXPECT_TRUE(
+        IsClose(k.k11, c.ei * beta * beta * beta * (std::cos(l) * std::sinh(l) + std::sin(l) * std::cosh(l)) / d, 1e-9))
+        << "k11";
+    EXPECT_TRUE(IsClose(k.k13, -c.ei * beta * beta * beta * (std::sinh(l) + std::sin(l)) / d, 1e-9)) << "k13";
+    EXPECT_TRUE(IsClose(k.k12, -c.ei * beta * beta * std::sin(l) * std::sinh(l) / d, 1e-9)) << "k12";
+    EXPECT_TRUE(IsClose(k.k23, c.ei * beta * beta * (std::cosh(l) - std::cos(l)) / d, 1e-9)) << "k23";
+    EXPECT_TRUE(IsClose(k.k22, c.ei * beta * (std::sin(l) * std::cosh(l) - std::cos(l) * std::sinh(l)) / d, 1e-9))
+        << "k22";
+    EXPECT_TRUE(IsClose(k.k24, c.ei * beta * (std::sinh(l) - std::sin(l)) / d, 1e-9)) << "k24";
   }
 }
 
@@ -306,7 +308,7 @@ TEST(BeamSegmentTest, HalvesCondenseToTheWholeSegment) {
       {Complex(-2.0e3, 600.0), Complex(-40.0, 10.0), Complex(5.0e4, 1.0e3), 2e-5, 800.0, 4.0},
   };
   for (const BeamCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "a=" << c.a << " kappa=" << c.kappa << " P=" << c.p);
+    SCOPED_TRACE(::testing::Message() << "a=" << c.a << " kappa=" << c.kappa << " P=" << c.p);
     const bool both = c.kappa != 0.0 && c.p != 0.0;
     const auto half = Full(BeamColumnStiffness(c.a, c.b, c.ei, c.kappa, c.p, c.h / 2.0));
     const auto whole = Full(BeamColumnStiffness(c.a, c.b, c.ei, c.kappa, c.p, c.h));
@@ -333,7 +335,7 @@ TEST(BeamSegmentTest, HalvesCondenseToTheWholeSegment) {
         const Complex x0 = (m11 * big[2][q] - m01 * big[3][q]) / det;
         const Complex x1 = (-m01 * big[2][q] + m00 * big[3][q]) / det;
         const Complex condensed = big[p][q] - big[p][2] * x0 - big[p][3] * x1;
-        SCOPED_TRACE(testing::Message() << "entry " << i << "," << j);
+        SCOPED_TRACE(::testing::Message() << "entry " << i << "," << j);
         const double scale = std::abs(whole[0][0]) * c.h * c.h + std::abs(whole[Idx(i)][Idx(j)]);
         EXPECT_LE(std::abs(condensed - whole[Idx(i)][Idx(j)]) / scale, 1e-9)
             << condensed << " vs " << whole[Idx(i)][Idx(j)];
@@ -446,31 +448,14 @@ struct PileFixture {
   double g = 9.81;
 
   PileFixture() {
-    body.unitWeight = 24.0;
-    body.poissonRatio = 0.25;
-    body.youngsModulus = 2.5e7;
-    body.rigidityCoefficient = 0.6;
-    body.staticLoad = 500.0;
-    body.materialDamping = 0.05;
-    soil.belowVs = 400.0;
-    soil.belowUnitWeight = 20.0;
-    soil.belowPoisson = 0.3;
-    soil.belowDamping = 0.05;
+    testing::SetConcretePile(body);
+    testing::SetStifferBase(soil);
   }
   // Layers [first, last) with one set of soil and section properties.
   void SetLayers(int first, int last, double h, double vs) {
     for (int i = first; i < last; ++i) {
       const std::size_t s = Idx(i);
-      soil.layerThickness[s] = h;
-      soil.layerVs[s] = vs;
-      soil.layerUnitWeight[s] = 18.0;
-      soil.layerPoisson[s] = 0.35;
-      soil.layerDamping[s] = 0.05;
-      soil.weakModulusRatio[s] = 1.0;
-      soil.weakDamping[s] = 0.05;
-      soil.weakThickness[s] = 0.0;
-      soil.columnModulusFactor[s] = 1.0;
-      soil.columnDampingFactor[s] = 1.0;
+      testing::SetPileLayerSoil(soil, s, h, vs);
       radius[s] = 0.3;
       inertia[s] = 0.00636;
       body.pileArea[s] = 0.2827;
@@ -492,8 +477,8 @@ void ExpectSameResults(const SinglePileResult& actual, const SinglePileResult& e
   const auto e = Terms(expected);
   for (std::size_t t = 0; t < 6; ++t) {
     SCOPED_TRACE(kTermNames[t]);
-    EXPECT_NEAR(a[t].stiffness, e[t].stiffness, tol * std::abs(e[t].stiffness));
-    EXPECT_NEAR(a[t].damping, e[t].damping, tol * std::abs(e[t].damping) + 1e-300);
+    EXPECT_TRUE(IsClose(a[t].stiffness, e[t].stiffness, tol)) << "stiffness";
+    EXPECT_TRUE(IsClose(a[t].damping, e[t].damping, Relative(tol).Plus(1e-300))) << "damping";
   }
 }
 
@@ -501,13 +486,13 @@ void ExpectSameResults(const SinglePileResult& actual, const SinglePileResult& e
 // same head impedances as the uncut layer.
 TEST(SinglePileTest, CuttingAUniformLayerChangesNothing) {
   for (const double omega : {0.5, 20.0, 150.0}) {
-    SCOPED_TRACE(testing::Message() << "omega=" << omega);
+    SCOPED_TRACE(::testing::Message() << "omega=" << omega);
     PileFixture whole;
     whole.body.staticLoad = 0.0;  // the element is exact with compression or shear flexibility
     whole.SetLayers(0, 1, 12.0, 80.0);
     const SinglePileResult reference = whole.Run(1, omega);
     for (const int pieces : {2, 3, 6, 30}) {
-      SCOPED_TRACE(testing::Message() << "pieces=" << pieces);
+      SCOPED_TRACE(::testing::Message() << "pieces=" << pieces);
       PileFixture cut;
       cut.body.staticLoad = 0.0;
       cut.SetLayers(0, pieces, 12.0 / pieces, 80.0);
@@ -523,7 +508,7 @@ TEST(SinglePileTest, FreePileWithoutSoilMatchesTheWholeLengthElement) {
   const double length = 9.0;
   const double omega = 40.0;
   for (const int n : {1, 2, 3, 30}) {
-    SCOPED_TRACE(testing::Message() << "segments=" << n);
+    SCOPED_TRACE(::testing::Message() << "segments=" << n);
     PileFixture pile;
     pile.body.staticLoad = 0.0;
     pile.SetLayers(0, n, length / n, 0.0);
@@ -596,7 +581,7 @@ TEST(SinglePileTest, TipLosesRadiationDampingBelowTheCutoffs) {
   const Case cases[] = {{5.0, true, true}, {10.0, true, true}, {20.0, true, false}, {30.0, true, false},
                         {45.0, false, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "omega=" << c.omega);
+    SCOPED_TRACE(::testing::Message() << "omega=" << c.omega);
     const SinglePileResult result = pile.Run(1, c.omega);
     const DiscFunctions disc = DiscImpedance(r * c.omega / 400.0, 0.3, 0.05, r, r, r, r);
     Complex hv = disc.vertical;

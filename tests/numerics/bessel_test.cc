@@ -6,22 +6,16 @@
 #include <cmath>
 #include <complex>
 
+#include "support/closeness.h"
+
 namespace trema {
 namespace {
 
-// Relative agreement of both parts against the modulus of the reference
-// (a part that is tiny beside the other is judged against the modulus).
-void ExpectClose(Complex actual, Complex expected, double relative) {
-  const double scale = std::abs(expected);
-  EXPECT_NEAR(actual.real(), expected.real(), relative * scale) << "actual " << actual;
-  EXPECT_NEAR(actual.imag(), expected.imag(), relative * scale) << "actual " << actual;
-}
-
-// Each part to the relative precision its printed digits carry.
-void ExpectPartsClose(Complex actual, Complex expected, double relative) {
-  EXPECT_NEAR(actual.real(), expected.real(), relative * std::abs(expected.real())) << "actual " << actual;
-  EXPECT_NEAR(actual.imag(), expected.imag(), relative * std::abs(expected.imag())) << "actual " << actual;
-}
+// Reference values given to some digits are checked part by part to the
+// relative precision those digits carry; identities and values with a part
+// that is tiny beside the other, each part against the modulus.
+using testing::PartsClose;
+using testing::PartsCloseToModulus;
 
 // The values of this method (single-precision logarithm and ratios in the
 // series, the partly real-valued asymptotic chain), which differ from the true
@@ -46,12 +40,12 @@ TEST(BesselK, AlgorithmValuesArePinned) {
       // end generated: bessel_method
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "z = " << c.z);
+    SCOPED_TRACE(::testing::Message() << "z = " << c.z);
     // Ten printed digits: each part to 1e-9 of its own size.
     const Complex k0 = BesselK0(c.z);
     const Complex k1 = BesselK1(c.z);
-    ExpectPartsClose(k0, c.k0, 1e-9);
-    ExpectPartsClose(k1, c.k1, 1e-9);
+    EXPECT_TRUE(PartsClose(k0, c.k0, 1e-9));
+    EXPECT_TRUE(PartsClose(k1, c.k1, 1e-9));
   }
 }
 
@@ -259,7 +253,7 @@ TEST(BesselK, AccuracyEnvelopeAgainstTrueFunctions) {
   };
   double worstBeyondCutOff = 0.0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "z = " << c.z);
+    SCOPED_TRACE(::testing::Message() << "z = " << c.z);
     const double bound = envelope(std::abs(c.z));
     const double error0 = std::abs(BesselK0(c.z) - c.k0) / std::abs(c.k0);
     const double error1 = std::abs(BesselK1(c.z) - c.k1) / std::abs(c.k1);
@@ -273,8 +267,8 @@ TEST(BesselK, AccuracyEnvelopeAgainstTrueFunctions) {
 }
 
 TEST(BesselK, NegativeImaginaryAxisTakesPositivePhase) {
-  ExpectPartsClose(BesselK0({0.0, -4.0}), {0.0266103971, 0.6238416131}, 1e-9);
-  ExpectPartsClose(BesselK1({0.0, -4.0}), {-0.1037404333, -0.6250601865}, 1e-9);
+  EXPECT_TRUE(PartsClose(BesselK0({0.0, -4.0}), {0.0266103971, 0.6238416131}, 1e-9));
+  EXPECT_TRUE(PartsClose(BesselK1({0.0, -4.0}), {-0.1037404333, -0.6250601865}, 1e-9));
 }
 
 TEST(BesselK, CutOffBetweenSeriesAndExpansion) {
@@ -286,7 +280,7 @@ TEST(BesselK, CutOffBetweenSeriesAndExpansion) {
   // two sides of the cut-off differ in the leading digit.
   const Case cases[] = {{8.9, 1.069313e-4}, {9.0, 3.348368e-5}, {9.0000001, 5.088576e-5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "x = " << c.x);
+    SCOPED_TRACE(::testing::Message() << "x = " << c.x);
     const Complex k0 = BesselK0({c.x, 0.0});
     EXPECT_NEAR(k0.real(), c.k0, 5e-7 * c.k0);
   }
@@ -297,19 +291,19 @@ TEST(BesselK, WronskianAwayFromCutOff) {
   // I0, so only for moderate arguments).
   const Complex points[] = {{0.3, 0.2}, {1.0, 1.0}, {0.0, 2.5}, {3.0, -1.0}};
   for (const Complex z : points) {
-    SCOPED_TRACE(testing::Message() << "z = " << z);
+    SCOPED_TRACE(::testing::Message() << "z = " << z);
     const Complex w = BesselI0Series(z) * BesselK1(z) + BesselI1Series(z) * BesselK0(z);
-    ExpectClose(w * z, {1.0, 0.0}, 1e-6);
+    EXPECT_TRUE(PartsCloseToModulus(w * z, {1.0, 0.0}, 1e-6));
   }
 }
 
 TEST(BesselI, SeriesValues) {
-  ExpectClose(BesselI1Series({0.0, 0.5}), {0.0, 0.242268457675}, 1e-11);
-  ExpectPartsClose(BesselI1Series({1.0, 1.0}), {0.365028028827, 0.614160334923}, 1e-11);
+  EXPECT_TRUE(PartsCloseToModulus(BesselI1Series({0.0, 0.5}), {0.0, 0.242268457675}, 1e-11));
+  EXPECT_TRUE(PartsClose(BesselI1Series({1.0, 1.0}), {0.365028028827, 0.614160334923}, 1e-11));
   // Real arguments against the standard library.
   const double xs[] = {0.1, 1.0, 3.0, 8.0};
   for (const double x : xs) {
-    SCOPED_TRACE(testing::Message() << "x = " << x);
+    SCOPED_TRACE(::testing::Message() << "x = " << x);
     EXPECT_NEAR(BesselI0Series({x, 0.0}).real(), std::cyl_bessel_i(0.0, x), 1e-13 * std::cyl_bessel_i(0.0, x));
     EXPECT_NEAR(BesselI1Series({x, 0.0}).real(), std::cyl_bessel_i(1.0, x), 1e-13 * std::cyl_bessel_i(1.0, x));
     EXPECT_EQ(BesselI0Series({x, 0.0}).imag(), 0.0);
@@ -321,16 +315,16 @@ TEST(BesselI, SeriesValues) {
 TEST(BesselK, ScaledFormsCarryTheDecayingFactor) {
   const Complex points[] = {{0.5, 0.5}, {2.0, -1.0}, {12.0, 3.0}, {20.0, 5.0}};
   for (const Complex z : points) {
-    SCOPED_TRACE(testing::Message() << "z = " << z);
-    ExpectClose(BesselK0Scaled(z), BesselK0(z) * std::exp(z), 1e-14);
-    ExpectClose(BesselK1Scaled(z), BesselK1(z) * std::exp(z), 1e-14);
+    SCOPED_TRACE(::testing::Message() << "z = " << z);
+    EXPECT_TRUE(PartsCloseToModulus(BesselK0Scaled(z), BesselK0(z) * std::exp(z), 1e-14));
+    EXPECT_TRUE(PartsCloseToModulus(BesselK1Scaled(z), BesselK1(z) * std::exp(z), 1e-14));
   }
   // Where K underflows the scaled values stay finite: e^z K_nu(z) ~ sqrt(pi/2z).
   const Complex far(1000.0, 40000.0);
   EXPECT_EQ(BesselK0(far), Complex(0.0, 0.0));
   const Complex reference = std::sqrt(1.5707963705062866 / far);
-  ExpectClose(BesselK0Scaled(far), reference, 1e-5);
-  ExpectClose(BesselK1Scaled(far), reference, 1e-4);
+  EXPECT_TRUE(PartsCloseToModulus(BesselK0Scaled(far), reference, 1e-5));
+  EXPECT_TRUE(PartsCloseToModulus(BesselK1Scaled(far), reference, 1e-4));
 }
 
 }  // namespace

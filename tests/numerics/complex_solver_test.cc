@@ -6,14 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace trema {
 namespace {
@@ -73,7 +67,7 @@ TEST(ComplexLUSolve, SingularMatricesLeaveRightHandSideUntouched) {
     const Matrix original = b;
     double pivots[2] = {};
     int ier = -1;
-    LEQ2C(c.a.data(), 2, 2, b.data(), 1, 2, 0, work.data(), pivots, ier, nullptr);
+    LEQ2C(c.a.data(), 2, 2, b.data(), 1, 2, 0, work.data(), pivots, ier);
     EXPECT_EQ(ier, kSingularMatrix);
     EXPECT_EQ(b, original);
   }
@@ -170,7 +164,7 @@ TEST(LEQ2C, ZeroRightHandSideNeedsNoRefinement) {
   Matrix work(static_cast<std::size_t>(n * (n + 2)));
   double pivots[n] = {};
   int ier = -1;
-  LEQ2C(a.data(), n, n, b.data(), 2, n, 0, work.data(), pivots, ier, nullptr);
+  LEQ2C(a.data(), n, n, b.data(), 2, n, 0, work.data(), pivots, ier);
   EXPECT_EQ(ier, 0);
   for (int i = 0; i < n; ++i) EXPECT_EQ(b[Index(i, 0, n)], Complex(0.0, 0.0));
   Matrix rhs(n * 2, Complex(0.0, 0.0));
@@ -189,7 +183,7 @@ TEST(LEQ2C, RefinedSolutionOfWellConditionedSystem) {
     std::vector<double> pivots(static_cast<std::size_t>(n));
     int ier = -1;
     const Matrix aCopy = a;
-    LEQ2C(a.data(), n, n, b.data(), 3, n, 0, work.data(), pivots.data(), ier, nullptr);
+    LEQ2C(a.data(), n, n, b.data(), 3, n, 0, work.data(), pivots.data(), ier);
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(a, aCopy);  // the matrix is left unchanged
     for (int q = 0; q < 3; ++q) EXPECT_LT(RelativeResidual(a, n, b, rhs, q), 1e-15);
@@ -203,10 +197,10 @@ TEST(LEQ2C, RefinedSolutionOfWellConditionedSystem) {
 
     // Job 1 then job 2 gives the same refined solutions.
     Matrix c = rhs;
-    LEQ2C(a.data(), n, n, c.data(), 3, n, 1, work.data(), pivots.data(), ier, nullptr);
+    LEQ2C(a.data(), n, n, c.data(), 3, n, 1, work.data(), pivots.data(), ier);
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(c, rhs);
-    LEQ2C(a.data(), n, n, c.data(), 3, n, 2, work.data(), pivots.data(), ier, nullptr);
+    LEQ2C(a.data(), n, n, c.data(), 3, n, 2, work.data(), pivots.data(), ier);
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(c, b);
   }
@@ -227,7 +221,7 @@ TEST(LEQ2C, HilbertMatrixDoesNotConverge) {
   Matrix work(static_cast<std::size_t>(n * (n + 2)));
   double pivots[n] = {};
   int ier = -1;
-  LEQ2C(a.data(), n, n, b.data(), 2, n, 0, work.data(), pivots, ier, nullptr);
+  LEQ2C(a.data(), n, n, b.data(), 2, n, 0, work.data(), pivots, ier);
   EXPECT_EQ(ier, kNoConvergence);
   // The first column holds the last iterate, which the work area also holds.
   for (int i = 0; i < n; ++i) EXPECT_EQ(b[Index(i, 0, n)], work[Index(i, n, n)]);
@@ -238,37 +232,21 @@ TEST(LEQ2C, HilbertMatrixDoesNotConverge) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(b[Index(i, 1, n)], rhs[Index(i, 1, n)]);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-TEST(LEQ2C, SingularMatrixIsReportedOnReportAndProgress) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("trema_leq2c_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  {
-    ReportWriter io;
-    ASSERT_TRUE(io.Open(kReportChannel, (folder / "report.txt").string()));
-    ASSERT_TRUE(io.Open(kProgressChannel, (folder / "progress.txt").string()));
-    const Matrix a = {{1.0, 0.0}, {2.0, 0.0}, {2.0, 0.0}, {4.0, 0.0}};
-    Matrix b = {{1.0, 0.0}, {1.0, 0.0}};
-    Matrix work(8);
-    double pivots[2] = {};
-    int ier = -1;
-    LEQ2C(a.data(), 2, 2, b.data(), 1, 2, 0, work.data(), pivots, ier, &io);
-    EXPECT_EQ(ier, kSingularMatrix);
-    // A system that solves writes nothing.
-    const Matrix identity = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}};
-    LEQ2C(identity.data(), 2, 2, b.data(), 1, 2, 0, work.data(), pivots, ier, &io);
-    EXPECT_EQ(ier, 0);
-    io.CloseAll();
-  }
-  EXPECT_EQ(ReadFile(folder / "report.txt"), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE\n");
-  EXPECT_EQ(ReadFile(folder / "progress.txt"), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE\n");
-  std::filesystem::remove_all(folder);
+TEST(LEQ2C, SingularMatrixIsReportedInTheStatusOnly) {
+  const Matrix a = {{1.0, 0.0}, {2.0, 0.0}, {2.0, 0.0}, {4.0, 0.0}};
+  const Matrix rhs = {{1.0, 0.0}, {1.0, 0.0}};
+  Matrix b = rhs;
+  Matrix work(8);
+  double pivots[2] = {};
+  int ier = -1;
+  LEQ2C(a.data(), 2, 2, b.data(), 1, 2, 0, work.data(), pivots, ier);
+  EXPECT_EQ(ier, kSingularMatrix);
+  EXPECT_EQ(b, rhs);
+  // A system that solves clears the status.
+  const Matrix identity = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}};
+  LEQ2C(identity.data(), 2, 2, b.data(), 1, 2, 0, work.data(), pivots, ier);
+  EXPECT_EQ(ier, 0);
+  EXPECT_EQ(b, rhs);
 }
 
 }  // namespace

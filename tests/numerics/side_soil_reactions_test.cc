@@ -11,15 +11,14 @@
 
 #include "numerics/bessel.h"
 #include "numerics/weakened_zone.h"
+#include "support/closeness.h"
 
 namespace trema {
 namespace {
 
-// Each part to the relative precision its printed digits carry.
-void ExpectPartsClose(Complex actual, Complex expected, double relative) {
-  EXPECT_NEAR(actual.real(), expected.real(), relative * std::abs(expected.real())) << "actual " << actual;
-  EXPECT_NEAR(actual.imag(), expected.imag(), relative * std::abs(expected.imag())) << "actual " << actual;
-}
+// Reference values are checked part by part to the relative precision their
+// printed digits carry.
+using testing::PartsClose;
 
 void ExpectSame(const SideReactions& actual, const SideReactions& expected) {
   EXPECT_EQ(actual.su, expected.su);
@@ -73,18 +72,18 @@ TEST(SideSoilReactions, ReferenceTable) {
     int belowH = c.belowH;
     const SideReactions r = SideSoilReactions(c.a0, c.nu, 0.05, 0.5, 0.1, c.t, 1.0, c.ra, c.rb, c.rc, belowH, c.belowV);
     // Nine printed digits (8 for one value): agreement to 5e-9 relative.
-    ExpectPartsClose(r.su, c.su, 5e-9);
-    ExpectPartsClose(r.sw, c.sw, 5e-9);
-    ExpectPartsClose(r.rockingA, c.rockingA, 5e-9);
-    ExpectPartsClose(r.rockingB, c.rockingB, 5e-9);
-    ExpectPartsClose(r.torsion, c.torsion, 5e-9);
+    EXPECT_TRUE(PartsClose(r.su, c.su, 5e-9));
+    EXPECT_TRUE(PartsClose(r.sw, c.sw, 5e-9));
+    EXPECT_TRUE(PartsClose(r.rockingA, c.rockingA, 5e-9));
+    EXPECT_TRUE(PartsClose(r.rockingB, c.rockingB, 5e-9));
+    EXPECT_TRUE(PartsClose(r.torsion, c.torsion, 5e-9));
     EXPECT_EQ(belowH, c.belowHAfter);
   }
 }
 
 TEST(SideSoilReactions, ZeroFrequencyGivesZerosAndKeepsFlag) {
   for (const double a0 : {0.0, -1.0}) {
-    SCOPED_TRACE(testing::Message() << "a0 = " << a0);
+    SCOPED_TRACE(::testing::Message() << "a0 = " << a0);
     int belowH = 1;
     const SideReactions r = SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 1);
     ExpectSame(r, SideReactions{});
@@ -137,8 +136,8 @@ TEST(SideSoilReactions, HorizontalFloorJoinsContinuously) {
   int belowH = 0;
   const SideReactions lo = SideSoilReactions(0.29999999, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
   const SideReactions hi = SideSoilReactions(0.30000002, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
-  ExpectPartsClose(lo.su, hi.su, 1e-6);
-  ExpectPartsClose(lo.sw, hi.sw, 1e-6);
+  EXPECT_TRUE(PartsClose(lo.su, hi.su, 1e-6));
+  EXPECT_TRUE(PartsClose(lo.sw, hi.sw, 1e-6));
 }
 
 TEST(SideSoilReactions, VerticalDampingContinuousAtBlendEnd) {
@@ -148,7 +147,7 @@ TEST(SideSoilReactions, VerticalDampingContinuousAtBlendEnd) {
   const double end = 0.10000000149011612;  // 0.1 rounded to float
   for (const double nu : {0.25, 0.35, 0.45, 0.5}) {
     for (const double d : {0.0, 0.02, 0.05, 0.1, 0.2}) {
-      SCOPED_TRACE(testing::Message() << "nu = " << nu << ", D = " << d);
+      SCOPED_TRACE(::testing::Message() << "nu = " << nu << ", D = " << d);
       int belowH = 0;
       const SideReactions lo = SideSoilReactions(end * (1.0 - 1e-9), nu, d, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
       const SideReactions hi = SideSoilReactions(end * (1.0 + 1e-9), nu, d, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
@@ -167,7 +166,7 @@ TEST(SideSoilReactions, VerticalDampingContinuousAtBlendEnd) {
 
 TEST(SideSoilReactions, VerticalCutOffKeepsMaterialDampingOnly) {
   for (const double a0 : {0.04, 0.2, 0.6}) {
-    SCOPED_TRACE(testing::Message() << "a0 = " << a0);
+    SCOPED_TRACE(::testing::Message() << "a0 = " << a0);
     int belowH = 0;
     const SideReactions plain = SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
     const SideReactions below = SideSoilReactions(a0, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 1);
@@ -196,7 +195,7 @@ TEST(SideSoilReactions, ZoneWithoutSolutionFallsBackToLayer) {
   const Case cases[] = {{"same modulus", 1.0, 0.05}, {"no stiffness", 0.0, 0.1}, {"negative ratio", -0.5, 0.1}};
   for (const Case& c : cases) {
     for (const double a0 : {0.04, 0.2, 0.5, 2.0}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", a0 = " << a0);
+      SCOPED_TRACE(::testing::Message() << c.name << ", a0 = " << a0);
       int belowH = 0;
       const SideReactions zone = SideSoilReactions(a0, 0.3, 0.05, c.s, c.dm, 0.5, 1.0, 1.2, 1.4, 1.6, belowH, 0);
       const SideReactions layer = SideSoilReactions(a0, 0.3, 0.05, c.s, c.dm, 0.0, 1.0, 1.2, 1.4, 1.6, belowH, 0);
@@ -209,13 +208,13 @@ TEST(SideSoilReactions, NearlyLayerZoneTendsToLayer) {
   // Moduli within 1e-9 of each other: the zone series would overflow if
   // summed as written; the reactions approach those of the layer alone.
   for (const double s : {0.999999, 0.999999999, 1.0 + 1e-9}) {
-    SCOPED_TRACE(testing::Message() << "s = " << s);
+    SCOPED_TRACE(::testing::Message() << "s = " << s);
     int belowH = 0;
     const SideReactions zone = SideSoilReactions(0.5, 0.3, 0.05, s, 0.05, 0.5, 1.0, 1.0, 1.0, 1.0, belowH, 0);
     const SideReactions layer = SideSoilReactions(0.5, 0.3, 0.05, s, 0.05, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
-    ExpectPartsClose(zone.sw, layer.sw, 1e-5);
-    ExpectPartsClose(zone.rockingA, layer.rockingA, 1e-5);
-    ExpectPartsClose(zone.torsion, layer.torsion, 1e-5);
+    EXPECT_TRUE(PartsClose(zone.sw, layer.sw, 1e-5));
+    EXPECT_TRUE(PartsClose(zone.rockingA, layer.rockingA, 1e-5));
+    EXPECT_TRUE(PartsClose(zone.torsion, layer.torsion, 1e-5));
     EXPECT_TRUE(AllFinite(zone));
   }
 }
@@ -228,10 +227,10 @@ TEST(SideSoilReactions, IncompressibleLayerWithZone) {
   const SideReactions layer = SideSoilReactions(0.5, 0.5, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, belowH, 0);
   EXPECT_TRUE(AllFinite(zone));
   EXPECT_EQ(zone.su, layer.su);
-  ExpectPartsClose(zone.su, {4.13200271, 7.65612776}, 5e-9);
-  ExpectPartsClose(zone.sw, {2.52353227, 3.47388617}, 5e-9);
-  ExpectPartsClose(zone.rockingA, {2.16112613, 0.92298869}, 5e-9);
-  ExpectPartsClose(zone.torsion, {9.62004739, 1.93320845}, 5e-9);
+  EXPECT_TRUE(PartsClose(zone.su, {4.13200271, 7.65612776}, 5e-9));
+  EXPECT_TRUE(PartsClose(zone.sw, {2.52353227, 3.47388617}, 5e-9));
+  EXPECT_TRUE(PartsClose(zone.rockingA, {2.16112613, 0.92298869}, 5e-9));
+  EXPECT_TRUE(PartsClose(zone.torsion, {9.62004739, 1.93320845}, 5e-9));
 }
 
 TEST(SideSoilReactions, FiniteOverWideRanges) {
@@ -241,7 +240,7 @@ TEST(SideSoilReactions, FiniteOverWideRanges) {
     for (const double t : {0.0, 0.5, 3.0}) {
       for (const double d : {0.0, 0.05, 0.5}) {
         for (const double nu : {0.0, 0.3, 0.49, 0.5}) {
-          SCOPED_TRACE(testing::Message() << "a0 " << a0 << " t " << t << " D " << d << " nu " << nu);
+          SCOPED_TRACE(::testing::Message() << "a0 " << a0 << " t " << t << " D " << d << " nu " << nu);
           int belowH = 0;
           const SideReactions r = SideSoilReactions(a0, nu, d, 0.3, 0.2, t, 1.0, 1.1, 0.9, 1.3, belowH, 0);
           EXPECT_TRUE(AllFinite(r));
@@ -255,11 +254,11 @@ TEST(WeakenedZone, WorkedCase) {
   // Layer nu = 0.3, D = 0.05; zone s = 0.5, Dm = 0.1, t = 0.5; r0 = 1, a0 = 0.5.
   const WeakenedZone zone{0.3, single(0.05), 0.5, single(0.1), 1.0, 1.5};
   const ParabolicZoneShape shape = ParabolicZoneShapeAt(zone, 0.75);
-  ExpectPartsClose(shape.zeta, {0.7064450745, -0.0176501027}, 1e-9);
-  ExpectPartsClose(shape.alpha, {1.412890149, -0.0353002054}, 1e-9);
+  EXPECT_TRUE(PartsClose(shape.zeta, {0.7064450745, -0.0176501027}, 1e-9));
+  EXPECT_TRUE(PartsClose(shape.alpha, {1.412890149, -0.0353002054}, 1e-9));
   EXPECT_NEAR(shape.lambda.real(), -0.125, 1e-12);
   EXPECT_NEAR(shape.lambda.imag(), 0.0, 1e-12);
-  ExpectPartsClose(RingHorizontalStiffness(zone, 0.75), {20.1576985, 2.0451754}, 5e-9);
+  EXPECT_TRUE(PartsClose(RingHorizontalStiffness(zone, 0.75), {20.1576985, 2.0451754}, 5e-9));
 
   // The reactions through the public operation.
   int belowH = 0;
@@ -267,24 +266,24 @@ TEST(WeakenedZone, WorkedCase) {
   // The layer's own horizontal reaction at a0 r1/r0 = 0.75, in series with the ring.
   int flag = 0;
   const Complex layerSu = SideSoilReactions(0.75, 0.3, 0.05, 0.5, 0.1, 0.0, 1.0, 1.0, 1.0, 1.0, flag, 0).su;
-  ExpectPartsClose(r.su, layerSu / (1.0 + layerSu / RingHorizontalStiffness(zone, 0.75)), 1e-15);
+  EXPECT_TRUE(PartsClose(r.su, layerSu / (1.0 + layerSu / RingHorizontalStiffness(zone, 0.75)), 1e-15));
   EXPECT_EQ(r.sw, ParabolicZoneReaction(zone, ZoneMode::kVertical, 0.75));
   EXPECT_EQ(r.rockingA, ParabolicZoneReaction(zone, ZoneMode::kRocking, 0.75));
   EXPECT_EQ(r.torsion, ParabolicZoneReaction(zone, ZoneMode::kTorsion, 0.75));
-  ExpectPartsClose(r.su, {4.47321333, 4.85663686}, 5e-9);
+  EXPECT_TRUE(PartsClose(r.su, {4.47321333, 4.85663686}, 5e-9));
 }
 
 TEST(WeakenedZone, ModulusRatio) {
   // s (1 + i Dm)/(1 + i D) against complex division.
   const Complex mu = ZoneModulusRatio(0.5, 0.05, 0.1);
-  ExpectPartsClose(mu, 0.5 * Complex(1.0, 0.1) / Complex(1.0, 0.05), 1e-15);
+  EXPECT_TRUE(PartsClose(mu, 0.5 * Complex(1.0, 0.1) / Complex(1.0, 0.05), 1e-15));
   EXPECT_EQ(ZoneModulusRatio(1.0, 0.05, 0.05), Complex(1.0, 0.0));
 }
 
 TEST(WeakenedZone, LayerArgument) {
   // x(b)^2 = -b^2/(1 + i D): the wave number of the damped layer.
   const Complex x = LayerArgument(0.7, 0.1);
-  ExpectPartsClose(x * x, -0.49 / Complex(1.0, 0.1), 1e-15);
+  EXPECT_TRUE(PartsClose(x * x, -0.49 / Complex(1.0, 0.1), 1e-15));
   EXPECT_GT(x.real(), 0.0);
 }
 
@@ -308,7 +307,7 @@ TEST(SideSoilReactions, SameResultsFromSeveralThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int k = 0; k < count; ++k) {
-    SCOPED_TRACE(testing::Message() << "k = " << k);
+    SCOPED_TRACE(::testing::Message() << "k = " << k);
     ExpectSame(parallel[static_cast<std::size_t>(k)], serial[static_cast<std::size_t>(k)]);
   }
 }

@@ -1,5 +1,5 @@
 // The report's frame: title page, date-and-time block, page headers.
-#include "engine/report_frame.h"
+#include "report/report_frame.h"
 
 #include <gtest/gtest.h>
 

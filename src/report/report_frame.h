@@ -1,6 +1,6 @@
 // The report's frame: title page, date-and-time block and page headers.
-#ifndef TREMA_ENGINE_REPORT_FRAME_H_
-#define TREMA_ENGINE_REPORT_FRAME_H_
+#ifndef TREMA_REPORT_REPORT_FRAME_H_
+#define TREMA_REPORT_REPORT_FRAME_H_
 
 #include <string>
 #include <string_view>
@@ -39,4 +39,4 @@ PathParts SplitDisplayPath(std::string_view path, std::string_view workingDirect
 
 }  // namespace trema
 
-#endif  // TREMA_ENGINE_REPORT_FRAME_H_
+#endif  // TREMA_REPORT_REPORT_FRAME_H_

@@ -1,7 +1,7 @@
 // The discrete Fourier transform of the engine: in place, positive exponent,
 // no scaling, every butterfly result rounded to single precision.
-#ifndef TREMA_ANALYSIS_FOURIER_TRANSFORM_H_
-#define TREMA_ANALYSIS_FOURIER_TRANSFORM_H_
+#ifndef TREMA_NUMERICS_FOURIER_TRANSFORM_H_
+#define TREMA_NUMERICS_FOURIER_TRANSFORM_H_
 
 #include "model/numbers.h"
 
@@ -13,4 +13,4 @@ void FourierTransform(Complex* x, int n);
 
 }  // namespace trema
 
-#endif  // TREMA_ANALYSIS_FOURIER_TRANSFORM_H_
+#endif  // TREMA_NUMERICS_FOURIER_TRANSFORM_H_

@@ -18,7 +18,7 @@
 // calls the transform a dozen times per run at most, so a Bluestein or Rader
 // pass would buy nothing measurable; the direct sum (accumulated in double,
 // rounded once) is also the most accurate choice.
-#include "analysis/fourier_transform.h"
+#include "numerics/fourier_transform.h"
 
 #include <array>
 #include <cstddef>

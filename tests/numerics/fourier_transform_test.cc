@@ -1,6 +1,6 @@
 // The in-place transform against a direct sum in double, and its exact
 // small cases.
-#include "analysis/fourier_transform.h"
+#include "numerics/fourier_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/report_frame.h"
+#include "report/report_frame.h"
 
 #include <array>
 #include <ctime>

@@ -1,0 +1,13 @@
+#include "analysis/solver_status.h"
+
+#include "numerics/complex_solver.h"
+
+namespace trema {
+
+void ReportSolverStatus(AnalysisModel& model, int ier) {
+  if (ier != kSingularMatrix) return;
+  model.io.Write(model.run.reportChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
+  model.io.Write(kProgressChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
+}
+
+}  // namespace trema
