@@ -1,6 +1,8 @@
 #include "html_report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,14 +23,52 @@ std::string Fmt(double v, const char* format = "%.4g") {
   return buffer;
 }
 
-std::string Px(double v) { return Fmt(v, "%.2f"); }
+// A coordinate with two decimals, as "%.2f" prints it (std::to_chars rounds
+// the same way, correctly, and uses no locale).
+std::string Px(double v) {
+  char buffer[400];  // room for any double in fixed notation
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+  return std::string(buffer, r.ptr);
+}
+
+// Appends Px(v) without a temporary string.
+void AppendPx(std::string& out, double v) {
+  char buffer[400];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+  out.append(buffer, r.ptr);
+}
+
+}  // namespace
+
+namespace {
+
+// True for the bytes HtmlEscape replaces.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = c != '\n' && c != '\t';
+  for (const char c : {'&', '<', '>', '"'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 }  // namespace
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+  out.reserve(text.size() + text.size() / 16);
+  AppendHtmlEscaped(out, text);
+  return out;
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The run of bytes kept as they are goes in at once.
+    std::size_t run = i;
+    while (run < text.size() && !kEscaped[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text, i, run - i);
+    if (run == text.size()) break;
+    const char c = text[run];
+    i = run + 1;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -51,7 +91,6 @@ std::string HtmlEscape(std::string_view text) {
         }
     }
   }
-  return out;
 }
 
 std::vector<double> NiceTicks(double lo, double hi, int target) {
@@ -178,7 +217,10 @@ std::string SvgChart(const ChartSpec& spec) {
         penDown = false;
         continue;
       }
-      path += (penDown ? " L" : " M") + Px(X(x)) + " " + Px(Y(y));
+      path += penDown ? " L" : " M";
+      AppendPx(path, X(x));
+      path += ' ';
+      AppendPx(path, Y(y));
       penDown = true;
       if (std::fabs(y) > peakY) {
         peakY = std::fabs(y);
@@ -401,10 +443,18 @@ std::string HtmlReport(const PageInput& in) {
     }
     page << "</div>\n";
   }
-  page << "<h2>Report</h2>\n<pre id=\"report\">" << HtmlEscape(in.reportText) << "</pre>\n";
-  // Marks a page whose scripts ran to the end (browser checks look for it).
-  page << "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
-  return page.str();
+  page << "<h2>Report</h2>\n<pre id=\"report\">";
+  // The report, the bulk of the page, is escaped straight into the page's
+  // final text.
+  constexpr std::string_view kEnd =
+      "</pre>\n"
+      // Marks a page whose scripts ran to the end (browser checks look for it).
+      "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
+  std::string text = std::move(page).str();
+  text.reserve(text.size() + in.reportText.size() + in.reportText.size() / 16 + kEnd.size());
+  AppendHtmlEscaped(text, in.reportText);
+  text += kEnd;
+  return text;
 }
 
 }  // namespace trema::host

@@ -56,7 +56,11 @@ std::string HtmlReport(const PageInput& input);
 // The ids of the charts the page holds for this input (for tests and hosts).
 std::vector<std::string> ChartIds(const PageInput& input);
 
+// The text with &, <, > and " as entities and control bytes other than line
+// ends and tabs as blanks.
 std::string HtmlEscape(std::string_view text);
+// Appends HtmlEscape(text) to `out`.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
 
 }  // namespace trema::host
 

@@ -1,5 +1,6 @@
 #include "plot_data.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -20,9 +21,37 @@ std::string_view Field(std::string_view line, std::size_t begin, std::size_t wid
   return line.substr(begin, width);
 }
 
+// The usual field, -?d+.d+E[+-]dd between blanks (what the engine writes),
+// read with std::from_chars, which rounds exactly as strtod does; false for
+// anything else, which the general reading below handles.
+bool ParsePlainField(std::string_view field, double& value) {
+  std::size_t begin = 0;
+  std::size_t end = field.size();
+  while (begin < end && field[begin] == ' ') ++begin;
+  while (end > begin && field[end - 1] == ' ') --end;
+  const std::string_view text = field.substr(begin, end - begin);
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  const std::size_t integerStart = i;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  if (i == integerStart || i >= text.size() || text[i] != '.') return false;
+  const std::size_t fractionStart = ++i;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  if (i == fractionStart) return false;
+  if (i < text.size()) {
+    if (text[i] != 'E' || i + 2 >= text.size() || (text[i + 1] != '+' && text[i + 1] != '-')) return false;
+    for (std::size_t k = i + 2; k < text.size(); ++k) {
+      if (!isDigit(text[k])) return false;
+    }
+  }
+  const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
 }  // namespace
 
 double ParseField(std::string_view field) {
+  if (double value = 0.0; ParsePlainField(field, value)) return value;
   std::string text;
   for (char c : field) {
     if (c != ' ') text.push_back(c);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -127,6 +128,8 @@ bool ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, std::string&
             std::to_string(maxBytes);
     return false;
   }
+  // Room for what the file holds now (it may still change while read).
+  text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), 1u << 28)));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

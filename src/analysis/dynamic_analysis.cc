@@ -21,14 +21,12 @@
 #include "impedance/footing_impedance.h"
 #include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
+#include "model/constants.h"
 #include "report/report_frame.h"
 
 namespace trema {
 namespace {
 
-constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi of the transient frequency grid
-constexpr double kPiPrinted = SingleConstant(3.14f);      // pi of the printed Hz values
-constexpr double kHzPerRadian = 0.15923566346990894;      // 1 / (2 x 3.14 single)
 constexpr double kFirstTransientOmega = SingleConstant(0.01f);  // stands for the zero frequency
 constexpr double kLowestOmega = SingleConstant(0.0001f);        // stands for a frequency <= 0
 constexpr double kDampingReduction = SingleConstant(0.7f);
@@ -202,6 +200,11 @@ StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool
 // solution, the group systems) far more.
 constexpr int kFootingFrequenciesPerThread = 128;
 constexpr int kPileFrequenciesPerThread = 2;
+// Working storage all threads of a pile group with interaction may hold
+// together. Each thread keeps its own flexibility matrix, pair factors and
+// packing panels; large groups on many cores would otherwise claim gigabytes
+// for storage that buys no speed once the memory bandwidth is saturated.
+constexpr double kGroupThreadMemoryBudget = 200.0 * 1024.0 * 1024.0;  // bytes
 
 // Threads over the frequencies of a pass: the model's setting, else
 // TREMA_THREADS, else the machine's cores; one on the reference path; no
@@ -219,15 +222,14 @@ int ThreadCount(const AnalysisModel& model, int frequencies, const PileGroupPlan
   threads = std::min(threads, std::max(1, (std::max(frequencies, 0) + perThread - 1) / perThread));
   // Each thread of a group with interaction keeps its own working storage
   // (the flexibility matrix of order 2n for fixed heads, the factors of each
-  // class of pairs, the packing panels): keep their sum near 200 MB.
+  // class of pairs, the packing panels): keep their sum within the budget.
   const int pileCount = model.tables.pileCountInt;
-  if (piles && model.foundation.interactionOn != 0 && pileCount > 1) {
+  if (piles && model.foundation.interactionOn != kFlagClear && pileCount > 1) {
     const double order = 2.0 * pileCount;
     const double pairs = 0.5 * pileCount * (pileCount - 1.0);
     const double classes = plan != nullptr ? static_cast<double>(plan->DistinctPairInputs()) : pairs;
     const double bytesPerThread = 16.0 * order * order + 112.0 * classes + 4.0 * 1024.0 * 1024.0;
-    const double budget = 200.0 * 1024.0 * 1024.0;
-    threads = std::min(threads, std::max(1, static_cast<int>(budget / bytesPerThread)));
+    threads = std::min(threads, std::max(1, static_cast<int>(kGroupThreadMemoryBudget / bytesPerThread)));
   }
   return std::clamp(threads, 1, std::max(1, std::min(frequencies, 64)));
 }
@@ -362,7 +364,7 @@ void WriteConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega
 // embedment folded into the diagonal terms by empirical factors, without
 // coupling terms. May replace an equivalent radius of exactly zero; returns
 // true when it did.
-bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
+bool WriteSpecialConstants(StepState& step, AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
   FoundationModel& foundation = model.foundation;
   const SoilProfile& soil = model.soil;
 
@@ -373,10 +375,10 @@ bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, doubl
 
   bool replaced = false;
   if (foundation.equivalentRadius == 0.0) {
-    if (foundation.geometryType == 1) {
+    if (foundation.geometryType == kCircularGeometry) {
       foundation.equivalentRadius = foundation.stratumRadii[4];
       replaced = true;
-    } else if (foundation.geometryType == 2) {
+    } else if (foundation.geometryType == kRectangularGeometry) {
       foundation.equivalentRadius = 0.5 * (foundation.stratumRadii[2] + foundation.stratumRadii[3]);
       replaced = true;
     }
@@ -408,9 +410,9 @@ bool WriteSpecialConstants(AnalysisModel& model, const ImpedanceMatrix& k, doubl
   const double cppx = std::fabs(gr * k(kRx, kRx).imag() / omega);
   const double cppy = std::fabs(gr * k(kRy, kRy).imag() / omega);
   const double czt = k(kRz, kRz).imag() / omega;
-  model.tables.dampingConstants = {cxx, cyy, cww, cppx, cppy, czt, 0.0, 0.0};
+  step.dampingConstants = {cxx, cyy, cww, cppx, cppy, czt, 0.0, 0.0};
 
-  WriteProgressLine(model, model.tables.step, hz);
+  WriteProgressLine(model, step.step, hz);
   const UnitSystem& u = model.units;
   model.io.Write(
       model.run.reportChannel,
@@ -515,13 +517,13 @@ void ReportNonFiniteResponse(AnalysisModel& model, double omega) {
                  {omega});
 }
 
-void ResponseOutput(AnalysisModel& model) {
+void ResponseOutput(const RunContext& context, AnalysisModel& model) {
   switch (model.load.loadType) {
     case kTransientLoad:
       TransientResponseOutput(model);
       break;
     case kRandomLoad:
-      RandomResponseOutput(model);
+      RandomResponseOutput(context, model);
       break;
     case kHarmonicLoad:
       HarmonicResponseOutput(model);
@@ -542,6 +544,143 @@ bool GravityAdmissible(AnalysisModel& model) {
   return false;
 }
 
+// The circular frequency of every step, formed as the frequency loop forms
+// it (repeated addition for harmonic and random loads).
+std::vector<double> StepFrequencies(const LoadCase& load, const FrequencyPlan& plan) {
+  const int count = plan.count;
+  const bool transient = load.loadType == kTransientLoad;
+  std::vector<double> omegas(static_cast<std::size_t>(std::max(count, 0)));
+  double f = load.minFrequency - load.frequencyStep;
+  for (int n = 1; n <= count; ++n) {
+    double omega;
+    if (transient) {
+      omega = n == 1 ? kFirstTransientOmega
+                     : 2.0 * kPiSingle * (single(static_cast<double>(n)) - 1.0) /
+                           (load.transientTimeStep * static_cast<double>(plan.transientPoints));
+    } else {
+      f += load.frequencyStep;
+      omega = f > 0.0 ? f : kLowestOmega;
+    }
+    omegas[static_cast<std::size_t>(n - 1)] = omega;
+  }
+  return omegas;
+}
+
+// The first pass's stiffness of every frequency, on several threads. The
+// second pass computes the same foundation impedance (before the side
+// layers) and reuses it, unless the special output replaces the equivalent
+// radius meanwhile; the reference path recomputes it as the method states.
+// A pile group with interaction has its pair table prepared once for all threads.
+PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, int count,
+                              bool sideLayers, GroupSolver solver) {
+  std::unique_ptr<PileGroupPlan> pairPlan;
+  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
+      model.tables.pileCountInt > 1 && !model.execution.referencePath) {
+    pairPlan = std::make_unique<PileGroupPlan>(model);
+  }
+  return ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count, pairPlan.get()),
+                          pairPlan.get());
+}
+
+// The headings of a pass in the report and the progress file; a frequency
+// range that runs backwards is reported here, at every pass.
+void AnnouncePass(AnalysisModel& model, int pass, int count) {
+  const int report = model.run.reportChannel;
+  if (pass == 2) {
+    model.io.Write(report,
+                   "/,/,/,'************** SPECIAL OUTPUT OPTION **************',/,/,' CONCENTRATED HORIZONTAL AND "
+                   "ROCKING STIFFNESS ',/,' WITHOUT SEPARATED COUPLING TERMS',/,' "
+                   "--------------------------------------','-------',)");
+    model.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
+  }
+  model.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
+  if (count < 0) {
+    constexpr const char* kRangeError =
+        "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
+    model.io.Write(report, kRangeError);
+    model.io.Write(kProgressChannel, kRangeError);
+  }
+}
+
+// What both passes share.
+struct PassSetup {
+  const std::vector<double>& omegas;
+  GroupSolver solver;
+  bool transient = false;
+  bool printing = false;
+  bool reference = false;
+};
+
+// One pass over the frequencies, in order. The first pass takes the
+// precomputed stiffness, prints it and runs the response of each step; the
+// second (the special output) recomputes the stiffness without coupling
+// terms and prints it only, and `radiusReplaced` tells when its output has
+// replaced the equivalent radius. False when the analysis stopped with a
+// message (a failed or non-finite step).
+bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetup& setup, PassResult& first,
+             bool& radiusReplaced) {
+  AnalysisTables& tables = model.tables;
+  StepState& state = context.step;
+  const auto count = static_cast<int>(setup.omegas.size());
+  for (int n = 1; n <= count; ++n) {
+    const auto index = static_cast<std::size_t>(n - 1);
+    const double omega = setup.omegas[index];
+    if (!setup.transient) tables.frequencyTable[index] = omega;
+    state.step = n;
+    state.omega = omega;
+
+    ImpedanceMatrix k;
+    if (pass == 1) {
+      if (!first.status[index].ok()) {
+        ReportStepFailure(model, first.status[index], omega);
+        return false;
+      }
+      k = first.stiffness[index];
+    } else {
+      const bool kept = !setup.reference && !radiusReplaced;
+      const StepStatus status = StiffnessAt(model, omega, kept, false, setup.solver, first.foundation[index], k);
+      if (!status.ok()) {
+        ReportStepFailure(model, status, omega);
+        return false;
+      }
+    }
+
+    if (!StiffnessFinite(k)) {
+      ReportNonFiniteStiffness(model, omega);
+      return false;
+    }
+
+    // Printing, plot records and the response, in frequency order.
+    state.dampingConstants = DampingConstants(k, omega);
+
+    if (setup.printing) {
+      if (n == 1) {
+        int headerStatus = 0;
+        WritePageHeader(model, kResultsHeader, headerStatus);
+      }
+      state.frequencyHz = omega * kHzPerRadian;
+      state.piGrid = kPiPrinted;
+      if (pass == 1) {
+        WriteProgressLine(model, n, state.frequencyHz);
+        WriteConstants(model, k, omega, state.frequencyHz, state.dampingConstants);
+      } else {
+        if (WriteSpecialConstants(state, model, k, omega, state.frequencyHz)) radiusReplaced = true;
+        continue;
+      }
+    }
+    if (pass == 2) continue;
+
+    RecordStiffness(model, n, omega, k);
+    SubtractMassInertia(model.mass, omega, k);
+    ResponseStep(model, k, omega, n);
+    if (!ResponseFinite(model, n)) {
+      ReportNonFiniteResponse(model, omega);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckAnalysisLimits(AnalysisModel& model) {
@@ -550,11 +689,9 @@ bool CheckAnalysisLimits(AnalysisModel& model) {
   return PlanFrequencies(model, plan);
 }
 
-void DynamicAnalysis(AnalysisModel& model) {
+void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   AnalysisTables& tables = model.tables;
-  LoadCase& load = model.load;
-  const int report = model.run.reportChannel;
-  tables.piGrid = kPiSingle;
+  context.step.piGrid = kPiSingle;
 
   if (!GravityAdmissible(model)) return;
 
@@ -571,122 +708,20 @@ void DynamicAnalysis(AnalysisModel& model) {
   tables.frequencyCount = count;
   WritePlotCount(model, count);
 
-  const bool transient = load.loadType == kTransientLoad;
-  const bool printing = model.run.printMatrices != 0;
+  const std::vector<double> omegas = StepFrequencies(model.load, plan);
   const bool reference = model.execution.referencePath;
-  const GroupSolver solver = reference ? GroupSolver::kLiteral : GroupSolver::kFactorised;
-  const bool sideLayers = tables.sideLayersUsed > 0;
+  const PassSetup setup{omegas, reference ? GroupSolver::kLiteral : GroupSolver::kFactorised,
+                        model.load.loadType == kTransientLoad, model.run.printMatrices != kFlagClear, reference};
+  PassResult first = FirstPassStiffness(model, omegas, count, tables.sideLayersUsed > 0, setup.solver);
 
-  // The circular frequency of every step, formed as the frequency loop forms
-  // it (repeated addition for harmonic and random loads).
-  std::vector<double> omegas(static_cast<std::size_t>(std::max(count, 0)));
-  {
-    double f = load.minFrequency - load.frequencyStep;
-    for (int n = 1; n <= count; ++n) {
-      double omega;
-      if (transient) {
-        omega = n == 1 ? kFirstTransientOmega
-                       : 2.0 * kPiSingle * (single(static_cast<double>(n)) - 1.0) /
-                             (load.transientTimeStep * static_cast<double>(plan.transientPoints));
-      } else {
-        f += load.frequencyStep;
-        omega = f > 0.0 ? f : kLowestOmega;
-      }
-      omegas[static_cast<std::size_t>(n - 1)] = omega;
-    }
-  }
-
-  // The first pass's stiffness of every frequency, on several threads. The
-  // second pass computes the same foundation impedance (before the side
-  // layers) and reuses it, unless the special output replaces the equivalent
-  // radius meanwhile; the reference path recomputes it as the method states.
-  // A pile group with interaction has its pair table prepared once for all threads.
-  std::unique_ptr<PileGroupPlan> pairPlan;
-  if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != 0 &&
-      model.tables.pileCountInt > 1 && !model.execution.referencePath) {
-    pairPlan = std::make_unique<PileGroupPlan>(model);
-  }
-  PassResult first = ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count, pairPlan.get()),
-                                      pairPlan.get());
-  pairPlan.reset();
   bool radiusReplaced = false;
-
   for (int pass = 1; pass <= 2; ++pass) {
-    tables.pass = pass;
-    if (pass == 2) {
-      model.io.Write(report,
-                     "/,/,/,'************** SPECIAL OUTPUT OPTION **************',/,/,' CONCENTRATED HORIZONTAL AND "
-                     "ROCKING STIFFNESS ',/,' WITHOUT SEPARATED COUPLING TERMS',/,' "
-                     "--------------------------------------','-------',)");
-      model.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
-    }
-    model.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
-    if (count < 0) {
-      constexpr const char* kRangeError =
-          "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
-      model.io.Write(report, kRangeError);
-      model.io.Write(kProgressChannel, kRangeError);
-    }
-
-    for (int n = 1; n <= count; ++n) {
-      const auto index = static_cast<std::size_t>(n - 1);
-      const double omega = omegas[index];
-      if (!transient) tables.frequencyTable[index] = omega;
-      tables.step = n;
-      tables.omega = omega;
-
-      ImpedanceMatrix k;
-      if (pass == 1) {
-        if (!first.status[index].ok()) {
-          ReportStepFailure(model, first.status[index], omega);
-          return;
-        }
-        k = first.stiffness[index];
-      } else {
-        const bool kept = !reference && !radiusReplaced;
-        const StepStatus status = StiffnessAt(model, omega, kept, false, solver, first.foundation[index], k);
-        if (!status.ok()) {
-          ReportStepFailure(model, status, omega);
-          return;
-        }
-      }
-
-      if (!StiffnessFinite(k)) {
-        ReportNonFiniteStiffness(model, omega);
-        return;
-      }
-
-      // Printing, plot records and the response, in frequency order.
-      tables.dampingConstants = DampingConstants(k, omega);
-
-      if (printing) {
-        if (n == 1) {
-          int headerStatus = 0;
-          WritePageHeader(model, kResultsHeader, headerStatus);
-        }
-        tables.frequencyHz = omega * kHzPerRadian;
-        tables.piGrid = kPiPrinted;
-        if (pass == 1) {
-          WriteProgressLine(model, n, tables.frequencyHz);
-          WriteConstants(model, k, omega, tables.frequencyHz, tables.dampingConstants);
-        } else {
-          if (WriteSpecialConstants(model, k, omega, tables.frequencyHz)) radiusReplaced = true;
-          continue;
-        }
-      }
-      if (pass == 2) continue;
-
-      RecordStiffness(model, n, omega, k);
-      SubtractMassInertia(model.mass, omega, k);
-      ResponseStep(model, k, omega, n);
-      if (!ResponseFinite(model, n)) {
-        ReportNonFiniteResponse(model, omega);
-        return;
-      }
-    }
+    context.step.pass = pass;
+    AnnouncePass(model, pass, count);
+    if (!RunPass(context, model, pass, setup, first, radiusReplaced)) return;
   }
 
-  ResponseOutput(model);
+  ResponseOutput(context, model);
 }
 
 }  // namespace trema

@@ -4,10 +4,13 @@
 #define TREMA_ANALYSIS_DYNAMIC_ANALYSIS_H_
 
 #include "model/analysis_model.h"
+#include "model/run_context.h"
 
 namespace trema {
 
-void DynamicAnalysis(AnalysisModel& model);
+// Both passes over the frequencies and the response of the load type, with
+// the step state of the run in `context`.
+void DynamicAnalysis(RunContext& context, AnalysisModel& model);
 
 // The refusals the analysis makes before any stiffness work (a gravitational
 // constant that is not positive, a frequency or time-point count beyond the

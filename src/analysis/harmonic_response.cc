@@ -41,7 +41,7 @@ void HarmonicResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double
   for (int d = 0; d < 6; ++d) {
     x[static_cast<std::size_t>(d)] = Complex(single(model.load.harmonicAmplitude[static_cast<std::size_t>(d)]), 0.0);
   }
-  if (model.load.harmonicLoadKind != 1) {
+  if (model.load.harmonicLoadKind != kNonQuadraticLoad) {
     const double omega2 = omega * omega;
     for (auto& f : x) f = Complex(f.real() * omega2, f.imag());
   }

@@ -60,7 +60,7 @@ bool PileInputAdmissible(AnalysisModel& model) {
   const SoilProfile& soil = model.soil;
   ReportWriter& io = model.io;
   const int channel = model.run.reportChannel;
-  const bool multilayer = f.foundationType == 4;
+  const bool multilayer = f.foundationType == kMultilayerFooting;
   bool admissible = true;
 
   const int count = NearestInt(soil.layerCount);
@@ -121,7 +121,7 @@ bool PreparePileAnalysis(AnalysisModel& model) {
   FoundationModel& f = model.foundation;
   SoilProfile& soil = model.soil;
   AnalysisTables& tables = model.tables;
-  const bool multilayer = f.foundationType == 4;
+  const bool multilayer = f.foundationType == kMultilayerFooting;
 
   StratumCutoffs(f, soil);
   const int segments = std::clamp(NearestInt(soil.layerCount), 0, kMaxLayers);
@@ -139,7 +139,7 @@ bool PreparePileAnalysis(AnalysisModel& model) {
   }
   tables.pileCountInt = NearestInt(f.pileCount);
   tables.headFixedInt = NearestInt(f.headFixed);
-  if (f.foundationType == 1 && f.interactionOn != 0 && tables.pileCountInt != 1) {
+  if (f.foundationType == kPileFoundation && f.interactionOn != kFlagClear && tables.pileCountInt != 1) {
     StaticInteractionFactors(model);
   }
   return true;
@@ -149,8 +149,8 @@ ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega) {
   const FoundationModel& f = model.foundation;
   const SoilProfile& soil = model.soil;
   const AnalysisTables& tables = model.tables;
-  const bool multilayer = f.foundationType == 4;
-  const int mode = multilayer ? -1 : (soil.soilMediaKind == 2 ? 0 : 1);
+  const bool multilayer = f.foundationType == kMultilayerFooting;
+  const int mode = multilayer ? -1 : (soil.soilMediaKind == kParabolicSoil ? 0 : 1);
   const int adjacent = multilayer ? NearestInt(soil.adjacentLayerCount) : 0;
   const int segments = std::clamp(NearestInt(soil.layerCount), 0, kMaxLayers);
   const double g = model.units.gravity;
@@ -175,7 +175,7 @@ ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega) {
   k(kZ, kZ) = HeadTerm(mean.vertical, omega);
   k(kRz, kRz) = HeadTerm(mean.torsional, omega);
   const int piles = tables.pileCountInt;
-  const bool pinnedHead = tables.headFixedInt == 0 && (piles == 1 || f.interactionOn == 0);
+  const bool pinnedHead = tables.headFixedInt == 0 && (piles == 1 || f.interactionOn == kFlagClear);
   if (pinnedHead) {
     k(kX, kX) = HeadTerm(alongX.pinnedHorizontal, omega);
     k(kY, kY) = HeadTerm(alongY.pinnedHorizontal, omega);
@@ -196,7 +196,7 @@ PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double
                                               GroupSolver solver) {
   const ImpedanceMatrix head = PileHeadMatrix(model, omega);
   if (!AllFinite(head)) return PileStepStatus::kHeadNotFinite;
-  if (model.foundation.foundationType == 1) {
+  if (model.foundation.foundationType == kPileFoundation) {
     int status = 0;
     PileGroupImpedance(model, head, omega, k, solver, &status);
     if (status != 0) return PileStepStatus::kGroupSingular;

@@ -87,7 +87,8 @@ void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /
   RecordRandomResponse(model, step, h, sf);
 }
 
-void RandomResponseOutput(AnalysisModel& model) {
+void RandomResponseOutput(const RunContext& context, AnalysisModel& model) {
+  const double piGrid = context.step.piGrid;
   const int report = model.run.reportChannel;
   const LoadCase& load = model.load;
   const AnalysisTables& tables = model.tables;
@@ -152,7 +153,7 @@ void RandomResponseOutput(AnalysisModel& model) {
     const bool negative = m0 < 0.0 || m2 < 0.0 || !std::isfinite(m0) || !std::isfinite(m2);
     negativeMoment[static_cast<std::size_t>(d - 1)] = negative;
     if (m0 != 0.0 && !negative) {
-      st.apparentHz = std::sqrt(m2 / m0) / (2.0 * tables.piGrid);
+      st.apparentHz = std::sqrt(m2 / m0) / (2.0 * piGrid);
       if (m2 != 0.0 && st.apparentHz != 0.0) {
         const double cycles = st.apparentHz * load.randomDuration;
         if (cycles > 1.0) {
@@ -178,7 +179,7 @@ void RandomResponseOutput(AnalysisModel& model) {
       const double omega = tables.frequencyTable[idx];
       const auto& r = tables.responseSpectrum[idx];
       const auto a = static_cast<std::size_t>(firstDof - 1);
-      model.io.Write(report, "12X,F10.4,3(,5X,1P,E13.6,),)", {omega * 0.5 / tables.piGrid, r[a], r[a + 1], r[a + 2]});
+      model.io.Write(report, "12X,F10.4,3(,5X,1P,E13.6,),)", {omega * 0.5 / piGrid, r[a], r[a + 1], r[a + 2]});
       WritePlotSpectrumRow(model, omega, r[a], r[a + 1], r[a + 2]);
     }
   };

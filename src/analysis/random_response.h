@@ -6,6 +6,7 @@
 #define TREMA_ANALYSIS_RANDOM_RESPONSE_H_
 
 #include "model/analysis_model.h"
+#include "model/run_context.h"
 
 namespace trema {
 
@@ -16,8 +17,9 @@ namespace trema {
 void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
 
 // After the frequency loop: the statistics table of the six motions and the
-// response spectra (report in Hz, plot data file in rad/s).
-void RandomResponseOutput(AnalysisModel& model);
+// response spectra (report in Hz, plot data file in rad/s), their Hz values
+// formed with the pi of the frequency grid in force (context.step.piGrid).
+void RandomResponseOutput(const RunContext& context, AnalysisModel& model);
 
 namespace detail {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/fourier_transform.h"
+#include "model/constants.h"
 
 #ifndef TREMA_VERSION
 #define TREMA_VERSION "unknown"
@@ -20,7 +21,6 @@
 namespace trema {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 
 template <typename T>
 T& At(std::vector<T>& v, int step) {
@@ -294,7 +294,7 @@ std::string ResultsText(const AnalysisModel& model) {
   j.Key("units");
   j.Raw("{");
   j.Key("system");
-  j.String(u.unitSystem == 1 ? "English" : u.unitSystem == 2 ? "SI" : "none");
+  j.String(u.unitSystem == kEnglishUnits ? "English" : u.unitSystem == kSiUnits ? "SI" : "none");
   const std::pair<const char*, const std::string*> labels[] = {
       {"length", &u.lengthLabel}, {"force", &u.forceLabel}, {"moment", &u.momentLabel},
       {"mass", &u.massLabel},     {"massInertia", &u.massInertiaLabel}};
@@ -379,7 +379,7 @@ std::string ResultsText(const AnalysisModel& model) {
     j.Key("harmonic");
     j.Raw("{");
     j.Key("loadKind");
-    j.String(model.load.harmonicLoadKind == 1 ? "NONQ" : "QUAD");
+    j.String(model.load.harmonicLoadKind == kNonQuadraticLoad ? "NONQ" : "QUAD");
     j.Raw(", ");
     j.Key("load");
     j.List(model.load.harmonicAmplitude, [&j](double v) { j.Number(v); });

@@ -16,7 +16,7 @@ constexpr std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
 void PrepareSideLayers(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
-  if (soil.embedded != 0 || model.foundation.foundationType == 2) {
+  if (soil.embedded != kFlagClear || model.foundation.foundationType == kHalfSpaceFooting) {
     // The side-layer arrays hold 30 layers; a larger count is never indexed.
     model.tables.sideLayersUsed = std::clamp(NearestInt(soil.sideLayerCount), 0, kMaxSideLayers);
   } else {
@@ -41,7 +41,7 @@ void AddSideLayerImpedance(const AnalysisModel& model, double omega, ImpedanceMa
   // layer with stiffness. A half-space footing has no cut-offs.
   int belowH = 0;
   int belowV = 0;
-  if (f.foundationType != 2) {
+  if (f.foundationType != kHalfSpaceFooting) {
     belowH = omega <= soil.cutoffHorizontal ? 1 : 0;
     belowV = omega <= soil.cutoffVertical ? 1 : 0;
   }

@@ -56,13 +56,13 @@ void RunStages(AnalysisModel& model) {
     ReadInputDeck(model, status, run.stopRequested);
 
     bool analyse = false;
-    if (run.fatalInputError == 1) {
+    if (run.fatalInputError == kFlagSet) {
       WriteFatalErrorMessage(model);
-    } else if (run.stopRequested == 1) {
+    } else if (run.stopRequested == kFlagSet) {
       WriteStopMessage(model);
     } else {
       CheckInputComplete(model);
-      if (run.fatalInputError == 1) {
+      if (run.fatalInputError == kFlagSet) {
         WriteFatalErrorMessage(model);
       } else if (run.extensions.checkOnly) {
         // The limits the analysis checks before any stiffness work are part
@@ -78,7 +78,9 @@ void RunStages(AnalysisModel& model) {
     WriteDiagnosticsFile(model);
     if (analyse) {
       EnterStage("analysis");
-      DynamicAnalysis(model);
+      // The step state lives for this run only.
+      RunContext context;
+      DynamicAnalysis(context, model);
     }
   } else {
     WriteDiagnosticsFile(model);
@@ -118,48 +120,48 @@ void SetRunDefaults(AnalysisModel& model) {
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
   run.inputChannel = run.workChannel;
-  run.echoInput = 1;
-  run.printMatrices = 0;
-  run.fatalInputError = 0;
-  run.stopRequested = 0;
+  run.echoInput = kFlagSet;
+  run.printMatrices = kFlagClear;
+  run.fatalInputError = kFlagClear;
+  run.stopRequested = kFlagClear;
   const std::string_view banner(kDefaultTitle);
   for (std::size_t i = 0; i < run.title.size(); ++i) {
     run.title[i] = Cell::FromChar(i < banner.size() ? banner[i] : ' ');
   }
 
   FoundationModel& foundation = model.foundation;
-  foundation.foundationType = 0;
-  foundation.geometryType = 0;
-  foundation.interactionOn = 0;
-  foundation.batteredOn = 0;
-  foundation.endBearing = 0;
+  foundation.foundationType = kNotSet;
+  foundation.geometryType = kNotSet;
+  foundation.interactionOn = kFlagClear;
+  foundation.batteredOn = kFlagClear;
+  foundation.endBearing = kFlagClear;
 
-  model.load.loadType = 0;
-  model.load.harmonicLoadKind = 1;
-  model.load.harmonicKindGiven = 0;
+  model.load.loadType = kNotSet;
+  model.load.harmonicLoadKind = kNonQuadraticLoad;
+  model.load.harmonicKindGiven = kFlagClear;
 
-  model.units.gravitySet = 0;
+  model.units.gravitySet = kFlagClear;
 
   SoilProfile& soil = model.soil;
-  soil.weakZoneOn = 0;
-  soil.soilMediaKind = 1;
-  soil.embedded = 0;
-  soil.sideCapOn = 0;
+  soil.weakZoneOn = kFlagClear;
+  soil.soilMediaKind = kLayeredSoil;
+  soil.embedded = kFlagClear;
+  soil.sideCapOn = kFlagClear;
 }
 
 void CheckInputComplete(AnalysisModel& model) {
   BeginCompletenessCheck(model);
   constexpr DiagnosticSeverity kError = DiagnosticSeverity::kError;
-  if (model.foundation.foundationType == 0 || model.load.loadType == 0 || model.foundation.geometryType == 0) {
-    model.run.fatalInputError = 1;
+  if (model.foundation.foundationType == kNotSet || model.load.loadType == kNotSet || model.foundation.geometryType == kNotSet) {
+    model.run.fatalInputError = kFlagSet;
     std::string missing;
-    if (model.foundation.foundationType == 0 || model.foundation.geometryType == 0) missing += " FOUN";
-    if (model.load.loadType == 0) missing += " LOAD";
+    if (model.foundation.foundationType == kNotSet || model.foundation.geometryType == kNotSet) missing += " FOUN";
+    if (model.load.loadType == kNotSet) missing += " LOAD";
     ReportInputMessage(model, kError, "/,/,' INSUFFICIENT INPUT DATA TO COMPLETE RUN',/,' PROGRAM WILL TERMINATE'",
                        {}, "the deck needs a FOUN section with its type and geometry and a LOAD section; missing:" +
                                missing);
-  } else if (model.units.gravitySet == 0) {
-    model.run.fatalInputError = 1;
+  } else if (model.units.gravitySet == kFlagClear) {
+    model.run.fatalInputError = kFlagSet;
     ReportInputMessage(model, kError, "/,/,' GRAVITATIONAL CONSTANT NOT SET',/,' PROGRAM WILL TERMINATE'", {},
                        "write GRAV with 9.81 (SI units) or 32.2 (English units)");
   }
@@ -174,6 +176,9 @@ void RunEngine(AnalysisModel& model) {
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
   model.diagnostics = InputDiagnostics();
+  // The run's files are buffered; the progress file carries each record at
+  // once, with the other files flushed before it.
+  model.io.SetWriteBehind(true);
   try {
     RunStages(model);
   } catch (const std::bad_alloc&) {
@@ -184,6 +189,7 @@ void RunEngine(AnalysisModel& model) {
   } catch (...) {
     EndInterruptedRun(model, false);
   }
+  model.io.SetWriteBehind(false);
 }
 
 }  // namespace trema

@@ -1,5 +1,6 @@
 #include "format/field_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <cmath>
@@ -43,6 +44,9 @@ bool IncrementDigits(std::string& digits) {
 constexpr int kExactFixedDecimals = 1100;
 constexpr int kExactSignificantDigits = 800;
 constexpr std::size_t kConversionBuffer = 1600;
+// Digits beyond the shown ones printed to settle an extra digit 5 before the
+// exact print is asked for.
+constexpr int kTieDigits = 24;
 
 // A print of a double: in a stack buffer, or on the heap for a precision
 // beyond it. The text stays valid until the next print.
@@ -74,11 +78,10 @@ std::size_t FixedDigits(std::string_view text, std::string& digits) {
 
 // The mantissa digits of a scientific print and its decimal exponent.
 int ScientificDigits(std::string_view text, std::string& digits) {
-  digits.clear();
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] != 'e'; ++i) {
-    if (text[i] != '.') digits.push_back(text[i]);
-  }
+  const std::size_t i = std::min(text.find('e'), text.size());
+  // d.ddd: the digit before the point, then those after it.
+  digits.assign(text.substr(0, std::min<std::size_t>(i, 1)));
+  if (i > 2) digits.append(text.substr(2, i - 2));
   int exponent = 0;
   if (i + 1 < text.size()) {
     const bool negative = text[i + 1] == '-';
@@ -129,6 +132,23 @@ void RoundSignificant(double x, int significant, std::string& digits, int& expon
   Conversion conversion;
   int printedExponent =
       ScientificDigits(conversion.Print(x, std::chars_format::scientific, significant), digits);
+  if (digits.back() == '5') {
+    // The extra digit is a 5: a print with kTieDigits digits more settles on
+    // which side of the half the exact value lies, unless that print is itself
+    // the half (rounding is monotonic and the half has fewer digits, so a print
+    // above or below it means the exact value is too). Its digits replace the
+    // short print's, with their own exponent.
+    std::string longer;
+    const int longerExponent =
+        ScientificDigits(conversion.Print(x, std::chars_format::scientific, significant + kTieDigits), longer);
+    const Tail tail = ClassifyTail(std::string_view(longer).substr(shown));
+    if (tail != Tail::kHalf) {
+      longer.resize(shown + 1);
+      longer.back() = tail == Tail::kAboveHalf ? '9' : '0';
+      digits = std::move(longer);
+      printedExponent = longerExponent;
+    }
+  }
   if (RoundOneExtraDigit(digits, [&] {
         std::string exact;
         ScientificDigits(conversion.Print(x, std::chars_format::scientific, kExactSignificantDigits), exact);
@@ -221,13 +241,12 @@ std::string FormatExponent(double value, int width, int decimals, int scale) {
   }
   const int magnitude = shownExponent < 0 ? -shownExponent : shownExponent;
   if (magnitude > 999) return Asterisks(width);
-  char exponentText[8];
-  if (magnitude <= 99) {
-    std::snprintf(exponentText, sizeof exponentText, "E%c%02d", shownExponent < 0 ? '-' : '+', magnitude);
-  } else {
-    std::snprintf(exponentText, sizeof exponentText, "%c%03d", shownExponent < 0 ? '-' : '+', magnitude);
-  }
-  text += exponentText;
+  // E+dd, or +ddd without the E.
+  if (magnitude <= 99) text += 'E';
+  text += shownExponent < 0 ? '-' : '+';
+  if (magnitude > 99) text += static_cast<char>('0' + magnitude / 100);
+  text += static_cast<char>('0' + magnitude / 10 % 10);
+  text += static_cast<char>('0' + magnitude % 10);
   if (scale <= 0 && text.size() == static_cast<std::size_t>(width) + 1) text.erase(zeroAt, 1);
   return RightJustify(text, width);
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace trema::detail {
 namespace {
@@ -44,9 +46,14 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
   return ok;
 }
 
-// Writes all of `bytes` at `offset`; false when the disk refused part of it.
-bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset) {
-  std::size_t done = 0;
+// Buffered bytes of a channel that writes behind go to the disk once they
+// reach this size (or earlier, at a flush).
+constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
+
+// Writes all of `bytes` at `offset`; false when the disk refused part of it,
+// with `done` the bytes that reached the file before.
+bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset, std::size_t& done) {
+  done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -54,6 +61,13 @@ bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Room for `more` elements, growing geometrically as push_back does.
+template <typename T>
+void ReserveFor(std::vector<T>& v, std::size_t more) {
+  const std::size_t needed = v.size() + more;
+  if (v.capacity() < needed) v.reserve(std::max(needed, 2 * v.capacity()));
 }
 
 }  // namespace
@@ -95,6 +109,7 @@ bool Channel::Open(const std::string& filePath) {
         end += record.size() + 1;
         recordEnds_.push_back(end);
       }
+      flushedEnd_ = end;
     }
     return true;
   }
@@ -107,6 +122,7 @@ bool Channel::Open(const std::string& filePath) {
   }
   struct stat status {};
   onDisk_ = ::fstat(fd_, &status) == 0 && status.st_size == 0;
+  flushedEnd_ = 0;
   return true;
 }
 
@@ -124,12 +140,16 @@ bool Channel::OpenOutput(const std::string& filePath) {
 }
 
 bool Channel::Close() {
+  Flush();
   bool ok = !failed_;
   if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
   fd_ = -1;
   path.clear();
   records.clear();
   recordEnds_.clear();
+  pending_.clear();
+  pendingCallEnds_.clear();
+  flushedEnd_ = 0;
   position = 0;
   pastEnd = false;
   onDisk_ = false;
@@ -156,7 +176,7 @@ void Channel::Rewind() {
   pastEnd = false;
 }
 
-void Channel::Write(const std::vector<std::string>& newRecords) {
+void Channel::Write(std::vector<std::string>&& newRecords) {
   pastEnd = false;
   const bool cut = position < records.size();
   records.resize(position);
@@ -167,10 +187,31 @@ void Channel::Write(const std::vector<std::string>& newRecords) {
       CutFileAt(position);
     }
   }
+  // Room first, so that an allocation failure cannot leave the disk (or the
+  // buffer) holding records the channel does not.
+  ReserveFor(records, newRecords.size());
   if (!failed_ && onDisk_ && !OpenWritable()) Fail();
   if (!failed_ && onDisk_) AppendToDisk(newRecords);
-  records.insert(records.end(), newRecords.begin(), newRecords.end());
+  records.insert(records.end(), std::make_move_iterator(newRecords.begin()), std::make_move_iterator(newRecords.end()));
   position = records.size();
+}
+
+bool Channel::Flush() {
+  if (failed_ || pending_.empty()) return !failed_;
+  std::size_t done = 0;
+  if (WriteAt(fd_, pending_, flushedEnd_, done)) {
+    flushedEnd_ += pending_.size();
+    pending_.clear();
+    pendingCallEnds_.clear();
+    return true;
+  }
+  // What reached the disk is kept up to the last write call it holds whole.
+  const std::uint64_t reached = flushedEnd_ + done;
+  for (const std::uint64_t end : pendingCallEnds_) {
+    if (end <= reached) flushedEnd_ = end;
+  }
+  Fail();
+  return false;
 }
 
 // Opens the file for writing without following it into a FIFO or device.
@@ -188,6 +229,9 @@ bool Channel::OpenWritable() {
 
 void Channel::RewriteFile() {
   recordEnds_.clear();
+  pending_.clear();
+  pendingCallEnds_.clear();
+  flushedEnd_ = 0;
   onDisk_ = false;
   if (!OpenWritable() || ::ftruncate(fd_, 0) != 0) {
     Fail();
@@ -198,42 +242,45 @@ void Channel::RewriteFile() {
 }
 
 void Channel::CutFileAt(std::size_t recordCount) {
+  // Buffered records go first, so that the disk holds every record before
+  // the cut.
+  if (!Flush()) return;
   recordEnds_.resize(recordCount);
-  if (!OpenWritable() || ::ftruncate(fd_, static_cast<off_t>(recordEnds_.empty() ? 0 : recordEnds_.back())) != 0) {
-    Fail();
-  }
+  flushedEnd_ = recordEnds_.empty() ? 0 : recordEnds_.back();
+  if (!OpenWritable() || ::ftruncate(fd_, static_cast<off_t>(flushedEnd_)) != 0) Fail();
 }
 
-// Appends records after the last one on disk, in one write.
+// Appends the records of one write call after the last one on disk: one
+// disk write now, or, writing behind, into the buffer.
 void Channel::AppendToDisk(const std::vector<std::string>& newRecords) {
   if (newRecords.empty()) return;
-  const std::uint64_t start = recordEnds_.empty() ? 0 : recordEnds_.back();
-  std::string bytes;
-  std::size_t size = 0;
-  for (const std::string& record : newRecords) size += record.size() + 1;
-  bytes.reserve(size);
+  std::size_t bytes = 0;
+  for (const std::string& record : newRecords) bytes += record.size() + 1;
+  // Every allocation before the first change, so that a failing one changes nothing.
+  pending_.reserve(pending_.size() + bytes);  // grows geometrically
+  ReserveFor(recordEnds_, newRecords.size());
+  ReserveFor(pendingCallEnds_, 1);
+  std::uint64_t end = recordEnds_.empty() ? 0 : recordEnds_.back();
   for (const std::string& record : newRecords) {
-    bytes += record;
-    bytes += '\n';
-  }
-  if (!WriteAt(fd_, bytes, start)) {
-    Fail();
-    return;
-  }
-  std::uint64_t end = start;
-  for (const std::string& record : newRecords) {
+    pending_ += record;
+    pending_ += '\n';
     end += record.size() + 1;
     recordEnds_.push_back(end);
   }
+  pendingCallEnds_.push_back(end);
+  if (!writeBehind || pending_.size() >= kFlushBytes) Flush();
 }
 
-// Marks the file failed and cuts it back to the records written whole, so
-// that no partial record (a closing message cut short) stays on disk.
+// Marks the file failed and cuts it back to the write calls that reached the
+// disk whole, so that no partial record (a closing message cut short) stays
+// on disk; buffered records are dropped.
 void Channel::Fail() {
   failed_ = true;
   onDisk_ = false;
+  pending_.clear();
+  pendingCallEnds_.clear();
   if (fd_ >= 0) {
-    const std::uint64_t whole = recordEnds_.empty() ? 0 : recordEnds_.back();
+    const std::uint64_t whole = flushedEnd_;
     if (::ftruncate(fd_, static_cast<off_t>(whole)) != 0) {
       // Nothing more can be done for this file; the failure is already recorded.
     }

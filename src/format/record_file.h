@@ -1,16 +1,18 @@
 // A sequential file of text records behind one channel of the formatter.
 //
 // The records are held in memory, so that reading, stepping back and
-// rewinding are cheap, and every write goes through to the disk at once.
-// Writing at a position before the last record cuts the file there first, as
-// a sequential file does: after a rewind, the first write starts the file
-// anew. Appending is the common case and costs one write and one flush.
+// rewinding are cheap. Every write goes through to the disk at once, or, on a
+// channel that writes behind, into a buffer that goes to the disk when it is
+// full, at Flush, before a cut and at Close. Writing at a position before the
+// last record cuts the file there first, as a sequential file does: after a
+// rewind, the first write starts the file anew. Appending is the common case
+// and costs one disk write per call (or per buffer).
 //
 // Only regular files are used: a directory, FIFO or device behind a name is
 // refused before anything is read from or written to it (a FIFO is probed
 // without blocking). Every disk operation is checked; after the first one that
 // fails (full disk, file size limit, I/O error) the file is cut back to the
-// last record written whole and nothing more goes to the disk, so that a
+// last write call that reached it whole and nothing more goes to the disk, so that a
 // failed file never ends in a record that is only partly there. The records
 // stay readable from memory.
 //
@@ -47,9 +49,14 @@ struct Channel {
   // from it (the channel starts empty). False when it is not a regular file
   // or cannot be opened for writing.
   bool OpenOutput(const std::string& path);
-  // Releases the file; false when a write to it or its closing failed.
+  // Releases the file (buffered records go to the disk first); false when a
+  // write to it or its closing failed.
   bool Close();
-  // True once a disk operation on the file failed.
+  // Writes the buffered records to the disk; false once a disk operation on
+  // the file failed.
+  bool Flush();
+  // True once a disk operation on the file failed (buffered records are not
+  // yet tried: Flush first).
   bool failed() const { return failed_; }
 
   // The next record, or nullptr when none is left (the channel is then past
@@ -60,9 +67,11 @@ struct Channel {
   void Backspace();
   void Rewind();
   // Writes records at the current position, cutting the file there first.
-  void Write(const std::vector<std::string>& newRecords);
+  void Write(std::vector<std::string>&& newRecords);
 
   std::string path;
+  // Writes go into a buffer instead of straight to the disk.
+  bool writeBehind = false;
   std::vector<std::string> records;
   std::size_t position = 0;  // records read or written so far
   bool pastEnd = false;
@@ -74,9 +83,17 @@ struct Channel {
   void AppendToDisk(const std::vector<std::string>& newRecords);
   void Fail();
 
-  // Byte offset just past each record's line end; valid while `onDisk` holds.
+  // Byte offset just past each record's line end, buffered records included;
+  // valid while `onDisk` holds.
   std::vector<std::uint64_t> recordEnds_;
-  // True while the file on disk holds exactly `records`, each ended by '\n'.
+  // Records written behind, not yet on the disk, and the offset at which the
+  // records of each write call among them end.
+  std::string pending_;
+  std::vector<std::uint64_t> pendingCallEnds_;
+  // Bytes of the file on the disk (the records before `pending_`).
+  std::uint64_t flushedEnd_ = 0;
+  // True while the file on disk holds exactly `records`, each ended by '\n'
+  // (with the buffer written).
   bool onDisk_ = false;
   bool failed_ = false;
   int fd_ = -1;  // open for writing once the first write needed it

@@ -68,7 +68,7 @@ std::string FormatField(const LayoutItem& item, const FieldValue& value, int sca
 // Walks a layout for output, collecting the records of one write.
 class RecordWriter {
  public:
-  explicit RecordWriter(std::span<const FieldValue> values) : values_(values) {}
+  explicit RecordWriter(std::span<const FieldValue> values) : values_(values) { current_.reserve(kRecordCapacity); }
 
   std::vector<std::string> Run(const Layout& layout) {
     std::size_t start = 0;
@@ -85,10 +85,15 @@ class RecordWriter {
   }
 
  private:
+  // The record is built in one buffer kept for the whole call and stored at
+  // its own size, so that records held by a channel take no spare room.
   void EndRecord() {
-    records_.push_back(std::move(current_));
+    records_.emplace_back(current_);
     current_.clear();
   }
+
+  // Room for a usual record, so that the buffer is not reallocated as it grows.
+  static constexpr std::size_t kRecordCapacity = 160;
 
   Walk Items(const std::vector<LayoutItem>& items, std::size_t from) {
     for (std::size_t i = from; i < items.size(); ++i) {
@@ -308,6 +313,7 @@ ReportWriter::~ReportWriter() { CloseAll(); }
 
 bool ReportWriter::Open(int channel, const std::string& path) {
   auto opened = std::make_unique<detail::Channel>();
+  opened->writeBehind = WritesBehind(channel);
   if (!opened->Open(path)) {
     channels_.erase(channel);
     return false;
@@ -318,6 +324,7 @@ bool ReportWriter::Open(int channel, const std::string& path) {
 
 bool ReportWriter::OpenOutput(int channel, const std::string& path) {
   auto opened = std::make_unique<detail::Channel>();
+  opened->writeBehind = WritesBehind(channel);
   if (!opened->OpenOutput(path)) {
     channels_.erase(channel);
     return false;
@@ -335,8 +342,26 @@ bool ReportWriter::Close(int channel) {
 }
 
 bool ReportWriter::WriteFailed(int channel) const {
-  const detail::Channel* file = Find(channel);
-  return file != nullptr && file->failed();
+  const auto it = channels_.find(channel);
+  if (it == channels_.end()) return false;
+  // Buffered records are tried first, so that the answer covers every write
+  // made so far (the records the channel holds do not change).
+  it->second->Flush();
+  return it->second->failed();
+}
+
+void ReportWriter::SetWriteBehind(bool writeBehind) {
+  writeBehind_ = writeBehind;
+  for (auto& [channel, file] : channels_) {
+    if (!WritesBehind(channel)) file->Flush();
+    file->writeBehind = WritesBehind(channel);
+  }
+}
+
+bool ReportWriter::WritesBehind(int channel) const { return writeBehind_ && channel != kProgressChannel; }
+
+void ReportWriter::FlushAll() {
+  for (auto& entry : channels_) entry.second->Flush();
 }
 
 void ReportWriter::CloseAll() { channels_.clear(); }
@@ -372,7 +397,9 @@ void ReportWriter::Write(int channel, std::string_view layout, std::span<const F
   if (file == nullptr && channel != kConsoleChannel) return;
   std::vector<std::string> records = RecordWriter(values).Run(Parsed(layout));
   if (file != nullptr) {
-    file->Write(records);
+    // What a progress record says has happened is on the disk before it.
+    if (channel == kProgressChannel && writeBehind_) FlushAll();
+    file->Write(std::move(records));
     return;
   }
   if (consoleOut_ == nullptr) return;

@@ -67,7 +67,8 @@
 // the first record, and a write truncates the file after the current record
 // (writing after a rewind starts the file anew; opening a file and writing
 // replaces what a previous run left in it). Every record written reaches
-// the disk at once, so a host watching the progress file sees it live. After a
+// the disk at once, so a host watching the progress file sees it live; a
+// writer that writes behind (SetWriteBehind) buffers the other files. After a
 // read met the end of the file, one `Backspace` steps back over the end only
 // (the next read meets the end again); a second one steps back one record.
 // Writes to a channel that is not open are dropped; reads from it give
@@ -209,10 +210,21 @@ class ReportWriter {
   void CloseAll();
   bool IsOpen(int channel) const;
   // True once a write to the file of `channel` failed (full disk, file size
-  // limit, I/O error): the file then holds the records written whole before
-  // the failure, and later writes reach only the channel's memory (what was
-  // written can still be read back).
+  // limit, I/O error): the file then holds the write calls that reached it
+  // whole before the failure, and later writes reach only the channel's
+  // memory (what was written can still be read back). Records written behind
+  // are sent to the disk first, so the answer covers every write so far.
   bool WriteFailed(int channel) const;
+  // Writing behind (off by default): the records of every file channel but
+  // the progress file are buffered and reach the disk when a buffer fills, at
+  // every record written on the progress file (before it), at WriteFailed,
+  // FlushAll and Close; the progress file still gets each record at once.
+  // A host watching the progress file then finds the other files on the
+  // disk at least as far as the progress file says the run is. Turning it
+  // off flushes the buffers.
+  void SetWriteBehind(bool writeBehind);
+  // Sends every buffered record to the disk.
+  void FlushAll();
 
   // Formats `values` by `layout` and appends the resulting records.
   void Write(int channel, std::string_view layout, std::span<const FieldValue> values);
@@ -252,12 +264,14 @@ class ReportWriter {
   detail::Channel* Find(int channel);
   const detail::Channel* Find(int channel) const;
   const detail::Layout& Parsed(std::string_view layout);
+  bool WritesBehind(int channel) const;
 
   std::map<int, std::unique_ptr<detail::Channel>> channels_;
   std::map<std::string, std::unique_ptr<detail::Layout>, std::less<>> layoutCache_;
   std::FILE* consoleIn_;
   std::FILE* consoleOut_;
   int consoleInteractive_ = -1;  // -1: ask the console input stream
+  bool writeBehind_ = false;
 };
 
 }  // namespace trema

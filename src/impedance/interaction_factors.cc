@@ -12,12 +12,11 @@
 #include <cmath>
 #include <vector>
 
+#include "model/constants.h"
+
 namespace trema {
 namespace {
 
-constexpr double kHalfPiSingle = 1.5707963705062866;       // pi/2 rounded to float
-constexpr double kPiOver64Single = 0.04908738657832146;    // pi (float) / 64
-constexpr double kDegreeSingle = SingleConstant(0.017453293f);  // pi/180 as a float
 constexpr double kNoSoilRatio = 1.0e8;  // stiffness ratio when the soil modulus is zero
 
 // A constant written as a float literal, used in double arithmetic.
@@ -237,7 +236,7 @@ void StaticInteractionFactors(AnalysisModel& model) {
   const auto count = static_cast<std::size_t>(n);
   std::vector<double> x(fd.pileX.begin(), fd.pileX.begin() + n);
   std::vector<double> y(fd.pileY.begin(), fd.pileY.begin() + n);
-  if (fd.batteredOn != 0) {
+  if (fd.batteredOn != kFlagClear) {
     for (std::size_t i = 0; i < count; ++i) {
       if (fd.pileDirectionAngles[8][i] == 0.0) continue;
       x[i] += fd.pileLength / 3.0 * std::tan(single(fd.pileDirectionAngles[0][i] * kDegreeSingle));

@@ -82,7 +82,7 @@ PileTerms TermsOf(const ImpedanceMatrix& m) {
 int Invert6(ImpedanceMatrix& m) { return GaussJordanInvert(m.data.data(), 6, 6); }
 
 ImpedanceMatrix PileImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, int pile) {
-  return model.foundation.batteredOn != 0 ? RotatePileImpedance(kp, model.foundation, pile) : kp;
+  return model.foundation.batteredOn != kFlagClear ? RotatePileImpedance(kp, model.foundation, pile) : kp;
 }
 
 // Without interaction: the piles' own stiffnesses moved to the reference point.
@@ -187,7 +187,7 @@ WaveFrequencies DimensionlessFrequencies(const AnalysisModel& model, double omeg
     if (fd.interactionCount == 1) {
       a.vertical = reach / MeanShearVelocity(soil);
       a.lateral = a.vertical;
-    } else if (fd.interactionCount == 2 && fd.endBearing == 0) {
+    } else if (fd.interactionCount == 2 && fd.endBearing == kFlagClear) {
       a.lateral = reach / MeanShearVelocity(soil);
     }
   }
@@ -451,7 +451,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   const PileTerms fpTerms = TermsOf(fp);
   for (int i = 0; i < n; ++i) {
     const auto ii = static_cast<std::size_t>(i);
-    if (fd.batteredOn != 0 && fd.pileDirectionAngles[8][ii] != 0.0) {
+    if (fd.batteredOn != kFlagClear && fd.pileDirectionAngles[8][ii] != 0.0) {
       ImpedanceMatrix fi = RotatePileImpedance(kp, fd, i);
       if (Invert6(fi) != 0) return kGroupSingularFlexibility;
       flex[ii] = TermsOf(fi);
@@ -542,7 +542,7 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
   GroupSums sums;
   if (n < 1 || n > kMaxPiles) {
     outcome = kGroupInvalidLayout;
-  } else if (model.foundation.interactionOn == 0 || n == 1) {
+  } else if (model.foundation.interactionOn == kFlagClear || n == 1) {
     sums = IndependentPiles(model, kp, n);
   } else if (model.tables.pairFactors.size() !=
              static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2) {

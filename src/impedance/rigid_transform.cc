@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "model/constants.h"
+
 namespace trema {
 
 ImpedanceMatrix RigidTransform(const ImpedanceMatrix& k, const RealMatrix6& t) {
@@ -45,8 +47,7 @@ RealMatrix6 ReferenceTransform(const FoundationModel& foundation, double a) {
 double DirectionCosine(double angleDegrees) {
   // Degrees to radians with pi/180 as a float; the angle is rounded to float
   // before the cosine, so a right angle gives -4.37e-8 rather than 0.
-  constexpr double kDegree = SingleConstant(0.017453293f);
-  return std::cos(single(angleDegrees * kDegree));
+  return std::cos(single(angleDegrees * kDegreeSingle));
 }
 
 ImpedanceMatrix RotatePileImpedance(const ImpedanceMatrix& k, const FoundationModel& foundation, int pile) {

@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "impedance/footing_impedance.h"
+#include "model/constants.h"
 #include "numerics/side_soil_reactions.h"
 
 namespace trema {
 
 namespace {
 
-constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to float
 constexpr double kIncompressibleQ = SingleConstant(0.998f);
 
 constexpr std::size_t Index(int i) { return static_cast<std::size_t>(i); }
@@ -67,7 +67,7 @@ bool BandSolve(int nrhs, int n, int m, BandMatrix& a, BandRightHandSides& b) {
 void StratumCutoffs(const FoundationModel& foundation, SoilProfile& soil) {
   soil.cutoffHorizontal = 0.0;
   soil.cutoffVertical = 0.0;
-  if (foundation.endBearing == 0) return;
+  if (foundation.endBearing == kFlagClear) return;
 
   const int layers = std::clamp(NearestInt(soil.layerCount), 0, kMaxLayers);
   const int sideLayers = std::clamp(NearestInt(soil.sideLayerCount), 0, kMaxSideLayers);
@@ -162,28 +162,28 @@ BeamStiffness BeamColumnStiffness(Complex a, Complex b, Complex ei, double kappa
 
 }  // namespace detail
 
-SinglePileResult SinglePileImpedance(int pileSoilMode, int adjacentLayerCount, int segmentCount,
-                                     const FoundationModel& body, double gravity,
-                                     const SoilProfile& soil, const LayerArray<double>& radius,
-                                     const LayerArray<double>& inertia, double omega) {
-  const int n = segmentCount;
-  if (n < 1 || n > kMaxLayers) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const HeadImpedance none{nan, nan};
-    return SinglePileResult{none, none, none, none, none, none};
-  }
+namespace {
 
-  const double g = gravity;
-  const double omega2 = omega * omega;
-  const double pileShearModulus = body.youngsModulus / (2.0 + 2.0 * body.poissonRatio);
-  const double belowModulus = soil.belowVs * soil.belowVs * soil.belowUnitWeight / g;
-  int belowH = omega <= soil.cutoffHorizontal ? 1 : 0;
-  const int belowV = omega <= soil.cutoffVertical ? 1 : 0;
-
-  // Segment stiffness matrices.
+// Dynamic stiffness of every segment: the rod of the axial motion, the shaft
+// of the twist and the beam-column of the lateral motion.
+struct SegmentStiffnesses {
   std::array<detail::RodStiffness, kMaxLayers> axial{};
   std::array<detail::RodStiffness, kMaxLayers> torsion{};
   std::array<detail::BeamStiffness, kMaxLayers> lateral{};
+};
+
+// The segments of the pile (or, in the soil-column mode, of the soil under
+// the footing below the adjacent layers), each on the side reactions of its
+// layer at omega.
+SegmentStiffnesses AssembleSegments(int pileSoilMode, int adjacentLayerCount, int n, const FoundationModel& body,
+                                    double g, const SoilProfile& soil, const LayerArray<double>& radius,
+                                    const LayerArray<double>& inertia, double omega) {
+  const double omega2 = omega * omega;
+  const double pileShearModulus = body.youngsModulus / (2.0 + 2.0 * body.poissonRatio);
+  int belowH = omega <= soil.cutoffHorizontal ? 1 : 0;
+  const int belowV = omega <= soil.cutoffVertical ? 1 : 0;
+
+  SegmentStiffnesses segments;
   for (int i = 0; i < n; ++i) {
     const std::size_t s = Index(i);
     const double r = radius[s];
@@ -232,16 +232,28 @@ SinglePileResult SinglePileImpedance(int pileSoilMode, int adjacentLayerCount, i
     const Complex eiC = ei * loss;
     const Complex gjC = gj * loss;
 
-    axial[s] = detail::RodSegmentStiffness(eaC, (mass * omega2 - layerModulus * react.sw) / eaC, h);
-    torsion[s] =
+    segments.axial[s] = detail::RodSegmentStiffness(eaC, (mass * omega2 - layerModulus * react.sw) / eaC, h);
+    segments.torsion[s] =
         detail::RodSegmentStiffness(gjC, (polarMass * omega2 - layerModulus * r * r * react.torsion) / gjC, h);
     const Complex a = mass * omega2 - layerModulus * react.su;
     const Complex b = mass * omega2 * secondMoment / area - layerModulus * r * r * react.rockingA;
-    lateral[s] = detail::BeamColumnStiffness(a, b, eiC, kappa, body.staticLoad, h);
+    segments.lateral[s] = detail::BeamColumnStiffness(a, b, eiC, kappa, body.staticLoad, h);
   }
+  return segments;
+}
 
-  // The soil below the tip: a rigid disc of the tip radius on the half-space.
-  const double tipRadius = radius[Index(n - 1)];
+// Springs of the soil below the tip on the last node of each chain.
+struct TipSprings {
+  Complex vertical;
+  Complex torsion;
+  Complex horizontal;
+  Complex rocking;
+};
+
+// The soil below the tip: a rigid disc of the tip radius on the half-space,
+// with only material damping below the cut-off frequencies.
+TipSprings TipImpedance(double tipRadius, double g, const SoilProfile& soil, double omega) {
+  const double belowModulus = soil.belowVs * soil.belowVs * soil.belowUnitWeight / g;
   const double a0Tip = tipRadius * omega / soil.belowVs;
   const DiscFunctions disc = DiscImpedance(a0Tip, soil.belowPoisson, soil.belowDamping, tipRadius,
                                            tipRadius, tipRadius, tipRadius);
@@ -257,37 +269,51 @@ SinglePileResult SinglePileImpedance(int pileSoilMode, int adjacentLayerCount, i
     tipVertical = single(Complex(tipVertical.real(), soil.belowDamping * staticVertical));
   }
   const double tipRadius3 = tipRadius * tipRadius * tipRadius;
+  TipSprings tip;
+  tip.vertical = belowModulus * tipRadius * tipVertical;
+  tip.torsion = belowModulus * tipRadius3 * disc.torsion;
+  tip.horizontal = belowModulus * tipRadius * tipHorizontal;
+  tip.rocking = belowModulus * tipRadius3 * disc.rockingX;
+  return tip;
+}
 
-  SinglePileResult result;
-
-  // Axial and torsional chains: nodes 2..N+1 free, unit motion of the head.
-  const auto solveChain = [&](const std::array<detail::RodStiffness, kMaxLayers>& k, Complex tip) {
-    Complex u2;
-    if (n == 1) {
-      u2 = -(k[0].offDiagonal / (k[0].diagonal + tip));
-    } else {
-      BandMatrix band{};
-      BandRightHandSides rhs{};
-      for (int j = 0; j < n; ++j) {
-        // Row j is node j+2: the bottom of segment j+1 and the top of segment j+2.
-        Complex diagonal = k[Index(j)].diagonal;
-        if (j + 1 < n) {
-          diagonal += k[Index(j + 1)].diagonal;
-          BandAt(band, j, 1) = k[Index(j + 1)].offDiagonal;
-        }
-        BandAt(band, j, 0) = diagonal;
+// Head impedance of an axial or torsional chain of n rod segments on the tip
+// spring: nodes 2..n+1 free, unit motion of the head.
+Complex RodChainHead(const std::array<detail::RodStiffness, kMaxLayers>& k, int n, Complex tip) {
+  Complex u2;
+  if (n == 1) {
+    u2 = -(k[0].offDiagonal / (k[0].diagonal + tip));
+  } else {
+    BandMatrix band{};
+    BandRightHandSides rhs{};
+    for (int j = 0; j < n; ++j) {
+      // Row j is node j+2: the bottom of segment j+1 and the top of segment j+2.
+      Complex diagonal = k[Index(j)].diagonal;
+      if (j + 1 < n) {
+        diagonal += k[Index(j + 1)].diagonal;
+        BandAt(band, j, 1) = k[Index(j + 1)].offDiagonal;
       }
-      BandAt(band, n - 1, 0) += tip;
-      RhsAt(rhs, 0, 0) = k[0].offDiagonal;
-      BandSolve(1, n, 2, band, rhs);
-      u2 = -RhsAt(rhs, 0, 0);
+      BandAt(band, j, 0) = diagonal;
     }
-    return k[0].diagonal + k[0].offDiagonal * u2;
-  };
-  result.vertical = Constants(solveChain(axial, belowModulus * tipRadius * tipVertical), omega);
-  result.torsional = Constants(solveChain(torsion, belowModulus * tipRadius3 * disc.torsion), omega);
+    BandAt(band, n - 1, 0) += tip;
+    RhsAt(rhs, 0, 0) = k[0].offDiagonal;
+    BandSolve(1, n, 2, band, rhs);
+    u2 = -RhsAt(rhs, 0, 0);
+  }
+  return k[0].diagonal + k[0].offDiagonal * u2;
+}
 
-  // Lateral chain: (w, psi) of nodes 2..N+1, two load cases at the head.
+// Head impedances of the lateral chain.
+struct LateralHead {
+  Complex horizontal;  // shear for unit displacement, rotation held
+  Complex coupling;    // moment for that same motion
+  Complex rocking;     // moment for unit rotation, displacement held
+};
+
+// The lateral chain of n beam-column segments on the tip springs: (w, psi) of
+// nodes 2..n+1 free, two load cases at the head (unit shift, unit turn).
+LateralHead LateralChainHead(const std::array<detail::BeamStiffness, kMaxLayers>& lateral, int n,
+                             Complex tipHorizontal, Complex tipRocking) {
   BandMatrix band{};
   BandRightHandSides rhs{};
   for (int i = 0; i < n; ++i) {
@@ -304,8 +330,8 @@ SinglePileResult SinglePileImpedance(int pileSoilMode, int adjacentLayerCount, i
     }
   }
   const int order = 2 * n;
-  BandAt(band, order - 2, 0) += belowModulus * tipRadius * tipHorizontal;
-  BandAt(band, order - 1, 0) += belowModulus * tipRadius3 * disc.rockingX;
+  BandAt(band, order - 2, 0) += tipHorizontal;
+  BandAt(band, order - 1, 0) += tipRocking;
   const detail::BeamStiffness& head = lateral[0];
   RhsAt(rhs, 0, 0) = head.At(2, 0);
   RhsAt(rhs, 1, 0) = head.At(3, 0);
@@ -317,13 +343,37 @@ SinglePileResult SinglePileImpedance(int pileSoilMode, int adjacentLayerCount, i
   const Complex w2Turn = -RhsAt(rhs, 0, 1);
   const Complex psi2Turn = -RhsAt(rhs, 1, 1);
 
-  const Complex horizontal = head.At(0, 0) + head.At(0, 2) * w2Shift + head.At(0, 3) * psi2Shift;
-  const Complex coupling = head.At(1, 0) + head.At(1, 2) * w2Shift + head.At(1, 3) * psi2Shift;
-  const Complex rocking = head.At(1, 1) + head.At(1, 2) * w2Turn + head.At(1, 3) * psi2Turn;
-  const Complex pinned = horizontal - coupling * coupling / rocking;
-  result.horizontal = Constants(horizontal, omega);
-  result.coupling = Constants(coupling, omega);
-  result.rocking = Constants(rocking, omega);
+  LateralHead out;
+  out.horizontal = head.At(0, 0) + head.At(0, 2) * w2Shift + head.At(0, 3) * psi2Shift;
+  out.coupling = head.At(1, 0) + head.At(1, 2) * w2Shift + head.At(1, 3) * psi2Shift;
+  out.rocking = head.At(1, 1) + head.At(1, 2) * w2Turn + head.At(1, 3) * psi2Turn;
+  return out;
+}
+
+}  // namespace
+
+SinglePileResult SinglePileImpedance(int pileSoilMode, int adjacentLayerCount, int segmentCount,
+                                     const FoundationModel& body, double gravity,
+                                     const SoilProfile& soil, const LayerArray<double>& radius,
+                                     const LayerArray<double>& inertia, double omega) {
+  const int n = segmentCount;
+  if (n < 1 || n > kMaxLayers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const HeadImpedance none{nan, nan};
+    return SinglePileResult{none, none, none, none, none, none};
+  }
+  const SegmentStiffnesses segments =
+      AssembleSegments(pileSoilMode, adjacentLayerCount, n, body, gravity, soil, radius, inertia, omega);
+  const TipSprings tip = TipImpedance(radius[Index(n - 1)], gravity, soil, omega);
+
+  SinglePileResult result;
+  result.vertical = Constants(RodChainHead(segments.axial, n, tip.vertical), omega);
+  result.torsional = Constants(RodChainHead(segments.torsion, n, tip.torsion), omega);
+  const LateralHead lateral = LateralChainHead(segments.lateral, n, tip.horizontal, tip.rocking);
+  const Complex pinned = lateral.horizontal - lateral.coupling * lateral.coupling / lateral.rocking;
+  result.horizontal = Constants(lateral.horizontal, omega);
+  result.coupling = Constants(lateral.coupling, omega);
+  result.rocking = Constants(lateral.rocking, omega);
   result.pinnedHorizontal = Constants(pinned, omega);
   return result;
 }

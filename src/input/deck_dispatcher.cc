@@ -72,7 +72,7 @@ void ReadTitle(AnalysisModel& model, int& status) {
     status = -1;
     return;
   }
-  if (run.echoInput == 1) {
+  if (run.echoInput == kFlagSet) {
     WriteTitlePage(model);
     WritePageHeader(model, kDataEchoHeader, status);
   }
@@ -92,7 +92,7 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
       ReportInputMessage(model, DiagnosticSeverity::kError,
                          "/,/,' END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED'", {},
                          "the deck ends without RUN: nothing is analysed");
-      stopRequested = 1;
+      stopRequested = kFlagSet;
       return;
     }
     if (index == kKwUnknown) {
@@ -118,19 +118,19 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
         model.io.Write(run.reportChannel, "/,/,1X,'WIDE PRINTOUT FOR HARMONIC RESPONSE CURVE',/,1X,41(,'*',)");
         break;
       case kKwEcho:
-        run.echoInput = 1;
+        run.echoInput = kFlagSet;
         break;
       case kKwNoec:
-        run.echoInput = 0;
+        run.echoInput = kFlagClear;
         break;
       case kKwDime:
-        if (run.echoInput == 1) {
+        if (run.echoInput == kFlagSet) {
           model.io.Write(run.reportChannel, "/,/,1X,'DIMENSIONLESS RESPONSE',/,1X,22(,'*',)");
         }
         break;
       case kKwMatr:
-        run.printMatrices = 1;
-        if (run.echoInput == 1) {
+        run.printMatrices = kFlagSet;
+        if (run.echoInput == kFlagSet) {
           model.io.Write(run.reportChannel,
                          "/,/,1X,'STIFFNESS AND DAMPING CONSTANTS TO BE PRINTED',/,1X,45(,'*',)");
         }
@@ -150,13 +150,13 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
       case kKwGrav:
         // Set before the section runs, which clears it again when it rejects
         // the value.
-        model.units.gravitySet = 1;
+        model.units.gravitySet = kFlagSet;
         ReadGravity(model);
         break;
       case kKwRun:
         return;
       case kKwStop:
-        stopRequested = 1;
+        stopRequested = kFlagSet;
         return;
       default:
         ReportMisplacedSubkeyword(model, SubkeywordOwner(index), word);

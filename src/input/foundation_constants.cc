@@ -67,7 +67,7 @@ void ReadFoundationConstants(AnalysisModel& model) {
     ReportInputMessage(model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED WHILE READING CENTRE OF',' GRAVITY VARIABLES',/,' PROGRAM WILL NOT "
                        "EXECUTE'");
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
   } else {
     bool readOk = true;
     if (type == kStratumFooting) {
@@ -85,7 +85,7 @@ void ReadFoundationConstants(AnalysisModel& model) {
                              "/,/,1X,'THE STRATUM OPTION IS NOT GOOD FOR THIS CASE',/,1X,'CHECK YOUR E/R,E/H,R/H "
                              "VALUES'",
                              {}, "the stratum formulas hold for E/R up to 1.5 and E/H up to 0.75");
-          model.run.fatalInputError = 1;
+          model.run.fatalInputError = kFlagSet;
         }
       }
     } else if (type == kPileFoundation || type == kMultilayerFooting) {
@@ -113,11 +113,11 @@ void ReadFoundationConstants(AnalysisModel& model) {
       ReportInputMessage(model, DiagnosticSeverity::kError,
                          "/,/,' ERROR ENCOUNTERED WHILE READING FOUNDATION',' CONSTANTS',/,' PROGRAM WILL NOT "
                          "EXECUTE'");
-      model.run.fatalInputError = 1;
+      model.run.fatalInputError = kFlagSet;
     }
   }
 
-  if (model.run.echoInput != 1) return;
+  if (model.run.echoInput != kFlagSet) return;
   if (type == kPileFoundation || type == kMultilayerFooting) {
     EchoBodyConstants(model);
   } else if (type == kHalfSpaceFooting || type == kStratumFooting) {

@@ -15,9 +15,6 @@ namespace trema {
 
 namespace {
 
-constexpr int kLayeredSoil = 1;
-constexpr int kParabolicSoil = 2;
-
 // The items of the section, in the order the deck must give them.
 enum class Step { kType, kGeometry, kMass, kSoilMedia, kHead, kPiles, kConstants, kElements, kTip, kOptions, kDone };
 
@@ -46,7 +43,7 @@ class FoundationReader {
   }
 
  private:
-  bool Echo() const { return model_.run.echoInput == 1; }
+  bool Echo() const { return model_.run.echoInput == kFlagSet; }
 
   int ReadWord() {
     int index = 0;
@@ -79,7 +76,7 @@ class FoundationReader {
       ReportInputMessage(model_, DiagnosticSeverity::kError, layout, {}, std::move(hint));
     }
     ContinueInputMessage(model_, "' PROGRAM WILL NOT EXECUTE'");
-    model_.run.fatalInputError = 1;
+    model_.run.fatalInputError = kFlagSet;
     return Step::kDone;
   }
 
@@ -118,9 +115,9 @@ class FoundationReader {
   // word after it is taken as a geometry word).
   Step TakeGeometryWord(int index) {
     if (index == kKwCirc) {
-      f_.geometryType = 1;
+      f_.geometryType = kCircularGeometry;
     } else if (index == kKwRect) {
-      f_.geometryType = 2;
+      f_.geometryType = kRectangularGeometry;
     } else {
       return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR GEOMETRY TYPE'", true);
     }
@@ -240,7 +237,7 @@ class FoundationReader {
   Step ReadTip() {
     const int index = ReadWord();
     if (index == kKwEnd) {
-      f_.endBearing = 1;
+      f_.endBearing = kFlagSet;
       if (Echo()) model_.io.Write(report_, "/,/,1X,'PILE TIP CONDITION : END-BEARING',/,1X,32(,'*',)");
     } else if (index != kKwFloa) {
       StepBack();
@@ -253,16 +250,16 @@ class FoundationReader {
   Step ReadOptions() {
     const int index = ReadWord();
     if (index == kKwBatt) {
-      f_.batteredOn = 1;
+      f_.batteredOn = kFlagSet;
       ReadBatteredPiles(model_);
-      return f_.interactionOn == 1 ? Step::kDone : Step::kOptions;
+      return f_.interactionOn == kFlagSet ? Step::kDone : Step::kOptions;
     }
     if (index != kKwInte) {
       StepBack();
       return Step::kDone;
     }
 
-    f_.interactionOn = 1;
+    f_.interactionOn = kFlagSet;
     double count = 0.0;
     if (ReadNumber(count) == -1) {
       // Without its number, the word that follows is taken as a geometry
@@ -274,7 +271,7 @@ class FoundationReader {
     // A tip condition after INTE is taken without effect.
     const int next = ReadWord();
     if (next != kKwFloa && next != kKwEnd) StepBack();
-    return f_.batteredOn == 1 ? Step::kDone : Step::kOptions;
+    return f_.batteredOn == kFlagSet ? Step::kDone : Step::kOptions;
   }
 
   AnalysisModel& model_;

@@ -82,9 +82,9 @@ void ReadGeometry(AnalysisModel& model) {
     ReportInputMessage(model, DiagnosticSeverity::kError,
                        "/,1X,' *** BAD DATA IN GEOMETRY DESCRIPTION ***',/,1X,'        - WILL CONTINUE TO PROCESS "
                        "DATA',/,1X,'     - CANNOT EXECUTE  THIS PROBLEM SET'");
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
   }
-  if (model.run.echoInput != 1) return;
+  if (model.run.echoInput != kFlagSet) return;
   const std::string& length = model.units.lengthLabel;
   if (!rectangle) {
     model.io.Write(report, "/,/,1X,'CIRCULAR FOUNDATION  -  RADIUS = ',F8.3,1X,A2,/,1X,19(,'*',)",

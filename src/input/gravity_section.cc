@@ -83,20 +83,20 @@ void ReadGravity(AnalysisModel& model) {
   READIT(model, kReadNumber, value, word, status);
   units.gravity = value;
   if (status <= 0) {
-    units.gravitySet = 0;
+    units.gravitySet = kFlagClear;
     ReportInputMessage(model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED WHILE READING GRAV. CONSTANT',/,' PROGRAM WILL NOT EXECUTE'", {},
                        "GRAV takes one number: 9.81 for SI units, 32.2 for English units");
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
     return;
   }
 
   // A value that is not a number (NaN) chooses no system and keeps the
   // previous one; the analysis refuses such a constant anyway.
-  if (!std::isnan(value)) units.unitSystem = value > 10.0 ? 1 : 2;
-  ApplyLabels(units, units.unitSystem == 1 ? kEnglishLabels : kSiLabels);
+  if (!std::isnan(value)) units.unitSystem = value > 10.0 ? kEnglishUnits : kSiUnits;
+  ApplyLabels(units, units.unitSystem == kEnglishUnits ? kEnglishLabels : kSiLabels);
 
-  if (model.run.echoInput == 1 && model.run.fatalInputError == 0) {
+  if (model.run.echoInput == kFlagSet && model.run.fatalInputError == kFlagClear) {
     model.io.Write(report, "/,/,1X,'GRAVITATIONAL CONSTANT SET TO',F7.2,1X,A7,/,1X,44(,'*',)",
                    {value, units.accelerationLabel});
   }

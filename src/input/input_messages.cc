@@ -97,7 +97,7 @@ std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity,
 void Record(AnalysisModel& model, Diagnostic diagnostic) {
   InputDiagnostics& d = model.diagnostics;
   diagnostic.span = d.span;
-  diagnostic.afterFatal = model.run.fatalInputError != 0;
+  diagnostic.afterFatal = model.run.fatalInputError != kFlagClear;
   diagnostic.followOn = d.skipping;
   d.entries.push_back(std::move(diagnostic));
 }

@@ -33,7 +33,7 @@ void Report(AnalysisModel& model, const char* layout, std::string hint = {}) {
   ReportInputMessage(model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
 }
 
-bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
+bool Echoing(const AnalysisModel& model) { return model.run.echoInput == kFlagSet; }
 
 // Load values are carried in single precision: a value whose single-precision
 // form overflows (beyond about 3.4E+38) would turn every response into an
@@ -55,12 +55,12 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
   Cell word;
   ReadKeyword(model, keyword, status, word);
   if (keyword == kKwNonq) {
-    load.harmonicLoadKind = 1;
-    load.harmonicKindGiven = 1;
+    load.harmonicLoadKind = kNonQuadraticLoad;
+    load.harmonicKindGiven = kFlagSet;
   } else if (keyword == kKwQuad) {
-    load.harmonicLoadKind = 2;
-    load.harmonicKindGiven = 1;
-  } else if (load.harmonicKindGiven == 0) {
+    load.harmonicLoadKind = kQuadraticLoad;
+    load.harmonicKindGiven = kFlagSet;
+  } else if (load.harmonicKindGiven == kFlagClear) {
     // Any other word is consumed; the kind of an earlier harmonic load of the
     // run stays, and without one the load cannot be described.
     return false;
@@ -106,7 +106,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
   const double maxHz = load.maxFrequency * kHertzPerRadian;
   const double minHz = load.minFrequency * kHertzPerRadian;
   const double stepHz = load.frequencyStep * kHertzPerRadian;
-  if (load.harmonicLoadKind == 2) {
+  if (load.harmonicLoadKind == kQuadraticLoad) {
     model.io.Write(
         model.run.reportChannel,
         "/,/,1X,'HARMONIC LOAD, QUADRATIC',/,1X,24(,'*',),/,/,"
@@ -340,7 +340,7 @@ void ReadLoadSection(AnalysisModel& model) {
                          "/,/,' INVALID OR UNRECOGNIZED KEYWORD - ',A4,' FOR LOAD    TYPE',)", {word},
                          "the load type is HARM, TRAN or RAND");
       ContinueInputMessage(model, kNotExecuted);
-      model.run.fatalInputError = 1;
+      model.run.fatalInputError = kFlagSet;
       return;
   }
 
@@ -348,7 +348,7 @@ void ReadLoadSection(AnalysisModel& model) {
   if (keyword != kKwCons) {
     Report(model, "/,/,' ''CONSTANT'' KEYWORD MISSING FOR LOAD DESCRIPTION',)", "write CONS after the load type");
     ContinueInputMessage(model, kNotExecuted);
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
     return;
   }
   ReadLoadData(model);
@@ -373,7 +373,7 @@ void ReadLoadData(AnalysisModel& model) {
     Report(model,
            "/,/,1X,' ERROR ENCOUNTERED IN LOAD DESCRIPTION',/,1X,'        - WILL CONTINUE TO PROCESS DATA',/,"
            "1X,'     - CANNOT EXECUTE T HIS PROBLEM SET',)");
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
   }
 }
 

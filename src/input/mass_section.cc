@@ -108,9 +108,9 @@ void ReadMassSection(AnalysisModel& model) {
     ReportInputMessage(model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED IN FOUNDATION MASS DESCRIPTION',/,' PROGRAM WILL NOT EXECUTE'",
                        {}, "MASS takes 7 numbers: the mass, Ixx, Iyy, Izz, Ixy, Ixz, Iyz");
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
   }
-  if (model.run.echoInput != 1) return;
+  if (model.run.echoInput != kFlagSet) return;
   EchoMassTotals(model);
   ListMassComponents(model);
 }

@@ -38,7 +38,7 @@ bool CheckPhysical(AnalysisModel& model, double value, Allowed allowed, std::str
   ReportItemMessage(model, DiagnosticSeverity::kError, index,
                     "/,/,' *** INPUT ERROR ***    ',A,' - ',1P,E12.5,/,' PROGRAM WILL NOT EXECUTE'", values,
                     std::string(what) + " " + hint);
-  model.run.fatalInputError = 1;
+  model.run.fatalInputError = kFlagSet;
   return false;
 }
 

@@ -12,8 +12,6 @@ namespace trema {
 
 namespace {
 
-constexpr int kParabolicSoil = 2;
-
 // Reads the section values of segment k (0-based) into their arrays, with
 // the layer number and thickness first for a layered soil. Stops at the
 // first value that cannot be read.
@@ -94,10 +92,10 @@ void ReadPileElements(AnalysisModel& model) {
   if (!readOk) {
     ReportInputMessage(model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED WHILE READING ELEMENT DATA',' PR   OGRAM WILL NOT EXECUTE'");
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
   }
 
-  if (model.run.echoInput != 1) return;
+  if (model.run.echoInput != kFlagSet) return;
   if (layered) {
     EchoLayeredElements(model, segments);
   } else {
@@ -134,7 +132,7 @@ void ReadBatteredPiles(AnalysisModel& model) {
                          "/,/,1X,'ANGLE BETWEEN PILE AND VERTICAL IS ZERO,',' THEREFORE THE PILE IS NOT BATTERED.',/,"
                          "1X,'BATTERED OPTION WILL BE IGNORED.'",
                          {}, "give the angle between the pile and the vertical in degrees, or leave BATT out");
-      f.batteredOn = 0;
+      f.batteredOn = kFlagClear;
       return;
     }
     const bool inXz = plane.view() == "XZ  ";
@@ -150,13 +148,13 @@ void ReadBatteredPiles(AnalysisModel& model) {
                           std::string hint = BlankAfterSeparatorHint(model, planeItem);
                           return hint.empty() ? std::string("the plane of a battered pile is XZ or YZ") : hint;
                         }());
-      f.batteredOn = 0;
+      f.batteredOn = kFlagClear;
       return;
     }
     const std::array<double, 9> angles = BatteredPileAngles(inXz, angle);
     for (std::size_t j = 0; j < 9; ++j) f.pileDirectionAngles[j][static_cast<std::size_t>(k)] = angles[j];
 
-    if (model.run.echoInput == 1) {
+    if (model.run.echoInput == kFlagSet) {
       if (k == 0) model.io.Write(report, "/,/,1X,'BATTERED PILES',/,1X,14(,'*',),/,/");
       if (inXz) {
         model.io.Write(report,

@@ -12,8 +12,8 @@ namespace trema {
 namespace {
 
 void DropEmbedment(SoilProfile& soil) {
-  soil.embedded = 0;
-  soil.sideCapOn = 0;
+  soil.embedded = kFlagClear;
+  soil.sideCapOn = kFlagClear;
 }
 
 }  // namespace
@@ -56,12 +56,12 @@ void ReadSideLayers(AnalysisModel& model) {
                        "the count read is " + (std::isnan(count) ? std::string("not a number") : std::to_string(n)) +
                            "; it must lie from 0 to 30");
     DropEmbedment(soil);
-    model.run.fatalInputError = 1;
+    model.run.fatalInputError = kFlagSet;
     return;
   }
   soil.sideLayerCount = count;
 
-  const bool sideCap = soil.sideCapOn == 1;
+  const bool sideCap = soil.sideCapOn == kFlagSet;
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     double layerNumber = 0.0;
@@ -101,7 +101,7 @@ void ReadSideLayers(AnalysisModel& model) {
   }
   ApplySoilFactorsToSideLayers(model.run.extensions, soil, n);
 
-  if (model.run.echoInput == 1) {
+  if (model.run.echoInput == kFlagSet) {
     const UnitSystem& units = model.units;
     model.io.Write(report,
                    "/,/,1X,'EMBEDDED OPTION',/,1X,15(,'*',),/,/,1X,'NUMBER OF SIDE LAYERS  -  ',I3,/,/,"

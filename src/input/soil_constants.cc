@@ -12,8 +12,6 @@
 namespace trema {
 namespace {
 
-constexpr int kParabolicSoil = 2;
-
 // A weakened zone whose modulus is (nearly) that of the layer has no thickness.
 constexpr double kFullModulusRatio = SingleConstant(0.999f);
 // The weakened-zone rows are echoed only when layer 1 or 2 is weakened at all.
@@ -35,7 +33,7 @@ void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run
 
 void Refuse(AnalysisModel& model, const char* layout, std::string hint = {}) {
   ReportInputMessage(model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
-  model.run.fatalInputError = 1;
+  model.run.fatalInputError = kFlagSet;
 }
 
 std::string CountHint(double count, int low, int high) {
@@ -64,7 +62,7 @@ struct WeakZoneFields {
 // above 0.999 cancels the thickness); without WEAK gives the layer's defaults.
 bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson, double layerDamping,
                   const std::string& layer) {
-  if (model.soil.weakZoneOn == 0) {
+  if (model.soil.weakZoneOn == kFlagClear) {
     zone.ratio = 1.0;
     zone.poisson = layerPoisson;
     zone.damping = layerDamping;
@@ -96,7 +94,7 @@ void EchoWeakZones(AnalysisModel& model, const Ratios& ratio, int n) {
   }
 }
 
-bool Echoing(const AnalysisModel& model) { return model.run.echoInput == 1; }
+bool Echoing(const AnalysisModel& model) { return model.run.echoInput == kFlagSet; }
 
 Outcome ReadStratumConstants(AnalysisModel& model) {
   SoilProfile& soil = model.soil;
@@ -160,7 +158,7 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
     pile.pileTorsionConst[k] = pile.pileTorsionConst[0];
   }
 
-  if (soil.weakZoneOn == 0) {
+  if (soil.weakZoneOn == kFlagClear) {
     for (int i = 0; i < kMaxLayers; ++i) {
       const auto k = static_cast<std::size_t>(i);
       soil.weakModulusRatio[k] = 0.0;
@@ -240,7 +238,7 @@ Outcome ReadLayeredPileConstants(AnalysisModel& model) {
     return Outcome::kRefused;
   }
   const int n = NearestInt(soil.layerCount);
-  ExpectRows(model, "the number of layers (LAYE)", n, soil.weakZoneOn != 0 ? 9 : 5);
+  ExpectRows(model, "the number of layers (LAYE)", n, soil.weakZoneOn != kFlagClear ? 9 : 5);
   for (int i = 1; i <= n; ++i) {
     if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
   }
@@ -252,7 +250,7 @@ Outcome ReadLayeredPileConstants(AnalysisModel& model) {
                  "1X,' NO.    VELOCITY    WEIGHT    RATIO    DAMPING',/,11X,A4,6X,A8,)",
                  {model.units.velocityLabel, model.units.unitWeightLabel});
   EchoLayerRows(model, 1, n);
-  if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.weakModulusRatio, n);
+  if (soil.weakZoneOn != kFlagClear) EchoWeakZones(model, soil.weakModulusRatio, n);
   return Outcome::kDone;
 }
 
@@ -298,9 +296,9 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
                    {n, model.units.lengthLabel, model.units.velocityLabel, model.units.unitWeightLabel});
     const FieldValues rows = SideLayerRows(soil, n);
     model.io.Write(model.run.reportChannel, "1X,I3,1X,F9.3,2X,F8.3,1X,F10.3,2X,F7.3,3X,F7.3,)", rows);
-    if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.sideWeakModulusRatio, n);
+    if (soil.weakZoneOn != kFlagClear) EchoWeakZones(model, soil.sideWeakModulusRatio, n);
   }
-  if (soil.weakZoneOn != 0) {
+  if (soil.weakZoneOn != kFlagClear) {
     for (int i = 0; i < n; ++i) soil.sideWeakThickness[static_cast<std::size_t>(i)] *= model.foundation.equivalentRadius;
   }
   return Outcome::kDone;
@@ -360,7 +358,7 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
                  "1X,' NO.    VELOCITY   WEIGHT    RATIO     DAMPING',/,11X,A4,6X,A8,)",
                  {adjacent, model.units.velocityLabel, model.units.unitWeightLabel});
   EchoLayerRows(model, 1, adjacent);
-  if (soil.weakZoneOn != 0) EchoWeakZones(model, soil.weakModulusRatio, adjacent);
+  if (soil.weakZoneOn != kFlagClear) EchoWeakZones(model, soil.weakModulusRatio, adjacent);
   if (total > adjacent) {
     model.io.Write(model.run.reportChannel,
                    "/,/,1X,'SOIL PROPERTIES BELOW FOUNDATION',/,1X,32(,'*',),/,/,"

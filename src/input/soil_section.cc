@@ -11,7 +11,7 @@ namespace {
 
 void Fatal(AnalysisModel& model, const char* layout) {
   ReportInputMessage(model, DiagnosticSeverity::kError, layout);
-  model.run.fatalInputError = 1;
+  model.run.fatalInputError = kFlagSet;
 }
 
 // Reads a word and returns its keyword index (999 for an unknown word, which
@@ -44,7 +44,7 @@ void ReadSoilSubsections(AnalysisModel& model) {
             "/,/,' WEAK IS AN IMPROPER KEYWORD FOR THIS FOUNDATION','   TYPE',/,' PROGRAM WILL NOT EXECUTE',)");
       return;
     }
-    soil.weakZoneOn = 1;
+    soil.weakZoneOn = kFlagSet;
     keyword = NextKeyword(model);
   }
   if (keyword != kKwCons) {
@@ -68,11 +68,11 @@ void ReadSoilSubsections(AnalysisModel& model) {
   for (;;) {
     keyword = NextKeyword(model);
     if (keyword == kKwSide) {
-      soil.sideCapOn = 1;
+      soil.sideCapOn = kFlagSet;
       continue;
     }
     if (keyword == kKwEmbe) {
-      soil.embedded = 1;
+      soil.embedded = kFlagSet;
       ReadSideLayers(model);
       return;
     }
@@ -88,8 +88,8 @@ void ReadSoilSection(AnalysisModel& model) {
   WriteSoilFactorsLine(model);
   ReadSoilSubsections(model);
   SoilProfile& soil = model.soil;
-  if (soil.sideCapOn != 0 && soil.embedded == 0) {
-    soil.sideCapOn = 0;
+  if (soil.sideCapOn != kFlagClear && soil.embedded == kFlagClear) {
+    soil.sideCapOn = kFlagClear;
     ReportInputMessage(model, DiagnosticSeverity::kWarning,
                        "/,/,' SIDE-CAP KEYWORD WAS INPUT WITHOUT THE EMBEDDED',"
                        "' KEYWORD - THE SIDE-CAP OPTION WILL BE IGNORED',)",

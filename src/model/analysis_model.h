@@ -1,6 +1,8 @@
-// The whole state of a run: the records filled by the input sections and the
-// working tables of the analysis. One instance lives as long as the loaded
-// library; it is passed explicitly to every operation of the engine.
+// The records filled by the input sections, the working tables of the
+// analysis and the run files. One instance lives as long as the loaded
+// library (see engine/entry.cc); it is passed explicitly to every operation
+// of the engine. The step state of the frequency loop is not here: it lives
+// in the RunContext of one run (model/run_context.h).
 //
 // Arrays are indexed from 0 here; the deck and the report number layers,
 // piles, frequencies and degrees of freedom from 1 (layer k is index k-1).
@@ -37,6 +39,31 @@ inline constexpr int kMultilayerFooting = 4;
 inline constexpr int kTransientLoad = 1;
 inline constexpr int kRandomLoad = 2;
 inline constexpr int kHarmonicLoad = 3;
+
+// Foundation type, geometry and load type before their record was read.
+inline constexpr int kNotSet = 0;
+
+// Footing geometry (FoundationModel::geometryType).
+inline constexpr int kCircularGeometry = 1;   // CIRC
+inline constexpr int kRectangularGeometry = 2; // RECT
+
+// Harmonic load kinds (LoadCase::harmonicLoadKind).
+inline constexpr int kNonQuadraticLoad = 1;  // NONQ: constant amplitudes
+inline constexpr int kQuadraticLoad = 2;     // QUAD: amplitudes grow with the square of the frequency
+
+// Soil media (SoilProfile::soilMediaKind).
+inline constexpr int kLayeredSoil = 1;
+inline constexpr int kParabolicSoil = 2;
+
+// Unit systems chosen by GRAV (UnitSystem::unitSystem; kNotSet until chosen).
+inline constexpr int kEnglishUnits = 1;
+inline constexpr int kSiUnits = 2;
+
+// Switches kept as 0/1 in the records: echoInput, printMatrices,
+// fatalInputError, stopRequested, interactionOn, batteredOn, endBearing,
+// weakZoneOn, embedded, sideCapOn, gravitySet, harmonicKindGiven.
+inline constexpr int kFlagClear = 0;
+inline constexpr int kFlagSet = 1;
 
 // Degrees of freedom of the rigid foundation, in the order of every 6x6 matrix.
 enum Dof : int { kX = 0, kY = 1, kZ = 2, kRx = 3, kRy = 4, kRz = 5 };
@@ -253,7 +280,7 @@ struct MassModel {
 struct UnitSystem {
   double gravity = 0.0;
   int gravitySet = 0;
-  int unitSystem = 0;  // 0 not chosen, 1 English, 2 SI
+  int unitSystem = kNotSet;  // kEnglishUnits or kSiUnits once chosen
   std::string lengthLabel = std::string(2, ' ');
   std::string momentLabel = std::string(5, ' ');
   std::string forceLabel = std::string(3, ' ');
@@ -288,12 +315,6 @@ struct PairFactors {
 struct AnalysisTables {
   int frequencyCount = 0;
   std::array<double, kMaxFrequencies> frequencyTable{};
-  double omega = 0.0;
-  double frequencyHz = 0.0;
-  int pass = 0;
-  int step = 0;
-  double piGrid = 0.0;
-  std::array<double, 8> dampingConstants{};
   // responseAmplitude[n][d]: frequency step n+1, degree of freedom d+1.
   std::vector<std::array<double, 6>> responseAmplitude =
       std::vector<std::array<double, 6>>(kMaxTransientPoints);

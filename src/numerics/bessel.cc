@@ -9,12 +9,13 @@
 #include <array>
 #include <cmath>
 
+#include "model/constants.h"
+
 namespace trema {
 namespace {
 
 constexpr double kSeriesCutOff = 9.0;
 constexpr double kGammaSingle = SingleConstant(0.5772157f);     // Euler's constant rounded to float
-constexpr double kHalfPiSingle = SingleConstant(1.5707964f);    // pi/2 rounded to float
 constexpr int kSeriesTerms = 50;
 constexpr int kAsymptoticLast = 51;
 constexpr int kInSeriesTerms = 20;

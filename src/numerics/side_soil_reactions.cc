@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/constants.h"
 #include "numerics/bessel.h"
 #include "numerics/weakened_zone.h"
 
 namespace trema {
 namespace {
 
-constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi rounded to float
-constexpr double kTwoPiSingle = 2.0 * kPiSingle;          // 2 pi rounded to float
 
 constexpr double kHorizontalFloor = SingleConstant(0.3f);    // 0.3 rounded to float
 constexpr double kVerticalBlendEnd = SingleConstant(0.1f);   // 0.1 rounded to float

@@ -14,14 +14,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/constants.h"
 #include "numerics/bessel.h"
 #include "numerics/complex_solver.h"
 
 namespace trema {
 namespace {
 
-constexpr double kPiSingle = SingleConstant(3.1415927f);  // pi rounded to float
-constexpr double kTwoPiSingle = 2.0 * kPiSingle;          // 2 pi rounded to float
 
 constexpr double kRingFactor = 3.7699114390179034;  // 1.2 (float) times pi (float)
 static_assert(kRingFactor == SingleConstant(1.2f) * kPiSingle);

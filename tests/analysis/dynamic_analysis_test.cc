@@ -61,7 +61,8 @@ TEST(DynamicAnalysis, GravityNotPositiveIsRefusedBeforeAnyOutput) {
     AnalysisModel& model = files.model();
     SetDiscOnHalfSpace(model);
     model.units.gravity = g;
-    DynamicAnalysis(model);
+    RunContext context;
+    DynamicAnalysis(context, model);
     const std::string report = files.Report();
     EXPECT_EQ(Count(report, " *** INADMISSABLE VALUE FOR GRAVITATIONAL CONSTANT ("), 1);
     EXPECT_TRUE(HasLine(report, " ***PROGRAM WILL NOT EXECUTE***"));
@@ -71,7 +72,8 @@ TEST(DynamicAnalysis, GravityNotPositiveIsRefusedBeforeAnyOutput) {
   AnalysisFiles files;
   SetDiscOnHalfSpace(files.model());
   files.model().units.gravity = -9.81;
-  DynamicAnalysis(files.model());
+  RunContext context;
+  DynamicAnalysis(context, files.model());
   EXPECT_TRUE(HasLine(files.Report(), " *** INADMISSABLE VALUE FOR GRAVITATIONAL CONSTANT (-9.810E+00) ***"));
 }
 
@@ -105,7 +107,8 @@ TEST(DynamicAnalysis, TooManyFrequenciesAreRefusedBeforeAnyWork) {
     model.load.transientPointCount = c.points;
     model.load.transientTimeStep = 0.01;
     model.soil.sideLayerCount = 2.0;  // not touched: the refusal comes before the side-layer preparation
-    DynamicAnalysis(model);
+    RunContext context;
+    DynamicAnalysis(context, model);
     const std::string report = files.Report();
     EXPECT_EQ(Count(report, c.words), 1) << report;
     EXPECT_EQ(Count(report, "PROGRAM WILL NOT EXECUTE ***"), 1);
@@ -122,7 +125,8 @@ TEST(DynamicAnalysis, FiveHundredFrequenciesAreAccepted) {
   model.load.maxFrequency = 500.0;
   model.load.minFrequency = 1.0;
   model.load.frequencyStep = 1.0;
-  DynamicAnalysis(model);
+  RunContext context;
+  DynamicAnalysis(context, model);
   const std::vector<std::string> plot = Lines(files.Plot());
   ASSERT_EQ(plot.size(), 501u);
   EXPECT_EQ(plot[0], "         500");
@@ -138,7 +142,8 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
     SetDiscOnHalfSpace(model);
     model.soil.belowVs = vs;
     model.run.printMatrices = 1;
-    DynamicAnalysis(model);
+    RunContext context;
+    DynamicAnalysis(context, model);
     const std::string report = files.Report();
     EXPECT_EQ(Count(report, " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY OF HALF-SPACE ("), 1);
     EXPECT_TRUE(HasLine(report, " ***PROGRAM WILL NOT EXECUTE***"));
@@ -150,7 +155,8 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
   AnalysisFiles files;
   SetDiscOnHalfSpace(files.model());
   files.model().soil.belowVs = 0.0;
-  DynamicAnalysis(files.model());
+  RunContext context;
+  DynamicAnalysis(context, files.model());
   EXPECT_TRUE(HasLine(files.Report(), " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY OF HALF-SPACE ( 0.00E+00) ***"));
 }
 
@@ -162,7 +168,8 @@ TEST(DynamicAnalysis, SingularStiffnessAtEveryFrequencyDoesNotStopTheRun) {
   // zero. (A disc of radius 0 gives no zero stiffness but an undefined one,
   // which the analysis refuses.)
   model.soil.belowUnitWeight = 0.0;
-  DynamicAnalysis(model);
+  RunContext context;
+  DynamicAnalysis(context, model);
   EXPECT_EQ(Count(files.Report(), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 3);
   EXPECT_EQ(Count(files.Progress(), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 3);
   const std::vector<std::string> plot = Lines(files.Plot());
@@ -182,7 +189,8 @@ TEST(DynamicAnalysis, DynamicStiffnessIsRoundedReducedAndLessInertia) {
   model.load.maxFrequency = 30.0;
   model.load.minFrequency = 30.0;
   model.mass = {40.0, 90.0, 120.0, 150.0, 25.0, 0.0, 0.0};
-  DynamicAnalysis(model);
+  RunContext context;
+  DynamicAnalysis(context, model);
 
   const double omega = 30.0;
   const double w2 = omega * omega;
@@ -220,7 +228,8 @@ TEST(DynamicAnalysis, FrequencyListOfHarmonicLoad) {
     model.load.maxFrequency = 2.0;
     model.load.minFrequency = 0.0;
     model.load.frequencyStep = 0.0;
-    DynamicAnalysis(model);
+    RunContext context;
+    DynamicAnalysis(context, model);
     EXPECT_EQ(model.load.frequencyStep, 1.0);
     EXPECT_EQ(model.tables.frequencyCount, 3);
     EXPECT_EQ(model.tables.frequencyTable[0], SingleConstant(0.0001f));
@@ -239,7 +248,8 @@ TEST(DynamicAnalysis, FrequencyListOfHarmonicLoad) {
     model.load.minFrequency = 10.0;
     model.load.frequencyStep = 1.0;
     model.run.printMatrices = 1;
-    DynamicAnalysis(model);
+    RunContext context;
+    DynamicAnalysis(context, model);
     EXPECT_EQ(files.Plot(), "          -4\n");
     const std::string report = files.Report();
     const std::string progress = files.Progress();
@@ -265,14 +275,15 @@ TEST(DynamicAnalysis, TransientGridUsesSinglePiWhetherPrintedOrNot) {
     model.load.transientRecordLength = 8.0;
     model.load.transientOutputCount = 6.0;
     model.run.printMatrices = print;
-    DynamicAnalysis(model);
+    RunContext context;
+    DynamicAnalysis(context, model);
     EXPECT_EQ(model.tables.frequencyCount, 5);
     const std::vector<std::string> plot = Lines(files.Plot());
     if (print == 0) {
       ASSERT_EQ(plot.size(), 1u + 1u + 8u);
       EXPECT_EQ(plot[0], "           5");
       EXPECT_EQ(plot[1], "           8");
-      EXPECT_EQ(model.tables.piGrid, SingleConstant(3.1415927f));
+      EXPECT_EQ(context.step.piGrid, SingleConstant(3.1415927f));
     } else {
       ASSERT_EQ(plot.size(), 1u + 10u + 1u + 8u);
       const double pi = SingleConstant(3.1415927f);
@@ -282,7 +293,7 @@ TEST(DynamicAnalysis, TransientGridUsesSinglePiWhetherPrintedOrNot) {
       const std::string report = files.Report();
       EXPECT_EQ(Count(report, "(      0.0100 rad./sec.)"), 2);
       EXPECT_EQ(Count(report, "(     78.5398 rad./sec.)"), 2);
-      EXPECT_EQ(model.tables.piGrid, SingleConstant(3.14f));
+      EXPECT_EQ(context.step.piGrid, SingleConstant(3.14f));
     }
   }
 }

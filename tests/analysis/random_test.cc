@@ -111,13 +111,13 @@ TEST(RandomResponseStep, SingularStiffnessUsesIdentity) {
 
 // Five points from 1 to 5 rad/s with a unit spectrum on DOF 1 and a spectrum
 // of 2 on DOF 5.
-void FillFlatSpectra(AnalysisModel& model, double duration, double pi) {
+void FillFlatSpectra(RunContext& context, AnalysisModel& model, double duration, double pi) {
   model.load.loadType = 2;
   model.load.minFrequency = 1.0;
   model.load.frequencyStep = 1.0;
   model.load.randomDuration = duration;
   model.tables.frequencyCount = 5;
-  model.tables.piGrid = pi;
+  context.step.piGrid = pi;
   for (std::size_t k = 0; k < 5; ++k) {
     model.tables.frequencyTable[k] = 1.0 + static_cast<double>(k);
     model.tables.responseSpectrum[k] = {1.0, 0.0, 0.0, 0.0, 2.0, 0.0};
@@ -128,8 +128,9 @@ TEST(RandomResponseOutput, StatisticsOfFlatSpectrum) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
   const double pi = SingleConstant(3.1415927f);
-  FillFlatSpectra(model, 100.0, pi);
-  RandomResponseOutput(model);
+  RunContext context;
+  FillFlatSpectra(context, model, 100.0, pi);
+  RandomResponseOutput(context, model);
 
   // m0 = 4 (Simpson of ones), m2 = (1 + 4*4 + 2*9 + 4*16 + 25) / 3.
   const double m0 = 4.0, m2 = 124.0 / 3.0;
@@ -161,8 +162,9 @@ TEST(RandomResponseOutput, StatisticsOfFlatSpectrum) {
 TEST(RandomResponseOutput, ShortDurationHasNoPeakFactorButANote) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
-  FillFlatSpectra(model, 0.5, SingleConstant(3.1415927f));  // nu x T below 1
-  RandomResponseOutput(model);
+  RunContext context;
+  FillFlatSpectra(context, model, 0.5, SingleConstant(3.1415927f));  // nu x T below 1
+  RandomResponseOutput(context, model);
   const std::string report = files.Report();
   EXPECT_EQ(testing::Count(report, "NaN") + testing::Count(report, "nan") + testing::Count(report, "Inf") +
                 testing::Count(report, "inf"),
@@ -195,9 +197,10 @@ TEST(RandomResponseOutput, CurvesInHzInReportAndRadPerSecondInPlot) {
     SCOPED_TRACE(c.pi);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    FillFlatSpectra(model, 100.0, c.pi);
+    RunContext context;
+    FillFlatSpectra(context, model, 100.0, c.pi);
     model.tables.frequencyTable[0] = 1000.0;
-    RandomResponseOutput(model);
+    RandomResponseOutput(context, model);
 
     const std::vector<std::string> plot = Lines(files.Plot());
     ASSERT_EQ(plot.size(), 10u);  // five translation rows, then five rotation rows
@@ -220,8 +223,9 @@ TEST(RandomResponseOutput, NoFrequenciesGivesZeroStatisticsAndHeadingsOnly) {
   model.load.minFrequency = 10.0;
   model.load.frequencyStep = 1.0;
   model.tables.frequencyCount = -3;
-  model.tables.piGrid = SingleConstant(3.1415927f);
-  RandomResponseOutput(model);
+  RunContext context;
+  context.step.piGrid = SingleConstant(3.1415927f);
+  RandomResponseOutput(context, model);
   EXPECT_EQ(files.Plot(), "");
   const std::string report = files.Report();
   EXPECT_TRUE(testing::HasLine(report, "          1             0.0000          0.00         0.0000E+00       0.0000E+00"));

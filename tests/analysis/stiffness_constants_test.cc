@@ -41,7 +41,8 @@ TEST(StiffnessConstantsTest, PrincipalTermsOfAShiftedFooting) {
   model.load.frequencyStep = 1.0;
   model.mass = {40.0, 90.0, 120.0, 150.0, 0.0, 0.0, 0.0};
   model.run.printMatrices = 1;
-  DynamicAnalysis(model);
+  RunContext context;
+  DynamicAnalysis(context, model);
 
   const double omega = 20.0;
   const double shear = 200.0 * 200.0 * 18.0 / 9.81;

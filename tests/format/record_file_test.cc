@@ -289,3 +289,134 @@ TEST(RecordFile, AFailedWriteLeavesWholeRecordsAndStopsTheDiskCopy) {
 
 }  // namespace
 }  // namespace trema
+
+namespace trema {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+TEST(RecordFile, WritingBehindReachesTheDiskAtProgressRecordsAndClose) {
+  TempFolder folder;
+  const std::string report = folder.File("report.out");
+  const std::string plot = folder.File("plot.dat");
+  const std::string progress = folder.File("progress.txt");
+  ReportWriter writer;
+  writer.SetWriteBehind(true);
+  ASSERT_TRUE(writer.OpenOutput(kReportChannel, report));
+  ASSERT_TRUE(writer.OpenOutput(kPlotChannel, plot));
+  ASSERT_TRUE(writer.OpenOutput(kProgressChannel, progress));
+  writer.Write(kPlotChannel, "I5", {500});
+  writer.Write(kReportChannel, "1X,'FIRST'");
+  EXPECT_EQ(ReadFileBytes(plot), "");
+  EXPECT_EQ(ReadFileBytes(report), "");
+  // A progress record goes to the disk at once, the others before it: a host
+  // that reads the progress line finds the frequency count in the plot file.
+  writer.Write(kProgressChannel, "/,1X,'N :',I5", {1});
+  EXPECT_EQ(ReadFileBytes(progress), "\n N :    1\n");
+  EXPECT_EQ(ReadFileBytes(plot), "  500\n");
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n");
+  writer.Write(kReportChannel, "1X,'SECOND'");
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n");
+  // Asking for failures tries the buffered records first.
+  EXPECT_FALSE(writer.WriteFailed(kReportChannel));
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n SECOND\n");
+  writer.Write(kReportChannel, "1X,'THIRD'");
+  EXPECT_TRUE(writer.Close(kReportChannel));
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n SECOND\n THIRD\n");
+  // Turning writing behind off flushes what is buffered.
+  writer.Write(kPlotChannel, "I5", {7});
+  writer.SetWriteBehind(false);
+  EXPECT_EQ(ReadFileBytes(plot), "  500\n    7\n");
+  writer.Write(kPlotChannel, "I5", {8});
+  EXPECT_EQ(ReadFileBytes(plot), "  500\n    7\n    8\n");
+}
+
+TEST(RecordFile, WritingBehindKeepsCutsAndRewritesInOrder) {
+  TempFolder folder;
+  const std::string path = folder.File("scratch.dat");
+  WriteFileBytes(path, "a\r\nb\r\n");
+  ReportWriter writer;
+  writer.SetWriteBehind(true);
+  ASSERT_TRUE(writer.Open(kScratchChannel, path));
+  // Foreign line ends: the first write rewrites the file.
+  EXPECT_EQ(writer.Read(kScratchChannel, "A1", {}), ReadOutcome::kOk);
+  writer.Write(kScratchChannel, "'X'");
+  writer.Write(kScratchChannel, "'Y',/,'Z'");
+  // Stepping back over buffered records and writing replaces them.
+  writer.Backspace(kScratchChannel);
+  writer.Write(kScratchChannel, "'W'");
+  writer.FlushAll();
+  EXPECT_EQ(ReadFileBytes(path), "a\nX\nY\nW\n");
+  writer.Write(kScratchChannel, "'V'");
+  writer.Rewind(kScratchChannel);
+  writer.Write(kScratchChannel, "'NEW'");
+  writer.Write(kScratchChannel, "'MORE'");
+  EXPECT_TRUE(writer.Close(kScratchChannel));
+  EXPECT_EQ(ReadFileBytes(path), "NEW\nMORE\n");
+
+  // More than a buffer's worth goes out on its own, in order.
+  const std::string longPath = folder.File("long.out");
+  ASSERT_TRUE(writer.OpenOutput(kReportChannel, longPath));
+  constexpr int kLines = 10000;
+  for (int i = 0; i < kLines; ++i) writer.Write(kReportChannel, "1X,I6,1X,1P,E14.7", {i, 0.5 * i});
+  const std::size_t early = ReadFileBytes(longPath).size();
+  EXPECT_GT(early, 0u);
+  EXPECT_EQ(early % 23, 0u);  // whole records only
+  EXPECT_TRUE(writer.Close(kReportChannel));
+  const std::string bytes = ReadFileBytes(longPath);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kLines) * 23);
+  EXPECT_EQ(bytes.substr(23 * 9999), "   9999  4.9995000E+03\n");
+}
+
+// A file that may not grow beyond 100 bytes, written directly or behind:
+// whatever the buffering, the disk keeps the write calls that fit whole.
+TEST(RecordFile, AFailureInTheMiddleOfABufferLeavesTheSameWholeRecords) {
+  struct Case {
+    const char* name;
+    bool writeBehind;
+    bool pairs;  // after four single records, calls of two records each
+  };
+  for (const Case& c : {Case{"direct, single records", false, false}, Case{"behind, single records", true, false},
+                        Case{"direct, record pairs", false, true}, Case{"behind, record pairs", true, true}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("report.out");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{100, 100};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      ReportWriter writer;
+      writer.SetWriteBehind(c.writeBehind);
+      if (!writer.OpenOutput(kReportChannel, path)) ::_exit(4);
+      for (int i = 0; i < 20; ++i) {
+        if (c.pairs && i >= 4) {
+          writer.Write(kReportChannel, "'RECORD NUMBER ',I3,/,'RECORD NUMBER ',I3", {i, i});
+        } else {
+          writer.Write(kReportChannel, "'RECORD NUMBER ',I3", {i});
+        }
+      }
+      if (!writer.WriteFailed(kReportChannel)) ::_exit(5);
+      writer.Write(kReportChannel, "'AFTER THE FAILURE'");
+      writer.Rewind(kReportChannel);
+      int count = 0;
+      while (writer.Read(kReportChannel, "A1", {}) == ReadOutcome::kOk) ++count;
+      if (count != (c.pairs ? 37 : 21)) ::_exit(6);
+      ::_exit(writer.Close(kReportChannel) ? 7 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // 18 bytes a record: five single records fit in 100 bytes, but of four
+    // singles and a pair only the singles.
+    std::string expected;
+    for (int i = 0; i < (c.pairs ? 4 : 5); ++i) expected += "RECORD NUMBER   " + std::to_string(i) + "\n";
+    EXPECT_EQ(ReadFileBytes(path), expected);
+  }
+}
+
+}  // namespace
+}  // namespace trema

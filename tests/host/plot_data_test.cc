@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "csv_export.h"
 #include "html_report.h"
@@ -331,6 +336,86 @@ TEST(ParsePlotData, TransientWithConstantsAndRandomWithout) {
   EXPECT_TRUE(r.constants.empty());
   ASSERT_EQ(r.response.size(), 1u);
   EXPECT_DOUBLE_EQ(r.response[0].y[3], 4.0);
+}
+
+}  // namespace
+}  // namespace trema::host
+
+namespace trema::host {
+namespace {
+
+// Fields as the engine writes them, read as strtod reads the same text with
+// its blanks removed: the fast reading of the usual fields must give the
+// same double, bit for bit.
+TEST(ParseField, AgreesWithStrtodOnEngineFields) {
+  std::mt19937_64 random(20261217u);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  const char* const formats[] = {"%15.8E", "%14.7E", "%10.4f", "%19.7E", "%12.5f"};
+  for (int i = 0; i < 200000; ++i) {
+    double x = std::bit_cast<double>(bits(random));
+    if (!std::isfinite(x)) continue;
+    if (i % 2 == 0) x = std::ldexp(std::fmod(x, 1.0), static_cast<int>(random() % 80) - 40);
+    char field[400];
+    std::snprintf(field, sizeof field, formats[i % 5], x);
+    std::string text;
+    for (const char* c = field; *c != '\0'; ++c) {
+      if (*c != ' ') text.push_back(*c);
+    }
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const double got = ParseField(field);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << field;
+  }
+  // Forms outside the usual pattern keep their general reading.
+  struct Case {
+    const char* field;
+    double expected;
+  };
+  for (const Case& c : {Case{" 1.2345678+103", 1.2345678e103}, Case{" -1.5-120", -1.5e-120}, Case{"  +2.50", 2.5},
+                        Case{" 1.0D+02", 100.0}, Case{" 1.0E+999", HUGE_VAL}, Case{"  -0.0000", -0.0},
+                        Case{" 3", 3.0}, Case{".5E+01", 5.0}}) {
+    SCOPED_TRACE(c.field);
+    const double got = ParseField(c.field);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(std::signbit(got), std::signbit(c.expected));
+  }
+  EXPECT_TRUE(std::isnan(ParseField(" 1.5E+")));
+  EXPECT_TRUE(std::isnan(ParseField(" 1.5E+0x")));
+}
+
+// The run-by-run escaping against a byte-by-byte one over random texts with
+// every byte value.
+TEST(HtmlEscape, AgreesWithEscapingByteByByte) {
+  const auto reference = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '&') {
+        out += "&amp;";
+      } else if (c == '<') {
+        out += "&lt;";
+      } else if (c == '>') {
+        out += "&gt;";
+      } else if (c == '"') {
+        out += "&quot;";
+      } else if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') {
+        out += ' ';
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  std::mt19937 random(17u);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text(static_cast<std::size_t>(random() % 300), ' ');
+    for (char& c : text) {
+      // Mostly plain characters, as in a report, with every byte now and then.
+      c = random() % 4 == 0 ? static_cast<char>(random() % 256) : static_cast<char>('A' + random() % 26);
+    }
+    ASSERT_EQ(HtmlEscape(text), reference(text));
+    std::string appended = "<kept>";
+    AppendHtmlEscaped(appended, text);
+    ASSERT_EQ(appended, "<kept>" + reference(text));
+  }
 }
 
 }  // namespace
