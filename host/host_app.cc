@@ -20,9 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "command_line.h"
 #include "csv_export.h"
+#include "diagnostics.h"
 #include "engine_library.h"
 #include "html_report.h"
+#include "model_summary.h"
 #include "plot_data.h"
 #include "run_folder.h"
 #include "run_outcome.h"
@@ -38,230 +41,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVersion = TREMA_VERSION;
-
-constexpr const char* kUsage =
-    "Usage: trema [OPTIONS] DECK\n"
-    "\n"
-    "Runs the Trema engine on the input deck DECK: the impedance (stiffness and\n"
-    "damping) of a footing or pile group and its response to harmonic, transient\n"
-    "or random loads.\n"
-    "\n"
-    "The run happens in a run folder (created or reused): the host writes the\n"
-    "names file and a copy of the deck there, loads the engine library, calls it,\n"
-    "and tells you where the report, the plot data and the progress file are. It\n"
-    "also writes report.html there (summary, curves, full report) and prints a\n"
-    "results summary. The files appear when the run has ended, all together; a\n"
-    "run replaces only the files an earlier trema run wrote, and one run at a\n"
-    "time uses a folder.\n"
-    "\n"
-    "Options:\n"
-    "  --out DIR            run folder (default: <deck name>_run beside the deck)\n"
-    "  --prepared-by NAME   name printed on the title page (default: $USER)\n"
-    "  --mass FILE          mass component file listed in the report\n"
-    "  --lib PATH           engine library (default: libTREMA2026-COMP.so beside trema)\n"
-    "  --quiet              print only errors (no summary)\n"
-    "  --json               print the results summary as JSON\n"
-    "  --operating-speed S  operating speed with its unit, e.g. 1500rpm or 25hz:\n"
-    "                       response and peak velocity there, resonance risks\n"
-    "                       (amplitude peaks within +-20 %% of it)\n"
-    "  --limit-amplitude A  amplitude limit of the translations (deck length unit)\n"
-    "  --limit-velocity V   velocity limit of the translations (length unit per s)\n"
-    "  --csv DIR            write impedance.csv and response.csv into DIR\n"
-    "  --overwrite          replace files in the run folder that carry an output's\n"
-    "                       name although trema did not write them\n"
-    "  --no-wait            give up (status 2) when another run uses the folder\n"
-    "  --soil-modulus-factor F   every soil shear modulus times F (F > 0)\n"
-    "  --soil-damping-factor F   every soil material damping ratio times F (F >= 0)\n"
-    "\n"
-    "Soil studies (each variant a run of its own, in parallel, in a folder\n"
-    "variant-G<modulus factor>-D<damping factor> under the run folder, with\n"
-    "study.json and report.html, the envelope of all variants, in the run folder):\n"
-    "  --soil-bounds        modulus factors 1/1.5, 1 and 1.5 (G/1.5, G, 1.5 G)\n"
-    "  --soil-factors LIST  modulus factors, e.g. 0.5,1,2\n"
-    "  --damping-factors LIST  damping factors, e.g. 0.5,1; with modulus factors\n"
-    "                       every modulus factor runs with every damping factor\n"
-    "  --version            print the host version\n"
-    "  -h, --help           print this help\n"
-    "\n"
-    "Exit status (the first that applies): 130/143 interrupted by SIGINT/SIGTERM;\n"
-    "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
-    "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
-    "3 a --limit-amplitude or --limit-velocity check failed; 4 completed but input\n"
-    "was ignored or misread; 0 completed (or stopped by STOP).\n";
-
-struct Options {
-  fs::path deck;
-  fs::path out;
-  fs::path mass;
-  fs::path lib;
-  fs::path csv;
-  std::string preparedBy;
-  bool quiet = false;
-  bool json = false;
-  bool overwrite = false;
-  bool noWait = false;
-  std::optional<double> operatingHz;
-  std::string operatingSpeed;  // as given
-  std::string limitAmplitude;  // as given
-  std::string limitVelocity;   // as given
-  Limits limits;
-  double soilModulusFactor = 1.0;
-  double soilDampingFactor = 1.0;
-  bool soilFactorGiven = false;
-  bool dampingFactorGiven = false;
-  bool soilBounds = false;
-  std::optional<std::vector<double>> modulusFactors;
-  std::optional<std::vector<double>> dampingFactors;
-};
-
-// A positive finite number, or nothing.
-std::optional<double> PositiveNumber(const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !(v > 0.0) || v > 1e300) return std::nullopt;
-  return v;
-}
-
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Parses the command line; returns -1 to go on, else the exit status.
-int ParseOptions(int argc, char** argv, Options& options) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](const char* name) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "trema: %s needs a value\n", name);
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("trema %s\n", kVersion);
-      return 0;
-    } else if (arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--overwrite") {
-      options.overwrite = true;
-    } else if (arg == "--no-wait") {
-      options.noWait = true;
-    } else if (arg == "--soil-bounds") {
-      options.soilBounds = true;
-    } else if (arg == "--soil-modulus-factor" || arg == "--soil-damping-factor" || arg == "--soil-factors" ||
-               arg == "--damping-factors") {
-      const std::string* v = value(arg.c_str());
-      if (v == nullptr) return kExitHostFailure;
-      const bool damping = arg == "--soil-damping-factor" || arg == "--damping-factors";
-      std::string problem;
-      const std::optional<std::vector<double>> factors = ParseFactorList(*v, damping, problem);
-      const bool single = arg == "--soil-modulus-factor" || arg == "--soil-damping-factor";
-      if (!factors || (single && factors->size() != 1)) {
-        std::fprintf(stderr, "trema: %s: %s\n", arg.c_str(),
-                     factors ? "give one factor" : problem.c_str());
-        return kExitHostFailure;
-      }
-      if (arg == "--soil-modulus-factor") {
-        options.soilModulusFactor = factors->front();
-        options.soilFactorGiven = true;
-      } else if (arg == "--soil-damping-factor") {
-        options.soilDampingFactor = factors->front();
-        options.dampingFactorGiven = true;
-      } else {
-        (damping ? options.dampingFactors : options.modulusFactors) = factors;
-      }
-    } else if (arg == "--out" || arg == "--prepared-by" || arg == "--mass" || arg == "--lib" || arg == "--csv" ||
-               arg == "--operating-speed" || arg == "--limit-amplitude" || arg == "--limit-velocity") {
-      const std::string* v = value(arg.c_str());
-      if (v == nullptr) return kExitHostFailure;
-      if (arg == "--out") options.out = *v;
-      if (arg == "--prepared-by") options.preparedBy = *v;
-      if (arg == "--mass") options.mass = *v;
-      if (arg == "--lib") options.lib = *v;
-      if (arg == "--csv") options.csv = *v;
-      if (arg == "--operating-speed") options.operatingSpeed = *v;
-      if (arg == "--limit-amplitude") options.limitAmplitude = *v;
-      if (arg == "--limit-velocity") options.limitVelocity = *v;
-      if (arg == "--operating-speed") {
-        options.operatingHz = ParseOperatingSpeed(*v);
-        if (!options.operatingHz) {
-          std::fprintf(stderr, "trema: --operating-speed needs a positive value with its unit, e.g. 1500rpm or 25hz\n");
-          return kExitHostFailure;
-        }
-      }
-      if (arg == "--limit-amplitude" || arg == "--limit-velocity") {
-        const std::optional<double> limit = PositiveNumber(*v);
-        if (!limit) {
-          std::fprintf(stderr, "trema: %s needs a positive number\n", arg.c_str());
-          return kExitHostFailure;
-        }
-        (arg == "--limit-amplitude" ? options.limits.amplitude : options.limits.velocity) = limit;
-      }
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      std::fprintf(stderr, "trema: unknown option %s (see trema --help)\n", arg.c_str());
-      return kExitHostFailure;
-    } else if (options.deck.empty()) {
-      options.deck = arg;
-    } else {
-      std::fprintf(stderr, "trema: only one deck per run (got %s and %s)\n", options.deck.c_str(), arg.c_str());
-      return kExitHostFailure;
-    }
-  }
-  if (options.deck.empty()) {
-    std::fputs(kUsage, stderr);
-    return kExitHostFailure;
-  }
-  if (options.soilBounds && options.modulusFactors) {
-    std::fputs("trema: --soil-bounds and --soil-factors both give the modulus factors: choose one\n", stderr);
-    return kExitHostFailure;
-  }
-  const bool study = options.soilBounds || options.modulusFactors || options.dampingFactors;
-  if (study && (options.soilFactorGiven || options.dampingFactorGiven)) {
-    std::fputs("trema: a soil study takes its factors from --soil-bounds, --soil-factors and --damping-factors;"
-               " --soil-modulus-factor and --soil-damping-factor are for a single run\n", stderr);
-    return kExitHostFailure;
-  }
-  return -1;
-}
-
-// The study a command line asks for: its variants, and the options each
-// variant's run gets.
-StudyRequest StudyRequestOf(const Options& options) {
-  std::error_code ec;
-  StudyRequest request;
-  request.self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) request.self = "/proc/self/exe";
-  request.deck = fs::absolute(options.deck, ec);
-  request.runFolder = fs::absolute(options.out.empty() ? DefaultRunFolder(options.deck) : options.out, ec);
-  request.modulusFactors = options.soilBounds ? SoilBoundsFactors() : options.modulusFactors.value_or(std::vector<double>{1.0});
-  request.dampingFactors = options.dampingFactors.value_or(std::vector<double>{1.0});
-  request.operatingHz = options.operatingHz;
-  request.limits = options.limits;
-  request.noWait = options.noWait;
-  request.overwrite = options.overwrite;
-  request.quiet = options.quiet;
-  request.json = options.json;
-  request.csvInVariantFolders = !options.csv.empty();
-  std::vector<std::string>& forward = request.forwardedOptions;
-  if (!options.preparedBy.empty()) forward.insert(forward.end(), {"--prepared-by", options.preparedBy});
-  if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
-  if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
-  if (!options.operatingSpeed.empty()) forward.insert(forward.end(), {"--operating-speed", options.operatingSpeed});
-  if (!options.limitAmplitude.empty()) forward.insert(forward.end(), {"--limit-amplitude", options.limitAmplitude});
-  if (!options.limitVelocity.empty()) forward.insert(forward.end(), {"--limit-velocity", options.limitVelocity});
-  if (options.overwrite) forward.push_back("--overwrite");
-  if (options.noWait) forward.push_back("--no-wait");
-  return request;
 }
 
 // The last non-empty line of the progress file, trimmed.
@@ -321,6 +105,7 @@ std::string DeckTitle(const std::string& work) {
 struct InterruptState {
   std::mutex mutex;
   fs::path staging;
+  fs::path privateRunFolder;  // the temporary run folder of a check without --out
   bool published = false;
 };
 
@@ -354,17 +139,12 @@ void WatchSignals(sigset_t signals) {
     message += " after the results were published\n";
   } else {
     RemoveStaging(state.staging);
+    if (!state.privateRunFolder.empty()) RemoveStaging(state.privateRunFolder);
     message += ": the run was abandoned and no results were published\n";
   }
   const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   static_cast<void>(written);
   std::_Exit(128 + caught);
-}
-
-// Prints a host-side failure and gives its status.
-int HostFailure(const std::string& what) {
-  std::fprintf(stderr, "trema: %s\n", what.c_str());
-  return kExitHostFailure;
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -381,305 +161,508 @@ std::string StagedText(const fs::path& path) {
   return text;
 }
 
-}  // namespace
 
-int Main(int argc, char** argv) {
-  Options options;
-  if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
-  if (options.soilBounds || options.modulusFactors || options.dampingFactors) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return RunStudy(StudyRequestOf(options));
+// One run of the host, step by step: every step either succeeds or prints
+// the host-side failure that ends the run (status 2). Once the private
+// folder exists, a failure removes it and says that nothing was published.
+class HostRun {
+ public:
+  explicit HostRun(const Options& options) : options_(options) {}
+
+  int Execute() {
+    const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
+                      WriteRunFiles() && CallEngine() && CollectResults() && WriteOutputs() && Publish() &&
+                      PrintOutcome();
+    RemovePrivateRunFolder();
+    return done ? ExitStatus() : kExitHostFailure;
   }
-  // A file-size limit must end in a failed write the host reports, not in
-  // the signal that would kill it mid-write.
-  std::signal(SIGXFSZ, SIG_IGN);
 
-  RunSetup setup;
-  std::error_code ec;
-  setup.deck = fs::absolute(options.deck, ec);
-  setup.runFolder = fs::absolute(options.out.empty() ? DefaultRunFolder(options.deck) : options.out, ec);
-  if (!options.mass.empty()) setup.massFile = fs::absolute(options.mass, ec);
-  setup.programVersion = kVersion;
-  setup.soilModulusFactor = options.soilModulusFactor;
-  setup.soilDampingFactor = options.soilDampingFactor;
-  if (!options.preparedBy.empty()) {
-    setup.preparedBy = options.preparedBy;
-  } else if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') {
-    setup.preparedBy = user;
-  } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
-    setup.preparedBy = entry->pw_name;
+ private:
+  // The run's paths and the names printed on the title page. A check
+  // without --out runs in a temporary folder of its own, removed at the end.
+  bool ResolveSetup() {
+    std::error_code ec;
+    setup_.deck = fs::absolute(options_.deck, ec);
+    setup_.diagnostics = true;
+    setup_.checkOnly = options_.command == Command::kCheck;
+    if (setup_.checkOnly && options_.out.empty()) {
+      const fs::path temp = fs::temp_directory_path(ec);
+      std::string pattern = ((ec ? fs::path("/tmp") : temp) / "trema-check-XXXXXX").string();
+      std::vector<char> name(pattern.begin(), pattern.end());
+      name.push_back('\0');
+      if (mkdtemp(name.data()) == nullptr) {
+        return Failure("cannot create a temporary folder for the check: " + std::string(std::strerror(errno)));
+      }
+      setup_.runFolder = name.data();
+      privateRunFolder_ = true;
+      std::lock_guard<std::mutex> hold(Interrupts().mutex);
+      Interrupts().privateRunFolder = setup_.runFolder;
+    } else {
+      setup_.runFolder = fs::absolute(options_.out.empty() ? DefaultRunFolder(options_.deck) : options_.out, ec);
+    }
+    if (!options_.mass.empty()) setup_.massFile = fs::absolute(options_.mass, ec);
+    setup_.programVersion = kHostVersion;
+    setup_.soilModulusFactor = options_.soilModulusFactor;
+    setup_.soilDampingFactor = options_.soilDampingFactor;
+    if (!options_.preparedBy.empty()) {
+      setup_.preparedBy = options_.preparedBy;
+    } else if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') {
+      setup_.preparedBy = user;
+    } else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
+      setup_.preparedBy = entry->pw_name;
+    }
+    return true;
+  }
+
+  void RemovePrivateRunFolder() {
+    std::lock_guard<std::mutex> hold(Interrupts().mutex);
+    if (Interrupts().privateRunFolder.empty()) return;
+    RemoveStaging(Interrupts().privateRunFolder);
+    Interrupts().privateRunFolder.clear();
   }
 
   // Everything that can be checked is checked before anything is touched:
-  // the deck, the mass component file, the library, the folders.
-  std::string deckText;
-  std::string massText = "0\n";  // no components to list: an empty component table
-  std::string error;
-  if (std::uintmax_t size = fs::file_size(setup.deck, ec); !ec && size > kMaxDeckBytes) {
-    return HostFailure("the deck " + setup.deck.string() + " holds " + std::to_string(size) +
-                       " bytes: decks above 16 MB are refused");
-  }
-  if (!ReadRegularFile(setup.deck, kMaxDeckBytes, deckText, error, true)) {
-    if (KindOf(setup.deck) == EntryKind::kNone) return HostFailure("deck not found: " + setup.deck.string());
-    return HostFailure("the deck cannot be used: " + error);
-  }
-  if (!setup.massFile.empty() && !ReadRegularFile(setup.massFile, kMaxDeckBytes, massText, error, true)) {
-    if (KindOf(setup.massFile) == EntryKind::kNone) {
-      return HostFailure("mass component file not found: " + setup.massFile.string());
+  // first the deck and the mass component file.
+  bool ReadInputs() {
+    std::error_code ec;
+    std::string error;
+    if (std::uintmax_t size = fs::file_size(setup_.deck, ec); !ec && size > kMaxDeckBytes) {
+      return Failure("the deck " + setup_.deck.string() + " holds " + std::to_string(size) +
+                     " bytes: decks above 16 MB are refused");
     }
-    return HostFailure("the mass component file cannot be used: " + error);
+    if (!ReadRegularFile(setup_.deck, kMaxDeckBytes, deckText_, error, true)) {
+      if (KindOf(setup_.deck) == EntryKind::kNone) return Failure("deck not found: " + setup_.deck.string());
+      return Failure("the deck cannot be used: " + error);
+    }
+    if (!setup_.massFile.empty() && !ReadRegularFile(setup_.massFile, kMaxDeckBytes, massText_, error, true)) {
+      if (KindOf(setup_.massFile) == EntryKind::kNone) {
+        return Failure("mass component file not found: " + setup_.massFile.string());
+      }
+      return Failure("the mass component file cannot be used: " + error);
+    }
+    return true;
   }
 
-  EngineLibrary library;
-  const fs::path libPath = options.lib.empty() ? DefaultLibraryPath() : fs::absolute(options.lib, ec);
-  if (!library.Load(libPath)) return HostFailure(library.error());
-
-  fs::create_directories(setup.runFolder, ec);
-  if (ec || !fs::is_directory(setup.runFolder)) {
-    return HostFailure("cannot create the run folder " + setup.runFolder.string() + (ec ? ": " + ec.message() : ""));
+  bool LoadLibrary() {
+    std::error_code ec;
+    const fs::path path = options_.lib.empty() ? DefaultLibraryPath() : fs::absolute(options_.lib, ec);
+    return library_.Load(path) || Failure(library_.error());
   }
-  const fs::path csvDir = options.csv.empty() ? fs::path() : fs::absolute(options.csv, ec);
-  bool csvInRunFolder = false;
-  if (!csvDir.empty()) {
-    fs::create_directories(csvDir, ec);
-    if (ec || !fs::is_directory(csvDir)) {
-      return HostFailure("cannot create the CSV folder " + csvDir.string() + (ec ? ": " + ec.message() : ""));
+
+  // The run folder and the CSV folder exist and can take the outputs.
+  bool PrepareFolders() {
+    std::error_code ec;
+    fs::create_directories(setup_.runFolder, ec);
+    if (ec || !fs::is_directory(setup_.runFolder)) {
+      return Failure("cannot create the run folder " + setup_.runFolder.string() + (ec ? ": " + ec.message() : ""));
     }
-    csvInRunFolder = fs::equivalent(csvDir, setup.runFolder, ec);
-    for (const char* name : {kImpedanceCsv, kResponseCsv}) {
-      const EntryKind kind = KindOf(csvDir / name);
-      if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
-        return HostFailure((csvDir / name).string() + " is " + KindText(csvDir / name) +
-                           ": trema writes its CSV file there; remove it or choose another --csv folder");
+    csvDir_ = options_.csv.empty() ? fs::path() : fs::absolute(options_.csv, ec);
+    if (!csvDir_.empty()) {
+      fs::create_directories(csvDir_, ec);
+      if (ec || !fs::is_directory(csvDir_)) {
+        return Failure("cannot create the CSV folder " + csvDir_.string() + (ec ? ": " + ec.message() : ""));
+      }
+      csvInRunFolder_ = fs::equivalent(csvDir_, setup_.runFolder, ec);
+      for (const char* name : {kImpedanceCsv, kResponseCsv}) {
+        const EntryKind kind = KindOf(csvDir_ / name);
+        if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+          return Failure((csvDir_ / name).string() + " is " + KindText(csvDir_ / name) +
+                         ": trema writes its CSV file there; remove it or choose another --csv folder");
+        }
       }
     }
+    outputs_ = RunOutputNames(csvInRunFolder_);
+    return true;
   }
 
-  // The deck or mass file under an output's name: refused before even the
-  // lock file is made (and again under the lock, which settles it).
-  if (const FolderSurvey early = SurveyRunFolder(setup.runFolder, RunOutputNames(csvInRunFolder),
-                                                 {setup.deck, setup.massFile});
-      !early.inputClash.empty()) {
-    return HostFailure(early.inputClash + ": a run would replace it; move or rename it, or choose another --out");
-  }
+  // Takes the run folder for this run: the lock, the signal watcher, the
+  // survey of what the folder holds, the removal of the previous run's
+  // outputs and the private folder the engine runs in.
+  bool TakeRunFolder() {
+    // The deck or mass file under an output's name: refused before even the
+    // lock file is made (and again under the lock, which settles it).
+    if (const FolderSurvey early = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile});
+        !early.inputClash.empty()) {
+      return Failure(early.inputClash + ": a run would replace it; move or rename it, or choose another --out");
+    }
+    // One run per folder: the lock is held until the host exits.
+    if (const std::string problem = lock_.Acquire(setup_.runFolder, !options_.noWait, [&] {
+          std::fprintf(stderr, "trema: another trema run is using %s; waiting for it to finish\n",
+                       setup_.runFolder.c_str());
+        });
+        !problem.empty()) {
+      return Failure(problem);
+    }
+    WatchSignalsFromNowOn();
 
-  // One run per folder: the lock is held until the host exits.
-  FolderLock lock;
-  if (const std::string problem = lock.Acquire(setup.runFolder, !options.noWait, [&] {
-        std::fprintf(stderr, "trema: another trema run is using %s; waiting for it to finish\n",
-                     setup.runFolder.c_str());
-      });
-      !problem.empty()) {
-    return HostFailure(problem);
-  }
-
-  // From here on SIGINT and SIGTERM go to the watcher only.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(WatchSignals, signals).detach();
-  InterruptState& interrupts = Interrupts();
-
-  const std::vector<std::string> outputs = RunOutputNames(csvInRunFolder);
-  fs::path staging;
-  {
+    InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
-    const FolderSurvey survey = SurveyRunFolder(setup.runFolder, outputs, {setup.deck, setup.massFile});
+    const FolderSurvey survey = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile});
     if (!survey.inputClash.empty()) {
-      return HostFailure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --out");
+      return Failure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --out");
     }
     if (!survey.special.empty()) {
-      return HostFailure("in the run folder " + setup.runFolder.string() + ", " + Joined(survey.special) +
-                         ": trema cannot write its files there; remove them or choose another --out");
+      return Failure("in the run folder " + setup_.runFolder.string() + ", " + Joined(survey.special) +
+                     ": trema cannot write its files there; remove them or choose another --out");
     }
-    if (!survey.foreign.empty() && !options.overwrite) {
-      return HostFailure("the run folder " + setup.runFolder.string() +
-                         " holds files trema did not write under the names of its outputs: " +
-                         Joined(survey.foreign) + "; move them, choose another --out, or give --overwrite");
+    if (!survey.foreign.empty() && !options_.overwrite) {
+      return Failure("the run folder " + setup_.runFolder.string() +
+                     " holds files trema did not write under the names of its outputs: " + Joined(survey.foreign) +
+                     "; move them, choose another --out, or give --overwrite");
     }
     // The previous run's results go now, so that a run that fails or is
     // interrupted leaves none of them looking like its own.
-    RemoveStaleStaging(setup.runFolder);
-    if (std::string problem = ReplaceFile(setup.runFolder / kManifestFile, ManifestText(outputs)); !problem.empty()) {
-      return HostFailure(problem);
+    RemoveStaleStaging(setup_.runFolder);
+    if (std::string problem = ReplaceFile(setup_.runFolder / kManifestFile, ManifestText(outputs_));
+        !problem.empty()) {
+      return Failure(problem);
     }
     std::vector<std::string> clean = survey.owned;
-    if (options.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
-    if (std::string problem = RemoveEntries(setup.runFolder, clean); !problem.empty()) return HostFailure(problem);
-    if (!csvDir.empty() && !csvInRunFolder) {
-      if (std::string problem = RemoveEntries(csvDir, {kImpedanceCsv, kResponseCsv}); !problem.empty()) {
-        return HostFailure(problem);
+    if (options_.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
+    if (std::string problem = RemoveEntries(setup_.runFolder, clean); !problem.empty()) return Failure(problem);
+    if (!csvDir_.empty() && !csvInRunFolder_) {
+      if (std::string problem = RemoveEntries(csvDir_, {kImpedanceCsv, kResponseCsv}); !problem.empty()) {
+        return Failure(problem);
       }
     }
 
     // The run happens in a private folder; its files are published when it
     // ended and was verified.
-    std::string pattern = (setup.runFolder / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    std::string pattern = (setup_.runFolder / (std::string(kStagingPrefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-      return HostFailure("cannot create a folder in " + setup.runFolder.string() + ": " + std::strerror(errno));
+      return Failure("cannot create a folder in " + setup_.runFolder.string() + ": " + std::strerror(errno));
     }
-    staging = name.data();
-    interrupts.staging = staging;
+    staging_ = name.data();
+    interrupts.staging = staging_;
+    return true;
   }
-  auto fail = [&](const std::string& what) {
-    std::lock_guard<std::mutex> hold(interrupts.mutex);
-    RemoveStaging(staging);
-    interrupts.staging.clear();
-    return HostFailure(what + "; no results were published");
-  };
 
-  const std::string namesText = NamesFileText(setup);
-  for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
-                                   {kDeckCopy, &deckText},
-                                   {kMassFile, &massText}}) {
-    if (std::string problem = WriteNewFile(staging / file, *text, setup.runFolder / file); !problem.empty()) {
-      return fail(problem);
+  // From here on SIGINT and SIGTERM go to the watcher only.
+  static void WatchSignalsFromNowOn() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(WatchSignals, signals).detach();
+  }
+
+  // The names file, the deck copy and the mass component file, written new
+  // in the private folder; the names file read back.
+  bool WriteRunFiles() {
+    const std::string namesText = NamesFileText(setup_);
+    for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
+                                     {kDeckCopy, &deckText_},
+                                     {kMassFile, &massText_}}) {
+      if (std::string problem = WriteNewFile(staging_ / file, *text, setup_.runFolder / file); !problem.empty()) {
+        return Abandon(problem);
+      }
     }
-  }
-  // The engine reads exactly what the host meant to write.
-  if (std::string back; !ReadRegularFile(staging / kNamesFile, 1 << 16, back, error) || back != namesText) {
-    return fail("the names file " + (setup.runFolder / kNamesFile).string() + " does not read back as written");
-  }
-
-  // The engine reads names.dat from the working directory.
-  const fs::path previous = fs::current_path(ec);
-  fs::current_path(staging, ec);
-  if (ec) return fail("cannot enter the folder " + staging.string() + ": " + ec.message());
-
-  // The engine runs on a worker thread while this one shows progress, so
-  // that a long run never looks hung; without a terminal it just waits.
-  std::promise<int32_t> called;
-  std::future<int32_t> engineResult = called.get_future();
-  const auto start = std::chrono::steady_clock::now();
-  std::thread worker([&] { called.set_value(library.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION)); });
-  const bool showProgress = !options.quiet && isatty(STDERR_FILENO) != 0;
-  std::string shown;
-  if (showProgress) {
-    while (engineResult.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (seconds < 0.5) continue;
-      std::string line = ProgressDisplay(staging / kProgressFile, staging / kPlotFile);
-      if (line.size() > 64) line.resize(64);
-      char buffer[128];
-      std::snprintf(buffer, sizeof buffer, "\r  %6.1f s  %-64s", seconds, line.c_str());
-      shown = buffer;
-      std::fputs(buffer, stderr);
-      std::fflush(stderr);
+    // The engine reads exactly what the host meant to write.
+    std::string back;
+    std::string error;
+    if (!ReadRegularFile(staging_ / kNamesFile, 1 << 16, back, error) || back != namesText) {
+      return Abandon("the names file " + (setup_.runFolder / kNamesFile).string() + " does not read back as written");
     }
+    return true;
   }
-  const int32_t result = engineResult.get();
-  worker.join();
-  if (!shown.empty()) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown.size()), "");
-  fs::current_path(previous.empty() ? setup.runFolder : previous, ec);
 
-  if (result != TREMA_RESULT_RUN) return fail("the engine refused the call (result " + std::to_string(result) + ")");
+  // Calls the engine in the private folder (it reads names.dat from the
+  // working directory), on a worker thread while this one shows progress,
+  // so that a long run never looks hung; without a terminal it just waits.
+  bool CallEngine() {
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(staging_, ec);
+    if (ec) return Abandon("cannot enter the folder " + staging_.string() + ": " + ec.message());
 
-  const std::string report = StagedText(staging / kReportFile);
-  const std::string work = StagedText(staging / kWorkFile);
-  const RunOutcome outcome = ClassifyRun(report, StagedText(staging / kProgressFile));
-  const PlotData plot = ParsePlotData(StagedText(staging / kPlotFile));
-  if (outcome.outcome == Outcome::kIncomplete) {
-    return fail("the engine did not complete the run (" + outcome.detail +
-                "): its files could not all be written (disk full or folder not writable?)");
-  }
-  if (outcome.outcome == Outcome::kCompleted) {
-    if (std::string missing = CheckCompletedFiles(report, plot); !missing.empty()) {
-      return fail("the run's files are incomplete: " + missing + " (disk full or folder not writable?)");
+    std::promise<int32_t> called;
+    std::future<int32_t> engineResult = called.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker([&] { called.set_value(library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION)); });
+    const bool showProgress = !options_.quiet && isatty(STDERR_FILENO) != 0;
+    std::string shown;
+    if (showProgress) {
+      while (engineResult.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds < 0.5) continue;
+        std::string line = ProgressDisplay(staging_ / kProgressFile, staging_ / kPlotFile);
+        if (line.size() > 64) line.resize(64);
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "\r  %6.1f s  %-64s", seconds, line.c_str());
+        shown = buffer;
+        std::fputs(buffer, stderr);
+        std::fflush(stderr);
+      }
     }
+    const int32_t result = engineResult.get();
+    worker.join();
+    if (!shown.empty()) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown.size()), "");
+    fs::current_path(previous.empty() ? setup_.runFolder : previous, ec);
+    if (result != TREMA_RESULT_RUN) return Abandon("the engine refused the call (result " + std::to_string(result) + ")");
+    return true;
   }
-  const bool inputFailure = outcome.outcome == Outcome::kFatalInput || outcome.outcome == Outcome::kRefused ||
-                            outcome.outcome == Outcome::kNoRun;
 
-  // Results: summary, HTML page, CSV files.
-  const DeckFacts facts = ReadDeckFacts(work);
-  const bool hasResults = outcome.outcome == Outcome::kCompleted;
-  RunSummary summary = Summarise(plot, report, facts, options.operatingHz, options.limits);
-  const std::string summaryText = hasResults ? SummaryText(summary) : std::string();
-
-  PageInput page;
-  page.title = DeckTitle(work);
-  if (page.title.empty()) page.title = setup.deck.filename().string();
-  page.outcome = OutcomeText(outcome.outcome);
-  page.outcomeDetail = outcome.detail;
-  page.reportText = report;
-  page.plot = plot;
-  page.summary = summary;
-  page.summaryText = summaryText;
-  const fs::path html = setup.runFolder / kHtmlFile;
-  if (std::string problem = WriteNewFile(staging / kHtmlFile, HtmlReport(page), html); !problem.empty()) {
-    return fail(problem);
+  // How the run ended, its files verified, and the results summary.
+  bool CollectResults() {
+    report_ = StagedText(staging_ / kReportFile);
+    work_ = StagedText(staging_ / kWorkFile);
+    outcome_ = ClassifyRun(report_, StagedText(staging_ / kProgressFile));
+    plot_ = ParsePlotData(StagedText(staging_ / kPlotFile));
+    if (outcome_.outcome == Outcome::kIncomplete) {
+      return Abandon("the engine did not complete the run (" + outcome_.detail +
+                     "): its files could not all be written (disk full or folder not writable?)");
+    }
+    if (outcome_.outcome == Outcome::kCompleted) {
+      if (std::string missing = CheckCompletedFiles(report_, plot_); !missing.empty()) {
+        return Abandon("the run's files are incomplete: " + missing + " (disk full or folder not writable?)");
+      }
+    }
+    diagnostics_ = ParseDiagnostics(StagedText(staging_ / kDiagnosticsFile));
+    digest_ = Digest(diagnostics_);
+    diagnosticsText_ = DiagnosticsText(diagnostics_, options_.deck.string(), deckText_,
+                                       privateRunFolder_ ? std::string() : (setup_.runFolder / kReportFile).string());
+    inputFailure_ = outcome_.outcome == Outcome::kFatalInput || outcome_.outcome == Outcome::kRefused ||
+                    outcome_.outcome == Outcome::kNoRun;
+    hasResults_ = outcome_.outcome == Outcome::kCompleted;
+    summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
+    summaryText_ = hasResults_ ? SummaryText(summary_) : std::string();
+    if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
+      const int count = digest_.warnings + digest_.errors;
+      const Diagnostic& first = *digest_.shown.front();
+      inputWarning_ = std::string(hasResults_ ? "the analysis completed, but " : "") + std::to_string(count) +
+                      (count == 1 ? " input item was" : " input items were") + " ignored or misread; the first at " +
+                      Position(first, options_.deck.string());
+    }
+    return true;
   }
-  std::vector<std::pair<const char*, std::string>> csvFiles;
-  if (hasResults && !csvDir.empty()) {
-    if (!plot.constants.empty()) csvFiles.emplace_back(kImpedanceCsv, ImpedanceCsv(plot, summary.units));
-    csvFiles.emplace_back(kResponseCsv, ResponseCsv(plot, summary.units));
-    if (csvInRunFolder) {
-      for (const auto& [file, text] : csvFiles) {
-        if (std::string problem = WriteNewFile(staging / file, text, csvDir / file); !problem.empty()) {
-          return fail(problem);
+
+  // The HTML page and the CSV files, written in the private folder (CSV
+  // files for another folder are kept in memory until publication).
+  bool WriteOutputs() {
+    PageInput page;
+    page.title = DeckTitle(work_);
+    if (page.title.empty()) page.title = setup_.deck.filename().string();
+    page.outcome = OutcomeText(outcome_.outcome);
+    page.outcomeDetail = outcome_.detail;
+    page.reportText = report_;
+    page.plot = plot_;
+    page.summary = summary_;
+    page.summaryText = summaryText_;
+    page.inputWarning = inputWarning_;
+    page.diagnosticsText = diagnosticsText_;
+    if (std::string problem = WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
+        !problem.empty()) {
+      return Abandon(problem);
+    }
+    if (hasResults_ && !csvDir_.empty()) {
+      if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
+      csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
+      if (csvInRunFolder_) {
+        for (const auto& [file, text] : csvFiles_) {
+          if (std::string problem = WriteNewFile(staging_ / file, text, csvDir_ / file); !problem.empty()) {
+            return Abandon(problem);
+          }
         }
       }
     }
+    return true;
   }
 
   // Publication: every file of the run renamed into the run folder (an
   // entry there, a planted link too, is replaced, never followed).
-  {
+  bool Publish() {
+    InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
-    for (const std::string& file : outputs) {
-      if (KindOf(staging / file) != EntryKind::kRegular) continue;
-      if (::rename((staging / file).c_str(), (setup.runFolder / file).c_str()) != 0) {
+    for (const std::string& file : outputs_) {
+      if (KindOf(staging_ / file) != EntryKind::kRegular) continue;
+      if (::rename((staging_ / file).c_str(), (setup_.runFolder / file).c_str()) != 0) {
         const std::string why = std::strerror(errno);
-        RemoveStaging(staging);
+        RemoveStaging(staging_);
         interrupts.staging.clear();
-        return HostFailure("cannot publish " + (setup.runFolder / file).string() + ": " + why);
+        return Failure("cannot publish " + (setup_.runFolder / file).string() + ": " + why);
       }
     }
-    RemoveStaging(staging);
+    RemoveStaging(staging_);
     interrupts.staging.clear();
-    if (!csvInRunFolder) {
-      for (const auto& [file, text] : csvFiles) {
-        if (std::string problem = ReplaceFile(csvDir / file, text); !problem.empty()) return HostFailure(problem);
+    if (!csvInRunFolder_) {
+      for (const auto& [file, text] : csvFiles_) {
+        if (std::string problem = ReplaceFile(csvDir_ / file, text); !problem.empty()) return Failure(problem);
       }
     }
     interrupts.published = true;
+    return true;
   }
 
-  if (options.json) {
-    std::fputs(SummaryJson(summary, OutcomeText(outcome.outcome)).c_str(), stdout);
-  }
-  if (!options.quiet || inputFailure) {
-    std::FILE* out = inputFailure || options.json ? stderr : stdout;
-    std::fprintf(out, "trema: %s\n", OutcomeText(outcome.outcome));
-    if (!outcome.detail.empty()) std::fprintf(out, "  %s\n", outcome.detail.c_str());
-    std::fprintf(out, "  report:    %s\n", (setup.runFolder / kReportFile).c_str());
-    std::fprintf(out, "  html:      %s\n", html.c_str());
-    std::fprintf(out, "  plot data: %s\n", (setup.runFolder / kPlotFile).c_str());
-    std::fprintf(out, "  progress:  %s\n", (setup.runFolder / kProgressFile).c_str());
-    if (!csvFiles.empty()) std::fprintf(out, "  csv:       %s\n", csvDir.c_str());
-    if (!summaryText.empty() && !options.json) std::fprintf(out, "\n%s", summaryText.c_str());
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return HostFailure("cannot write to standard output: " + std::string(std::strerror(errno)));
-  }
-
-  bool limitAsked = false;
-  bool limitFailed = false;
-  for (const DofSummary& dof : summary.dofs) {
-    for (const std::string* check : {&dof.amplitudeCheck, &dof.velocityCheck}) {
-      limitAsked = limitAsked || !check->empty();
-      limitFailed = limitFailed || *check == "FAIL";
+  // The outcome and where the files are (standard error when the run failed
+  // or standard output carries JSON), the summary or its JSON.
+  bool PrintOutcome() {
+    if (options_.json) std::fputs(JsonDocument().c_str(), stdout);
+    // The diagnostics come first, on standard error, as a compiler's do.
+    if (!diagnosticsText_.empty() && (!options_.quiet || inputFailure_ || !inputWarning_.empty())) {
+      std::fputs(diagnosticsText_.c_str(), stderr);
     }
+    const bool check = options_.command == Command::kCheck;
+    if (!options_.quiet || inputFailure_) {
+      std::FILE* out = inputFailure_ || options_.json ? stderr : stdout;
+      std::fprintf(out, "trema: %s\n", OutcomeText(outcome_.outcome));
+      if (!outcome_.detail.empty() && outcome_.outcome != Outcome::kChecked) {
+        std::fprintf(out, "  %s\n", outcome_.detail.c_str());
+      }
+      if (!inputWarning_.empty()) std::fprintf(out, "  %s\n", inputWarning_.c_str());
+      if (check) {
+        const std::string model = ModelSummary(work_);
+        if (!model.empty() && !inputFailure_) std::fprintf(out, "\nModel read\n%s", model.c_str());
+        if (options_.out.empty()) return FlushStandardOutput();
+        std::fputs("\n", out);
+      }
+      std::fprintf(out, "  report:    %s\n", (setup_.runFolder / kReportFile).c_str());
+      std::fprintf(out, "  html:      %s\n", (setup_.runFolder / kHtmlFile).c_str());
+      std::fprintf(out, "  plot data: %s\n", (setup_.runFolder / kPlotFile).c_str());
+      std::fprintf(out, "  progress:  %s\n", (setup_.runFolder / kProgressFile).c_str());
+      if (!csvFiles_.empty()) std::fprintf(out, "  csv:       %s\n", csvDir_.c_str());
+      if (!summaryText_.empty() && !options_.json) std::fprintf(out, "\n%s", summaryText_.c_str());
+    }
+    return FlushStandardOutput();
   }
-  if (inputFailure) return kExitInputFailure;
-  // A limit asked for on a run that analysed nothing was not met.
-  if (limitAsked && !summary.analysed) return kExitInputFailure;
-  if (limitFailed) return kExitLimitFailed;
-  return kExitClean;
+
+  bool FlushStandardOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      return Failure("cannot write to standard output: " + std::string(std::strerror(errno)));
+    }
+    return true;
+  }
+
+  // What --json prints: the results summary, the diagnostics and, when input
+  // was ignored or misread, how many items and where the first is.
+  std::string JsonDocument() const {
+    nlohmann::ordered_json json = SummaryJsonObject(summary_, OutcomeText(outcome_.outcome));
+    json["diagnostics"] = DiagnosticsJson(diagnostics_);
+    if (!inputWarning_.empty()) {
+      const Diagnostic& first = *digest_.shown.front();
+      json["inputIgnored"] = {{"count", digest_.warnings + digest_.errors},
+                              {"first", Position(first, options_.deck.string())},
+                              {"line", first.line},
+                              {"column", first.column}};
+    }
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  }
+
+  // The status of a run that ended without a host-side failure.
+  int ExitStatus() const {
+    bool limitAsked = false;
+    bool limitFailed = false;
+    for (const DofSummary& dof : summary_.dofs) {
+      for (const std::string* check : {&dof.amplitudeCheck, &dof.velocityCheck}) {
+        limitAsked = limitAsked || !check->empty();
+        limitFailed = limitFailed || *check == "FAIL";
+      }
+    }
+    if (inputFailure_) return kExitInputFailure;
+    // A limit asked for on a run that analysed nothing was not met.
+    if (limitAsked && !summary_.analysed) return kExitInputFailure;
+    if (limitFailed) return kExitLimitFailed;
+    // A deck read with a warning never passes as clean.
+    if (!diagnostics_.empty()) return kExitInputIgnored;
+    return kExitClean;
+  }
+
+  // Prints a host-side failure; false, to end the run.
+  static bool Failure(const std::string& what) {
+    std::fprintf(stderr, "trema: %s\n", what.c_str());
+    return false;
+  }
+
+  // A failure once the private folder exists: the folder goes, nothing is
+  // published.
+  bool Abandon(const std::string& what) {
+    InterruptState& interrupts = Interrupts();
+    std::lock_guard<std::mutex> hold(interrupts.mutex);
+    RemoveStaging(staging_);
+    interrupts.staging.clear();
+    return Failure(what + "; no results were published");
+  }
+
+  const Options& options_;
+  RunSetup setup_;
+  std::string deckText_;
+  std::string massText_ = "0\n";  // no components to list: an empty component table
+  EngineLibrary library_;
+  FolderLock lock_;
+  fs::path csvDir_;
+  bool csvInRunFolder_ = false;
+  std::vector<std::string> outputs_;
+  fs::path staging_;
+  std::string report_;
+  std::string work_;
+  RunOutcome outcome_;
+  PlotData plot_;
+  bool inputFailure_ = false;
+  bool hasResults_ = false;
+  RunSummary summary_;
+  std::string summaryText_;
+  std::vector<std::pair<const char*, std::string>> csvFiles_;
+  std::vector<Diagnostic> diagnostics_;
+  DiagnosticsDigest digest_;
+  std::string diagnosticsText_;
+  std::string inputWarning_;  // input ignored or misread, on a run that was not refused
+  bool privateRunFolder_ = false;  // a check without --out: the run folder is temporary
+};
+
+}  // namespace
+
+namespace {
+
+std::string Printed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+// The study a command line asks for: its variants, and the options each
+// variant's run gets (numbers with 17 digits: the variant reads back the
+// very value the study was given).
+StudyRequest StudyRequestOf(const Options& options) {
+  std::error_code ec;
+  StudyRequest request;
+  request.self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) request.self = "/proc/self/exe";
+  request.deck = fs::absolute(options.deck, ec);
+  request.runFolder = fs::absolute(options.out.empty() ? DefaultRunFolder(options.deck) : options.out, ec);
+  request.modulusFactors = options.studyModulusFactors;
+  request.dampingFactors = options.studyDampingFactors;
+  request.operatingHz = options.operatingHz;
+  request.limits = options.limits;
+  request.noWait = options.noWait;
+  request.overwrite = options.overwrite;
+  request.quiet = options.quiet;
+  request.json = options.json;
+  request.csvInVariantFolders = !options.csv.empty();
+  std::vector<std::string>& forward = request.forwardedOptions;
+  if (!options.preparedBy.empty()) forward.insert(forward.end(), {"--prepared-by", options.preparedBy});
+  if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
+  if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
+  if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
+  if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
+  if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});
+  if (options.overwrite) forward.push_back("--overwrite");
+  if (options.noWait) forward.push_back("--no-wait");
+  return request;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+  if (!parsed.proceed) return parsed.exitStatus;
+  // A file-size limit must end in a failed write the host reports, not in
+  // the signal that would kill it mid-write.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (parsed.options.IsStudy()) return RunStudy(StudyRequestOf(parsed.options));
+  HostRun run(parsed.options);
+  return run.Execute();
 }
 
 }  // namespace trema::host

@@ -120,140 +120,193 @@ std::vector<double> NiceTicks(double lo, double hi, int target) {
   return ticks;
 }
 
-std::string SvgChart(const ChartSpec& spec) {
-  const double left = 78.0;
-  // A single curve is named by the title: no legend column.
-  const bool legend = spec.series.size() > 1;
-  const double right = legend ? 150.0 : 24.0;
-  const double top = 34.0;
-  const double bottom = 46.0;
-  const double w = spec.width;
-  const double h = spec.height;
-  const double plotW = w - left - right;
-  const double plotH = h - top - bottom;
+namespace {
 
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  double xmin = kInfinity, xmax = -kInfinity, ymin = kInfinity, ymax = -kInfinity;
+// The drawing area of a chart and the data range its axes cover.
+struct ChartFrame {
+  double left = 78.0;
+  double right = 24.0;
+  double top = 34.0;
+  double bottom = 46.0;
+  double width = 0.0;
+  double height = 0.0;
+  double plotW = 0.0;
+  double plotH = 0.0;
+  double x0 = 0.0;
+  double x1 = 1.0;
+  double y0 = 0.0;  // decades on a logarithmic axis
+  double y1 = 1.0;
+  bool logY = false;
+  std::vector<double> xTicks;
+  std::vector<double> yTicks;  // decades on a logarithmic axis
+
+  double X(double x) const { return left + (x - x0) / (x1 - x0) * plotW; }
+  double Y(double y) const {
+    const double v = logY ? std::log10(y) : y;
+    return top + plotH - (v - y0) / (y1 - y0) * plotH;
+  }
+};
+
+// The range of the finite points of every series (non-positive values left
+// out on a logarithmic axis); xmin is infinite when there is nothing to plot.
+struct DataExtent {
+  double xmin = std::numeric_limits<double>::infinity();
+  double xmax = -std::numeric_limits<double>::infinity();
+  double ymin = std::numeric_limits<double>::infinity();
+  double ymax = -std::numeric_limits<double>::infinity();
+};
+
+DataExtent ExtentOf(const ChartSpec& spec) {
+  DataExtent e;
   for (const Series& s : spec.series) {
     for (std::size_t k = 0; k < s.x.size() && k < s.y.size(); ++k) {
       if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k])) continue;
       if (spec.logY && s.y[k] <= 0.0) continue;
-      xmin = std::min(xmin, s.x[k]);
-      xmax = std::max(xmax, s.x[k]);
-      ymin = std::min(ymin, s.y[k]);
-      ymax = std::max(ymax, s.y[k]);
+      e.xmin = std::min(e.xmin, s.x[k]);
+      e.xmax = std::max(e.xmax, s.x[k]);
+      e.ymin = std::min(e.ymin, s.y[k]);
+      e.ymax = std::max(e.ymax, s.y[k]);
     }
   }
+  return e;
+}
+
+// Chooses the axes: round ticks covering the data, whole decades on a
+// logarithmic axis, a linear amplitude axis that starts at zero.
+void ChooseAxes(const DataExtent& e, ChartFrame& f) {
+  f.xTicks = NiceTicks(e.xmin, e.xmax, 8);
+  f.x0 = f.xTicks.empty() ? e.xmin : std::min(e.xmin, f.xTicks.front());
+  f.x1 = f.xTicks.empty() ? e.xmax : std::max(e.xmax, f.xTicks.back());
+  if (f.x1 == f.x0) f.x1 = f.x0 + 1.0;
+  if (f.logY) {
+    const double e0 = std::floor(std::log10(e.ymin));
+    double e1 = std::ceil(std::log10(e.ymax));
+    if (e1 <= e0) e1 = e0 + 1.0;
+    f.y0 = e0;
+    f.y1 = e1;
+    for (double d = e0; d <= e1 && f.yTicks.size() < 40; d += 1.0) f.yTicks.push_back(d);
+  } else {
+    const double lo = std::min(0.0, e.ymin);
+    f.yTicks = NiceTicks(lo, e.ymax, 6);
+    f.y0 = f.yTicks.empty() ? lo : std::min(lo, f.yTicks.front());
+    f.y1 = f.yTicks.empty() ? e.ymax : std::max(e.ymax, f.yTicks.back());
+    if (f.y1 == f.y0) f.y1 = f.y0 + 1.0;
+  }
+}
+
+// The frame, the grid with its tick labels and the two axis titles.
+void WriteAxes(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
+  svg << "<rect x=\"" << Px(f.left) << "\" y=\"" << Px(f.top) << "\" width=\"" << Px(f.plotW) << "\" height=\""
+      << Px(f.plotH) << "\" class=\"frame\"/>\n";
+  for (double t : f.xTicks) {
+    if (t < f.x0 || t > f.x1) continue;
+    svg << "<line class=\"grid\" x1=\"" << Px(f.X(t)) << "\" y1=\"" << Px(f.top) << "\" x2=\"" << Px(f.X(t))
+        << "\" y2=\"" << Px(f.top + f.plotH) << "\"/><text class=\"tick\" x=\"" << Px(f.X(t)) << "\" y=\""
+        << Px(f.top + f.plotH + 16) << "\" text-anchor=\"middle\">" << Fmt(t, "%g") << "</text>\n";
+  }
+  for (double t : f.yTicks) {
+    const double value = f.logY ? std::pow(10.0, t) : t;
+    const double py = f.logY ? f.top + f.plotH - (t - f.y0) / (f.y1 - f.y0) * f.plotH : f.Y(t);
+    svg << "<line class=\"grid\" x1=\"" << Px(f.left) << "\" y1=\"" << Px(py) << "\" x2=\"" << Px(f.left + f.plotW)
+        << "\" y2=\"" << Px(py) << "\"/><text class=\"tick\" x=\"" << Px(f.left - 6) << "\" y=\"" << Px(py + 4)
+        << "\" text-anchor=\"end\">" << Fmt(value, "%g") << "</text>\n";
+  }
+  svg << "<text class=\"axis\" x=\"" << Px(f.left + f.plotW / 2) << "\" y=\"" << Px(f.height - 8)
+      << "\" text-anchor=\"middle\">" << HtmlEscape(spec.xLabel) << "</text>\n";
+  svg << "<text class=\"axis\" transform=\"translate(16," << Px(f.top + f.plotH / 2)
+      << ") rotate(-90)\" text-anchor=\"middle\">" << HtmlEscape(spec.yLabel) << "</text>\n";
+}
+
+// One curve (broken where a point cannot be drawn) and, when asked for, its
+// peak marked and labelled at the signed value.
+void WriteSeries(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f, const Series& series,
+                 const char* colour) {
+  std::string path;
+  bool penDown = false;
+  double peakX = std::numeric_limits<double>::quiet_NaN();
+  double peakY = -std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
+    const double x = series.x[k];
+    const double y = series.y[k];
+    if (!std::isfinite(x) || !std::isfinite(y) || (spec.logY && y <= 0.0)) {
+      penDown = false;
+      continue;
+    }
+    path += penDown ? " L" : " M";
+    AppendPx(path, f.X(x));
+    path += ' ';
+    AppendPx(path, f.Y(y));
+    penDown = true;
+    if (std::fabs(y) > peakY) {
+      peakY = std::fabs(y);
+      peakX = x;
+    }
+  }
+  svg << "<path class=\"curve\" data-series=\"" << HtmlEscape(series.name) << "\" stroke=\"" << colour
+      << "\" d=\"" << path << "\"/>\n";
+  if (!spec.markPeaks || !std::isfinite(peakX) || !(peakY > 0.0)) return;
+  double shownY = peakY;
+  for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
+    if (series.x[k] == peakX && std::fabs(series.y[k]) == peakY) shownY = series.y[k];
+  }
+  if (spec.logY && !(shownY > 0.0)) return;
+  svg << "<circle class=\"peak\" cx=\"" << Px(f.X(peakX)) << "\" cy=\"" << Px(f.Y(shownY))
+      << "\" r=\"4\" fill=\"" << colour << "\"/><text class=\"peaklabel\" x=\"" << Px(f.X(peakX) + 6)
+      << "\" y=\"" << Px(f.Y(shownY) - 6) << "\" fill=\"" << colour << "\">" << HtmlEscape(series.name)
+      << " " << Fmt(shownY) << " @ " << Fmt(peakX) << "</text>\n";
+}
+
+// The legend entry of series number `index`, right of the plot.
+void WriteLegendEntry(std::ostringstream& svg, const ChartFrame& f, std::size_t index, const Series& series,
+                      const char* colour) {
+  const double ly = f.top + 14.0 + 18.0 * static_cast<double>(index);
+  svg << "<line x1=\"" << Px(f.left + f.plotW + 12) << "\" y1=\"" << Px(ly) << "\" x2=\"" << Px(f.left + f.plotW + 34)
+      << "\" y2=\"" << Px(ly) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/><text class=\"legend\" x=\""
+      << Px(f.left + f.plotW + 40) << "\" y=\"" << Px(ly + 4) << "\">" << HtmlEscape(series.name) << "</text>\n";
+}
+
+// The vertical marker (e.g. the operating speed) with its label, when it
+// lies on the abscissa axis.
+void WriteMarker(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
+  if (!std::isfinite(spec.markerX) || spec.markerX < f.x0 || spec.markerX > f.x1) return;
+  svg << "<line class=\"marker\" x1=\"" << Px(f.X(spec.markerX)) << "\" y1=\"" << Px(f.top) << "\" x2=\""
+      << Px(f.X(spec.markerX)) << "\" y2=\"" << Px(f.top + f.plotH) << "\"/><text class=\"markerlabel\" x=\""
+      << Px(f.X(spec.markerX) + 4) << "\" y=\"" << Px(f.top + f.plotH - 6) << "\">" << HtmlEscape(spec.markerLabel)
+      << "</text>\n";
+}
+
+}  // namespace
+
+std::string SvgChart(const ChartSpec& spec) {
+  ChartFrame f;
+  // A single curve is named by the title: no legend column.
+  const bool legend = spec.series.size() > 1;
+  f.right = legend ? 150.0 : 24.0;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.plotW = f.width - f.left - f.right;
+  f.plotH = f.height - f.top - f.bottom;
+  f.logY = spec.logY;
+
   std::ostringstream svg;
   svg << "<svg class=\"chart\" id=\"" << HtmlEscape(spec.id)
       << "\" width=\"" << spec.width << "\" height=\"" << spec.height << "\" viewBox=\"0 0 " << spec.width << " "
       << spec.height << "\" role=\"img\" aria-label=\"" << HtmlEscape(spec.title) << "\">\n";
-  svg << "<text x=\"" << Px(left) << "\" y=\"20\" class=\"title\">" << HtmlEscape(spec.title) << "</text>\n";
-  if (!std::isfinite(xmin)) {
-    svg << "<text x=\"" << Px(left + plotW / 2) << "\" y=\"" << Px(top + plotH / 2)
+  svg << "<text x=\"" << Px(f.left) << "\" y=\"20\" class=\"title\">" << HtmlEscape(spec.title) << "</text>\n";
+  const DataExtent extent = ExtentOf(spec);
+  if (!std::isfinite(extent.xmin)) {
+    svg << "<text x=\"" << Px(f.left + f.plotW / 2) << "\" y=\"" << Px(f.top + f.plotH / 2)
         << "\" text-anchor=\"middle\">no data to plot</text>\n</svg>\n";
     return svg.str();
   }
-
-  std::vector<double> xt = NiceTicks(xmin, xmax, 8);
-  double x0 = xt.empty() ? xmin : std::min(xmin, xt.front());
-  double x1 = xt.empty() ? xmax : std::max(xmax, xt.back());
-  if (x1 == x0) x1 = x0 + 1.0;
-
-  std::vector<double> yt;
-  double y0 = 0.0;
-  double y1 = 1.0;
-  if (spec.logY) {
-    const double e0 = std::floor(std::log10(ymin));
-    double e1 = std::ceil(std::log10(ymax));
-    if (e1 <= e0) e1 = e0 + 1.0;
-    y0 = e0;
-    y1 = e1;
-    for (double e = e0; e <= e1 && yt.size() < 40; e += 1.0) yt.push_back(e);
-  } else {
-    const double lo = std::min(0.0, ymin);
-    yt = NiceTicks(lo, ymax, 6);
-    y0 = yt.empty() ? lo : std::min(lo, yt.front());
-    y1 = yt.empty() ? ymax : std::max(ymax, yt.back());
-    if (y1 == y0) y1 = y0 + 1.0;
-  }
-  auto X = [&](double x) { return left + (x - x0) / (x1 - x0) * plotW; };
-  auto Y = [&](double y) {
-    const double v = spec.logY ? std::log10(y) : y;
-    return top + plotH - (v - y0) / (y1 - y0) * plotH;
-  };
-
-  svg << "<rect x=\"" << Px(left) << "\" y=\"" << Px(top) << "\" width=\"" << Px(plotW) << "\" height=\""
-      << Px(plotH) << "\" class=\"frame\"/>\n";
-  for (double t : xt) {
-    if (t < x0 || t > x1) continue;
-    svg << "<line class=\"grid\" x1=\"" << Px(X(t)) << "\" y1=\"" << Px(top) << "\" x2=\"" << Px(X(t))
-        << "\" y2=\"" << Px(top + plotH) << "\"/><text class=\"tick\" x=\"" << Px(X(t)) << "\" y=\""
-        << Px(top + plotH + 16) << "\" text-anchor=\"middle\">" << Fmt(t, "%g") << "</text>\n";
-  }
-  for (double t : yt) {
-    const double value = spec.logY ? std::pow(10.0, t) : t;
-    const double py = spec.logY ? top + plotH - (t - y0) / (y1 - y0) * plotH : Y(t);
-    svg << "<line class=\"grid\" x1=\"" << Px(left) << "\" y1=\"" << Px(py) << "\" x2=\"" << Px(left + plotW)
-        << "\" y2=\"" << Px(py) << "\"/><text class=\"tick\" x=\"" << Px(left - 6) << "\" y=\"" << Px(py + 4)
-        << "\" text-anchor=\"end\">" << Fmt(value, "%g") << "</text>\n";
-  }
-  svg << "<text class=\"axis\" x=\"" << Px(left + plotW / 2) << "\" y=\"" << Px(h - 8)
-      << "\" text-anchor=\"middle\">" << HtmlEscape(spec.xLabel) << "</text>\n";
-  svg << "<text class=\"axis\" transform=\"translate(16," << Px(top + plotH / 2)
-      << ") rotate(-90)\" text-anchor=\"middle\">" << HtmlEscape(spec.yLabel) << "</text>\n";
-
+  ChooseAxes(extent, f);
+  WriteAxes(svg, spec, f);
   for (std::size_t s = 0; s < spec.series.size(); ++s) {
-    const Series& series = spec.series[s];
     const char* colour = kColours[s % kColours.size()];
-    std::string path;
-    bool penDown = false;
-    double peakX = std::numeric_limits<double>::quiet_NaN();
-    double peakY = -std::numeric_limits<double>::infinity();
-    for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
-      const double x = series.x[k];
-      const double y = series.y[k];
-      if (!std::isfinite(x) || !std::isfinite(y) || (spec.logY && y <= 0.0)) {
-        penDown = false;
-        continue;
-      }
-      path += penDown ? " L" : " M";
-      AppendPx(path, X(x));
-      path += ' ';
-      AppendPx(path, Y(y));
-      penDown = true;
-      if (std::fabs(y) > peakY) {
-        peakY = std::fabs(y);
-        peakX = x;
-      }
-    }
-    svg << "<path class=\"curve\" data-series=\"" << HtmlEscape(series.name) << "\" stroke=\"" << colour
-        << "\" d=\"" << path << "\"/>\n";
-    if (spec.markPeaks && std::isfinite(peakX) && peakY > 0.0) {
-      double shownY = peakY;
-      // The peak of a signed curve is marked at its signed value.
-      for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
-        if (series.x[k] == peakX && std::fabs(series.y[k]) == peakY) shownY = series.y[k];
-      }
-      if (!spec.logY || shownY > 0.0) {
-        svg << "<circle class=\"peak\" cx=\"" << Px(X(peakX)) << "\" cy=\"" << Px(Y(shownY))
-            << "\" r=\"4\" fill=\"" << colour << "\"/><text class=\"peaklabel\" x=\"" << Px(X(peakX) + 6)
-            << "\" y=\"" << Px(Y(shownY) - 6) << "\" fill=\"" << colour << "\">" << HtmlEscape(series.name)
-            << " " << Fmt(shownY) << " @ " << Fmt(peakX) << "</text>\n";
-      }
-    }
-    if (!legend) continue;
-    const double ly = top + 14.0 + 18.0 * static_cast<double>(s);
-    svg << "<line x1=\"" << Px(left + plotW + 12) << "\" y1=\"" << Px(ly) << "\" x2=\"" << Px(left + plotW + 34)
-        << "\" y2=\"" << Px(ly) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/><text class=\"legend\" x=\""
-        << Px(left + plotW + 40) << "\" y=\"" << Px(ly + 4) << "\">" << HtmlEscape(series.name) << "</text>\n";
+    WriteSeries(svg, spec, f, spec.series[s], colour);
+    if (legend) WriteLegendEntry(svg, f, s, spec.series[s], colour);
   }
-  if (std::isfinite(spec.markerX) && spec.markerX >= x0 && spec.markerX <= x1) {
-    svg << "<line class=\"marker\" x1=\"" << Px(X(spec.markerX)) << "\" y1=\"" << Px(top) << "\" x2=\""
-        << Px(X(spec.markerX)) << "\" y2=\"" << Px(top + plotH) << "\"/><text class=\"markerlabel\" x=\""
-        << Px(X(spec.markerX) + 4) << "\" y=\"" << Px(top + plotH - 6) << "\">" << HtmlEscape(spec.markerLabel)
-        << "</text>\n";
-  }
+  WriteMarker(svg, spec, f);
   svg << "</svg>\n";
   return svg.str();
 }
@@ -391,6 +444,7 @@ std::string HtmlReport(const PageInput& in) {
        << "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
        << ".outcome{padding:8px 12px;border-radius:4px;display:inline-block}\n"
        << ".ok{background:#e6f4ea;color:#135e2a}.bad{background:#fdecea;color:#8a1c12}\n"
+       << ".amber{background:#fff4d6;color:#7a4b00;border-left:4px solid #f0a500;padding:8px 12px}\n"
        << "pre{background:#f7f7f7;padding:12px;overflow:auto;font-size:12px;line-height:1.25}\n"
        << ".chart{background:#fff;margin:6px}.chart .title{font-weight:600;font-size:14px}\n"
        << ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
@@ -406,6 +460,12 @@ std::string HtmlReport(const PageInput& in) {
   page << "<p class=\"outcome " << (ok ? "ok" : "bad") << "\" id=\"outcome\">" << HtmlEscape(in.outcome);
   if (!in.outcomeDetail.empty()) page << ": " << HtmlEscape(in.outcomeDetail);
   page << "</p>\n";
+  if (!in.inputWarning.empty()) {
+    page << "<p class=\"amber\" id=\"input-warning\">" << HtmlEscape(in.inputWarning) << "</p>\n";
+  }
+  if (!in.diagnosticsText.empty()) {
+    page << "<pre id=\"diagnostics\">" << HtmlEscape(in.diagnosticsText) << "</pre>\n";
+  }
   if (!in.summaryText.empty()) {
     page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << HtmlEscape(in.summaryText) << "</pre>\n";
   }

@@ -49,6 +49,10 @@ struct PageInput {
   PlotData plot;
   RunSummary summary;
   std::string summaryText;
+  // Input the analysis ignored or misread: how many items and where the
+  // first is (an amber banner), and the diagnostics as the terminal shows them.
+  std::string inputWarning;
+  std::string diagnosticsText;
 };
 
 std::string HtmlReport(const PageInput& input);

@@ -41,7 +41,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// Every name a run of the host can leave in a run folder.
 // Every name a run of the host can leave in a run folder (a soil study
 // writes study.json beside its page).
 std::vector<std::string> AllOutputNames() {
@@ -85,6 +84,8 @@ std::string NamesFileText(const RunSetup& setup) {
   text += Record(kMassFile);
   text += Record(kWorkFile);
   text += Record(kScratchFile);
+  if (setup.diagnostics) text += Record(std::string("diagnostics=") + kDiagnosticsFile);
+  if (setup.checkOnly) text += Record("check=1");
   // 17 significant digits: the engine reads back the very factor asked for.
   char factor[64];
   if (setup.soilModulusFactor != 1.0) {

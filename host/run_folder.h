@@ -25,6 +25,9 @@ inline constexpr const char* kScratchFile = "scratch.tmp";
 inline constexpr const char* kHtmlFile = "report.html";
 inline constexpr const char* kImpedanceCsv = "impedance.csv";
 inline constexpr const char* kResponseCsv = "response.csv";
+// The engine's input diagnostics: written in the private folder, read by the
+// host, not published.
+inline constexpr const char* kDiagnosticsFile = "diagnostics.jsonl";
 
 // The host's own bookkeeping in the run folder: the list of the files the
 // last run wrote, the lock file, and the private folders runs happen in.
@@ -41,6 +44,8 @@ struct RunSetup {
   std::filesystem::path massFile;    // optional mass component file
   std::string preparedBy;
   std::string programVersion;
+  bool diagnostics = false;  // names.dat asks for the diagnostics file (kDiagnosticsFile)
+  bool checkOnly = false;    // names.dat asks for a check run: the deck read, no analysis
   // Factors on every soil shear modulus and soil damping ratio; a factor
   // of exactly 1 writes no record, so the run is the one without factors.
   double soilModulusFactor = 1.0;
@@ -50,8 +55,10 @@ struct RunSetup {
 // The default run folder of a deck: "<deck stem>_run" beside the deck.
 std::filesystem::path DefaultRunFolder(const std::filesystem::path& deck);
 
-// The text of the names file: its 14 records, then the soil factor
-// records (soilModulusFactor=F, soilDampingFactor=F) of factors other than 1.
+// The text of the names file: its 14 records, then the extension records
+// `diagnostics=` and `check=1` when the setup asks for them, and the soil
+// factor records (soilModulusFactor=F, soilDampingFactor=F) of factors
+// other than 1.
 std::string NamesFileText(const RunSetup& setup);
 
 // The files a run publishes into its run folder, in the order they are

@@ -25,6 +25,20 @@ std::string LineWith(std::string_view text, std::string_view needle) {
   return std::string(Trim(text.substr(begin, end - begin)));
 }
 
+// The last non-blank line before the line holding offset `at`, trimmed.
+std::string LineAbove(std::string_view text, std::size_t at) {
+  std::size_t begin = text.rfind('\n', at);
+  while (begin != std::string_view::npos && begin > 0) {
+    const std::size_t previous = text.rfind('\n', begin - 1);
+    const std::size_t start = previous == std::string_view::npos ? 0 : previous + 1;
+    const std::string_view line = Trim(text.substr(start, begin - start));
+    if (!line.empty()) return std::string(line);
+    if (previous == std::string_view::npos) break;
+    begin = previous;
+  }
+  return {};
+}
+
 }  // namespace
 
 RunOutcome ClassifyRun(std::string_view report, std::string_view progress) {
@@ -54,12 +68,23 @@ RunOutcome ClassifyRun(std::string_view report, std::string_view progress) {
     result.detail = line;
     return result;
   }
+  if (std::string line = LineWith(report, "INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN)"); !line.empty()) {
+    result.outcome = Outcome::kChecked;
+    result.detail = line;
+    return result;
+  }
   // The analysis itself refuses data it cannot use, with a message that says
   // the program will not execute.
   for (std::string_view marker : {"PROGRAM WILL NOT EXECUTE", "MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM"}) {
     if (std::string line = LineWith(report, marker); !line.empty()) {
       result.outcome = Outcome::kRefused;
       result.detail = line;
+      // A bare closing line: the reason is the message on the line above.
+      if (line.find_first_not_of("* ") == line.find("PROGRAM WILL NOT EXECUTE")) {
+        if (std::string reason = LineAbove(report, report.find(marker)); !reason.empty()) {
+          result.detail = reason + " " + line;
+        }
+      }
       return result;
     }
   }
@@ -118,6 +143,8 @@ const char* OutcomeText(Outcome outcome) {
       return "the deck ends without RUN: nothing was analysed";
     case Outcome::kIncomplete:
       return "the engine did not complete the run";
+    case Outcome::kChecked:
+      return "deck checked: no analysis asked for";
   }
   return "unknown";
 }

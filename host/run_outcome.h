@@ -16,6 +16,7 @@ enum class Outcome {
   kStopped,         // STOP keyword before RUN
   kNoRun,           // the deck ended before RUN or STOP: nothing analysed
   kIncomplete,      // no completion line: the engine did not finish
+  kChecked,         // a check run read and accepted the deck (no analysis asked for)
 };
 
 struct RunOutcome {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace trema::host {
 
 namespace {
@@ -54,28 +56,10 @@ std::string Number(double value) {
   return buffer;
 }
 
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.9g", value);
-  return buffer;
-}
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-      out += buffer;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "\"";
+// A number for JSON: null when it is not finite.
+nlohmann::ordered_json JsonNumber(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
 }
 
 // Linear interpolation of column d of the curve at abscissa x (NaN outside).
@@ -319,49 +303,52 @@ std::string SummaryText(const RunSummary& s) {
   return out.str();
 }
 
-std::string SummaryJson(const RunSummary& s, std::string_view outcome) {
-  std::ostringstream out;
-  out << "{\n  \"outcome\": " << JsonString(outcome) << ",\n";
-  out << "  \"load\": " << JsonString(LoadKindName(s.kind)) << ",\n";
-  out << "  \"lengthUnit\": " << JsonString(s.units.length) << ",\n";
-  if (s.operatingHz) out << "  \"operatingHz\": " << JsonNumber(*s.operatingHz) << ",\n";
-  out << "  \"dofs\": [\n";
+nlohmann::ordered_json SummaryJsonObject(const RunSummary& s, std::string_view outcome) {
+  nlohmann::ordered_json json;
+  json["outcome"] = outcome;
+  json["load"] = LoadKindName(s.kind);
+  json["lengthUnit"] = s.units.length;
+  if (s.operatingHz) json["operatingHz"] = JsonNumber(*s.operatingHz);
+  json["dofs"] = nlohmann::ordered_json::array();
   for (std::size_t d = 0; d < 6; ++d) {
     const DofSummary& dof = s.dofs[d];
-    out << "    {\"dof\": " << JsonString(kDofNames[d]) << ", \"peak\": " << JsonNumber(s.analysed ? dof.peak : std::nan(""));
+    nlohmann::ordered_json entry;
+    entry["dof"] = kDofNames[d];
+    entry["peak"] = JsonNumber(s.analysed ? dof.peak : std::nan(""));
     const double at = dof.peak > 0.0 ? dof.peakAt : std::nan("");
-    if (s.kind == LoadKind::kHarmonic) out << ", \"peakHz\": " << JsonNumber(at);
-    if (s.kind == LoadKind::kTransient) out << ", \"peakTime\": " << JsonNumber(at);
+    if (s.kind == LoadKind::kHarmonic) entry["peakHz"] = JsonNumber(at);
+    if (s.kind == LoadKind::kTransient) entry["peakTime"] = JsonNumber(at);
     if (s.kind == LoadKind::kRandom) {
-      out << ", \"apparentHz\": " << JsonNumber(dof.peakAt) << ", \"peakFactor\": " << JsonNumber(dof.peakFactor)
-          << ", \"standardDeviation\": " << JsonNumber(dof.standardDeviation);
+      entry["apparentHz"] = JsonNumber(dof.peakAt);
+      entry["peakFactor"] = JsonNumber(dof.peakFactor);
+      entry["standardDeviation"] = JsonNumber(dof.standardDeviation);
     }
     if (dof.hasOperating) {
-      out << ", \"operatingAmplitude\": " << JsonNumber(dof.operatingAmplitude)
-          << ", \"operatingVelocity\": " << JsonNumber(dof.operatingVelocity) << ", \"resonanceRisksHz\": [";
-      for (std::size_t k = 0; k < dof.resonanceRisks.size(); ++k) {
-        out << (k ? ", " : "") << JsonNumber(dof.resonanceRisks[k]);
-      }
-      out << "]";
+      entry["operatingAmplitude"] = JsonNumber(dof.operatingAmplitude);
+      entry["operatingVelocity"] = JsonNumber(dof.operatingVelocity);
+      entry["resonanceRisksHz"] = nlohmann::ordered_json::array();
+      for (double hz : dof.resonanceRisks) entry["resonanceRisksHz"].push_back(JsonNumber(hz));
     }
-    auto check = [](const std::string& c) { return c == kNotEvaluated ? std::string("null") : JsonString(c); };
-    if (!dof.amplitudeCheck.empty()) out << ", \"amplitudeCheck\": " << check(dof.amplitudeCheck);
-    if (!dof.velocityCheck.empty()) out << ", \"velocityCheck\": " << check(dof.velocityCheck);
-    out << "}" << (d < 5 ? "," : "") << "\n";
+    // A check that could not be evaluated is null.
+    auto check = [](const std::string& c) { return c == kNotEvaluated ? nlohmann::ordered_json() : nlohmann::ordered_json(c); };
+    if (!dof.amplitudeCheck.empty()) entry["amplitudeCheck"] = check(dof.amplitudeCheck);
+    if (!dof.velocityCheck.empty()) entry["velocityCheck"] = check(dof.velocityCheck);
+    json["dofs"].push_back(std::move(entry));
   }
-  out << "  ]";
   if (s.hasStatic) {
-    out << ",\n  \"staticStiffness\": {\"omega\": " << JsonNumber(s.staticOmega);
-    for (std::size_t k = 0; k < 8; ++k) out << ", " << JsonString(kStiffnessNames[k]) << ": " << JsonNumber(s.staticStiffness[k]);
-    out << "}";
+    nlohmann::ordered_json stiffness;
+    stiffness["omega"] = JsonNumber(s.staticOmega);
+    for (std::size_t k = 0; k < 8; ++k) stiffness[kStiffnessNames[k]] = JsonNumber(s.staticStiffness[k]);
+    json["staticStiffness"] = std::move(stiffness);
   }
-  if (!s.notes.empty()) {
-    out << ",\n  \"notes\": [";
-    for (std::size_t k = 0; k < s.notes.size(); ++k) out << (k ? ", " : "") << JsonString(s.notes[k]);
-    out << "]";
-  }
-  out << "\n}\n";
-  return out.str();
+  if (!s.notes.empty()) json["notes"] = s.notes;
+  return json;
+}
+
+std::string SummaryJson(const RunSummary& s, std::string_view outcome) {
+  // Bytes that are not UTF-8 (a deck's text may hold any) are replaced, never
+  // an exception.
+  return SummaryJsonObject(s, outcome).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace trema::host

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "plot_data.h"
 
 namespace trema::host {
@@ -86,6 +88,9 @@ RunSummary Summarise(const PlotData& plot, std::string_view report, const DeckFa
 std::optional<double> ParseOperatingSpeed(std::string_view text);
 
 std::string SummaryText(const RunSummary& summary);
+// The summary as a JSON object and as the document --json prints (numbers
+// that are not finite are null).
+nlohmann::ordered_json SummaryJsonObject(const RunSummary& summary, std::string_view outcome);
 std::string SummaryJson(const RunSummary& summary, std::string_view outcome);
 
 }  // namespace trema::host

@@ -8,6 +8,7 @@
 
 #include "format/field_format.h"
 #include "format/layout.h"
+#include "format/layout_walk.h"
 #include "format/record_file.h"
 
 namespace trema {
@@ -40,8 +41,6 @@ using detail::ItemKind;
 using detail::Layout;
 using detail::LayoutItem;
 
-enum class Walk { kGoOn, kStop };
-
 // Formats one value into the field of one data item. A value of a kind the
 // field cannot show (text in a numeric field, a real in an I field, a number
 // in an A field) fills the field with asterisks.
@@ -65,23 +64,28 @@ std::string FormatField(const LayoutItem& item, const FieldValue& value, int sca
   }
 }
 
-// Walks a layout for output, collecting the records of one write.
+// Output over the layout walk: produces the columns and records of one write.
 class RecordWriter {
  public:
   explicit RecordWriter(std::span<const FieldValue> values) : values_(values) { current_.reserve(kRecordCapacity); }
 
   std::vector<std::string> Run(const Layout& layout) {
-    std::size_t start = 0;
-    while (Items(layout.items, start) == Walk::kGoOn) {
-      // End of the layout: start over at the reversion point while values
-      // remain and the last pass used some of them.
-      if (next_ >= values_.size() || next_ == passStart_) break;
-      EndRecord();
-      passStart_ = next_;
-      start = layout.reversionIndex;
-    }
+    detail::WalkLayout(layout, values_.size(), *this);
     EndRecord();
     return std::move(records_);
+  }
+
+  // Steps of the walk (LayoutVisitor).
+  void Blank(int count) { current_.append(static_cast<std::size_t>(count), ' '); }
+  void Literal(std::string_view text) { current_ += text; }
+  void Scale(int scale) { scale_ = scale; }
+  bool RecordEnd() {
+    EndRecord();
+    return true;
+  }
+  bool Field(const LayoutItem& item, std::size_t index) {
+    current_ += FormatField(item, values_[index], scale_);
+    return true;
   }
 
  private:
@@ -95,44 +99,7 @@ class RecordWriter {
   // Room for a usual record, so that the buffer is not reallocated as it grows.
   static constexpr std::size_t kRecordCapacity = 160;
 
-  Walk Items(const std::vector<LayoutItem>& items, std::size_t from) {
-    for (std::size_t i = from; i < items.size(); ++i) {
-      if (Item(items[i]) == Walk::kStop) return Walk::kStop;
-    }
-    return Walk::kGoOn;
-  }
-
-  Walk Item(const LayoutItem& item) {
-    switch (item.kind) {
-      case ItemKind::kBlank:
-        current_.append(static_cast<std::size_t>(item.count), ' ');
-        return Walk::kGoOn;
-      case ItemKind::kLiteral:
-        current_ += item.text;
-        return Walk::kGoOn;
-      case ItemKind::kSlash:
-        for (int r = 0; r < item.count; ++r) EndRecord();
-        return Walk::kGoOn;
-      case ItemKind::kScale:
-        scale_ = item.scale;
-        return Walk::kGoOn;
-      case ItemKind::kGroup:
-        for (int r = 0; r < item.count; ++r) {
-          if (Items(item.items, 0) == Walk::kStop) return Walk::kStop;
-        }
-        return Walk::kGoOn;
-      default:
-        for (int r = 0; r < item.count; ++r) {
-          if (next_ >= values_.size()) return Walk::kStop;
-          current_ += FormatField(item, values_[next_++], scale_);
-        }
-        return Walk::kGoOn;
-    }
-  }
-
   std::span<const FieldValue> values_;
-  std::size_t next_ = 0;
-  std::size_t passStart_ = 0;
   int scale_ = 0;
   std::string current_;
   std::vector<std::string> records_;
@@ -159,7 +126,8 @@ void StoreText(const std::string& field, const ReadTarget& target) {
   }
 }
 
-// Walks a layout for input over records handed out by `fetch`.
+// Input over the layout walk: consumes the columns of records handed out by
+// `fetch`, one record to start with and one more at each record end.
 template <typename Fetch>
 class RecordReader {
  public:
@@ -167,14 +135,19 @@ class RecordReader {
 
   ReadOutcome Run(const Layout& layout) {
     if (!NextRecord()) return ReadOutcome::kEndOfFile;
-    std::size_t start = 0;
-    while (Items(layout.items, start) == Walk::kGoOn) {
-      if (next_ >= targets_.size() || next_ == passStart_) break;
-      if (!NextRecord()) return ReadOutcome::kEndOfFile;
-      passStart_ = next_;
-      start = layout.reversionIndex;
-    }
+    detail::WalkLayout(layout, targets_.size(), *this);
     return outcome_;
+  }
+
+  // Steps of the walk (LayoutVisitor).
+  void Blank(int count) { column_ += static_cast<std::size_t>(count); }
+  void Literal(std::string_view text) { column_ += text.size(); }
+  void Scale(int /*scale*/) {}
+  bool RecordEnd() { return NextRecord(); }
+  bool Field(const LayoutItem& item, std::size_t index) {
+    if (Store(item, targets_[index])) return true;
+    outcome_ = ReadOutcome::kBadField;
+    return false;
   }
 
  private:
@@ -188,7 +161,7 @@ class RecordReader {
   }
 
   // The next w columns of the record, blank-padded beyond its end.
-  std::string Field(std::size_t width) {
+  std::string Columns(std::size_t width) {
     std::string field(width, ' ');
     if (column_ < record_.size()) {
       const std::size_t n = std::min(width, record_.size() - column_);
@@ -198,52 +171,13 @@ class RecordReader {
     return field;
   }
 
-  Walk Items(const std::vector<LayoutItem>& items, std::size_t from) {
-    for (std::size_t i = from; i < items.size(); ++i) {
-      if (Item(items[i]) == Walk::kStop) return Walk::kStop;
-    }
-    return Walk::kGoOn;
-  }
-
-  Walk Item(const LayoutItem& item) {
-    switch (item.kind) {
-      case ItemKind::kBlank:
-        column_ += static_cast<std::size_t>(item.count);
-        return Walk::kGoOn;
-      case ItemKind::kLiteral:
-        column_ += item.text.size();
-        return Walk::kGoOn;
-      case ItemKind::kSlash:
-        for (int r = 0; r < item.count; ++r) {
-          if (!NextRecord()) return Walk::kStop;
-        }
-        return Walk::kGoOn;
-      case ItemKind::kScale:
-        return Walk::kGoOn;
-      case ItemKind::kGroup:
-        for (int r = 0; r < item.count; ++r) {
-          if (Items(item.items, 0) == Walk::kStop) return Walk::kStop;
-        }
-        return Walk::kGoOn;
-      default:
-        for (int r = 0; r < item.count; ++r) {
-          if (next_ >= targets_.size()) return Walk::kStop;
-          if (!Store(item, targets_[next_++])) {
-            outcome_ = ReadOutcome::kBadField;
-            return Walk::kStop;
-          }
-        }
-        return Walk::kGoOn;
-    }
-  }
-
   bool Store(const LayoutItem& item, const ReadTarget& target) {
     const bool noPlace = (target.kind() == ReadTarget::Kind::kReal && target.real() == nullptr) ||
                          (target.kind() == ReadTarget::Kind::kCell && target.cell() == nullptr) ||
                          (target.kind() == ReadTarget::Kind::kText && target.text() == nullptr);
     if (noPlace) {
       // A target without storage takes its columns and keeps nothing.
-      Field(item.width >= 0 ? static_cast<std::size_t>(item.width) : 0);
+      Columns(item.width >= 0 ? static_cast<std::size_t>(item.width) : 0);
       return true;
     }
     if (item.kind == ItemKind::kText) {
@@ -253,12 +187,12 @@ class RecordReader {
       } else if (target.kind() == ReadTarget::Kind::kText) {
         width = static_cast<std::size_t>(std::max(target.length(), 0));
       }
-      const std::string field = Field(width);
+      const std::string field = Columns(width);
       if (target.kind() == ReadTarget::Kind::kReal) return false;
       StoreText(field, target);
       return true;
     }
-    const std::string field = Field(static_cast<std::size_t>(item.width));
+    const std::string field = Columns(static_cast<std::size_t>(item.width));
     if (target.kind() != ReadTarget::Kind::kReal) return false;
     const int decimals = item.kind == ItemKind::kInteger ? 0 : std::max(item.digits, 0);
     return detail::ParseRealField(field, decimals, *target.real());
@@ -268,8 +202,6 @@ class RecordReader {
   Fetch& fetch_;
   std::string record_;
   std::size_t column_ = 0;
-  std::size_t next_ = 0;
-  std::size_t passStart_ = 0;
   ReadOutcome outcome_ = ReadOutcome::kOk;
 };
 
