@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host_app.h"
+#include "study.h"
 
 namespace trema::host {
 
@@ -66,6 +67,11 @@ struct RawValues {
   std::string operatingSpeed;
   std::string limitAmplitude;
   std::string limitVelocity;
+  std::string soilModulusFactor;
+  std::string soilDampingFactor;
+  bool soilBounds = false;
+  std::string soilFactors;
+  std::string dampingFactors;
   std::vector<std::string> decks;       // trema [OPTIONS] DECK
   std::vector<std::string> checkDecks;  // trema check [OPTIONS] DECK
 };
@@ -112,10 +118,48 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_flag("--overwrite", o.overwrite,
                "replace files in the run folder that carry an output's\nname although trema did not write them");
   app.add_flag("--no-wait", o.noWait, "give up (status 2) when another run uses the folder");
+  // Soil uncertainty: one run with factors, or a study of variants.
+  auto factors = [](bool zeroAllowed) {
+    return CLI::Validator(
+        [zeroAllowed](std::string& v) {
+          std::string error;
+          return ParseFactorList(v, zeroAllowed, error) ? std::string() : error;
+        },
+        "", "factors");
+  };
+  auto factor = [](bool zeroAllowed) {
+    return CLI::Validator(
+        [zeroAllowed](std::string& v) {
+          std::string error;
+          const auto list = ParseFactorList(v, zeroAllowed, error);
+          return !list ? error : list->size() != 1 ? std::string("give one factor (got '" + v + "')") : std::string();
+        },
+        "", "factor");
+  };
+  app.add_option("--soil-modulus-factor", raw.soilModulusFactor, "every soil shear modulus times F (F > 0)")
+      ->type_name("F")
+      ->check(factor(false));
+  app.add_option("--soil-damping-factor", raw.soilDampingFactor, "every soil material damping ratio times F (F >= 0)")
+      ->type_name("F")
+      ->check(factor(true));
+  app.add_flag("--soil-bounds", raw.soilBounds,
+               "soil study of modulus factors 1/1.5, 1, 1.5 (G/1.5, G, 1.5 G):\n"
+               "each variant a run in parallel, in a folder\n"
+               "variant-G<factor>-D<factor> under the run folder, with\n"
+               "study.json and report.html (the envelope) in the run folder");
+  app.add_option("--soil-factors", raw.soilFactors, "soil study of these modulus factors, e.g. 0.5,1,2")
+      ->type_name("LIST")
+      ->check(factors(false));
+  app.add_option("--damping-factors", raw.dampingFactors,
+                 "soil study of these damping factors, e.g. 0.5,1; with\n"
+                 "modulus factors every one runs with every damping factor")
+      ->type_name("LIST")
+      ->check(factors(true));
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--csv"};
+constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--csv",
+                                           "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {
   std::fprintf(stderr, "trema: %s (see trema --help)\n", message.c_str());
@@ -174,6 +218,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (!raw.operatingSpeed.empty()) o.operatingHz = ParseOperatingSpeed(raw.operatingSpeed);
   if (!raw.limitAmplitude.empty()) o.limits.amplitude = PositiveNumber(raw.limitAmplitude);
   if (!raw.limitVelocity.empty()) o.limits.velocity = PositiveNumber(raw.limitVelocity);
+  std::string error;
+  if (!raw.soilModulusFactor.empty()) o.soilModulusFactor = ParseFactorList(raw.soilModulusFactor, false, error)->front();
+  if (!raw.soilDampingFactor.empty()) o.soilDampingFactor = ParseFactorList(raw.soilDampingFactor, true, error)->front();
+  if (raw.soilBounds && !raw.soilFactors.empty()) {
+    return ParseError("--soil-bounds and --soil-factors both give the modulus factors: choose one");
+  }
+  if (raw.soilBounds) o.studyModulusFactors = SoilBoundsFactors();
+  if (!raw.soilFactors.empty()) o.studyModulusFactors = *ParseFactorList(raw.soilFactors, false, error);
+  if (!raw.dampingFactors.empty()) o.studyDampingFactors = *ParseFactorList(raw.dampingFactors, true, error);
+  if (o.IsStudy() && (!raw.soilModulusFactor.empty() || !raw.soilDampingFactor.empty())) {
+    return ParseError("a soil study takes its factors from --soil-bounds, --soil-factors and --damping-factors; "
+                      "--soil-modulus-factor and --soil-damping-factor are for a single run");
+  }
   parsed.proceed = true;
   return parsed;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run_summary.h"
 #include "trema/version.h"
@@ -33,6 +34,14 @@ struct Options {
   bool noWait = false;
   std::optional<double> operatingHz;
   Limits limits;
+  // Factors on every soil shear modulus and soil damping ratio of one run.
+  double soilModulusFactor = 1.0;
+  double soilDampingFactor = 1.0;
+  // A soil study: the variants' modulus factors (--soil-bounds or
+  // --soil-factors) and damping factors (--damping-factors); empty: none.
+  std::vector<double> studyModulusFactors;
+  std::vector<double> studyDampingFactors;
+  bool IsStudy() const { return !studyModulusFactors.empty() || !studyDampingFactors.empty(); }
 };
 
 // The outcome of parsing: go on with the options, or end the process with

@@ -31,6 +31,7 @@
 #include "run_outcome.h"
 #include "run_summary.h"
 #include "safe_files.h"
+#include "study.h"
 #include "trema/trema.h"
 #include "trema/version.h"
 
@@ -201,6 +202,8 @@ class HostRun {
     }
     if (!options_.mass.empty()) setup_.massFile = fs::absolute(options_.mass, ec);
     setup_.programVersion = kHostVersion;
+    setup_.soilModulusFactor = options_.soilModulusFactor;
+    setup_.soilDampingFactor = options_.soilDampingFactor;
     if (!options_.preparedBy.empty()) {
       setup_.preparedBy = options_.preparedBy;
     } else if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') {
@@ -610,12 +613,54 @@ class HostRun {
 
 }  // namespace
 
+namespace {
+
+std::string Printed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+// The study a command line asks for: its variants, and the options each
+// variant's run gets (numbers with 17 digits: the variant reads back the
+// very value the study was given).
+StudyRequest StudyRequestOf(const Options& options) {
+  std::error_code ec;
+  StudyRequest request;
+  request.self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) request.self = "/proc/self/exe";
+  request.deck = fs::absolute(options.deck, ec);
+  request.runFolder = fs::absolute(options.out.empty() ? DefaultRunFolder(options.deck) : options.out, ec);
+  request.modulusFactors = options.studyModulusFactors;
+  request.dampingFactors = options.studyDampingFactors;
+  request.operatingHz = options.operatingHz;
+  request.limits = options.limits;
+  request.noWait = options.noWait;
+  request.overwrite = options.overwrite;
+  request.quiet = options.quiet;
+  request.json = options.json;
+  request.csvInVariantFolders = !options.csv.empty();
+  std::vector<std::string>& forward = request.forwardedOptions;
+  if (!options.preparedBy.empty()) forward.insert(forward.end(), {"--prepared-by", options.preparedBy});
+  if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
+  if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
+  if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
+  if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
+  if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});
+  if (options.overwrite) forward.push_back("--overwrite");
+  if (options.noWait) forward.push_back("--no-wait");
+  return request;
+}
+
+}  // namespace
+
 int Main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.proceed) return parsed.exitStatus;
   // A file-size limit must end in a failed write the host reports, not in
   // the signal that would kill it mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (parsed.options.IsStudy()) return RunStudy(StudyRequestOf(parsed.options));
   HostRun run(parsed.options);
   return run.Execute();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <system_error>
@@ -40,8 +41,13 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// Every name a run of the host can leave in a run folder.
-std::vector<std::string> AllOutputNames() { return RunOutputNames(true); }
+// Every name a run of the host can leave in a run folder (a soil study
+// writes study.json beside its page).
+std::vector<std::string> AllOutputNames() {
+  std::vector<std::string> names = RunOutputNames(true);
+  names.emplace_back("study.json");
+  return names;
+}
 
 // True when `folder` holds a names file the host wrote (its second record).
 bool HostNamesFile(const fs::path& folder) {
@@ -80,6 +86,16 @@ std::string NamesFileText(const RunSetup& setup) {
   text += Record(kScratchFile);
   if (setup.diagnostics) text += Record(std::string("diagnostics=") + kDiagnosticsFile);
   if (setup.checkOnly) text += Record("check=1");
+  // 17 significant digits: the engine reads back the very factor asked for.
+  char factor[64];
+  if (setup.soilModulusFactor != 1.0) {
+    std::snprintf(factor, sizeof factor, "soilModulusFactor=%.17g", setup.soilModulusFactor);
+    text += Record(factor);
+  }
+  if (setup.soilDampingFactor != 1.0) {
+    std::snprintf(factor, sizeof factor, "soilDampingFactor=%.17g", setup.soilDampingFactor);
+    text += Record(factor);
+  }
   return text;
 }
 
@@ -124,7 +140,7 @@ FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::stri
   } else if (HostNamesFile(folder)) {
     // A folder of a host that kept no manifest: its standard files, as it
     // wrote them (plain files).
-    for (const std::string& name : AllOutputNames()) {
+    for (const std::string& name : RunOutputNames(true)) {
       if (KindOf(folder / name) == EntryKind::kRegular) earlier.push_back(name);
     }
   }

@@ -46,13 +46,19 @@ struct RunSetup {
   std::string programVersion;
   bool diagnostics = false;  // names.dat asks for the diagnostics file (kDiagnosticsFile)
   bool checkOnly = false;    // names.dat asks for a check run: the deck read, no analysis
+  // Factors on every soil shear modulus and soil damping ratio; a factor
+  // of exactly 1 writes no record, so the run is the one without factors.
+  double soilModulusFactor = 1.0;
+  double soilDampingFactor = 1.0;
 };
 
 // The default run folder of a deck: "<deck stem>_run" beside the deck.
 std::filesystem::path DefaultRunFolder(const std::filesystem::path& deck);
 
 // The text of the names file: its 14 records, then the extension records
-// `diagnostics=` and `check=1` when the setup asks for them.
+// `diagnostics=` and `check=1` when the setup asks for them, and the soil
+// factor records (soilModulusFactor=F, soilDampingFactor=F) of factors
+// other than 1.
 std::string NamesFileText(const RunSetup& setup);
 
 // The files a run publishes into its run folder, in the order they are

@@ -31,7 +31,7 @@ needs_results_host = pytest.mark.skipif(
     not REAL_HOST_READY,
     reason=(
         f"the trema host in use ({REAL_HOST or 'none found'}) does not publish results.json "
-        "(its --help does not mention --soil-modulus-factor)"
+        "(its --help does not mention both --soil-modulus-factor and --point)"
     ),
 )
 

@@ -96,4 +96,8 @@ def test_probe_tells_a_results_host_from_an_older_one(tmp_path):
     old.write_text("#!/bin/sh\necho 'Usage: trema [OPTIONS] DECK'\n")
     old.chmod(0o755)
     assert not trema.host_supports_results(old)
+    factors_only = tmp_path / "factors_only"
+    factors_only.write_text("#!/bin/sh\necho 'Usage: trema [OPTIONS] DECK'; echo '  --soil-modulus-factor F'\n")
+    factors_only.chmod(0o755)
+    assert not trema.host_supports_results(factors_only)
     assert not trema.host_supports_results(tmp_path / "missing")

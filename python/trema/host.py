@@ -59,13 +59,16 @@ def find_host(host: Optional[Union[str, os.PathLike]] = None) -> Path:
 
 def host_supports_results(host: Optional[Union[str, os.PathLike]] = None) -> bool:
     """True when the host publishes results.json and takes the soil-factor
-    and point options (its --help mentions --soil-modulus-factor)."""
+    and point options: its --help mentions both --soil-modulus-factor and
+    --point (a host with the soil factors but without --point publishes no
+    results.json yet)."""
     try:
         path = find_host(host)
         done = subprocess.run([str(path), "--help"], capture_output=True, text=True, timeout=60)
     except (TremaError, OSError, subprocess.SubprocessError):
         return False
-    return "--soil-modulus-factor" in done.stdout + done.stderr
+    text = done.stdout + done.stderr
+    return "--soil-modulus-factor" in text and "--point" in text
 
 
 def _factor(name: str, value, *, zero_allowed: bool) -> float:
