@@ -21,13 +21,17 @@
 #include <vector>
 
 #include "csv_export.h"
+#include "design_results.h"
 #include "engine_library.h"
 #include "html_report.h"
+#include "html_results.h"
 #include "plot_data.h"
+#include "results_publish.h"
 #include "run_folder.h"
 #include "run_outcome.h"
 #include "run_summary.h"
 #include "safe_files.h"
+#include "sha256.h"
 #include "trema/trema.h"
 
 namespace trema::host {
@@ -65,7 +69,11 @@ constexpr const char* kUsage =
     "                       (amplitude peaks within +-20 %% of it)\n"
     "  --limit-amplitude A  amplitude limit of the translations (deck length unit)\n"
     "  --limit-velocity V   velocity limit of the translations (length unit per s)\n"
-    "  --csv DIR            write impedance.csv and response.csv into DIR\n"
+    "  --point NAME=X,Y,Z   a point of the block (deck frame: x, y as the centre of\n"
+    "                       gravity under CONS, z height above the base); its\n"
+    "                       motion, velocity, phase and limit checks (repeatable)\n"
+    "  --csv DIR            write impedance.csv, response.csv, transmitted_force.csv\n"
+    "                       and points.csv (with --point) into DIR\n"
     "  --overwrite          replace files in the run folder that carry an output's\n"
     "                       name although trema did not write them\n"
     "  --no-wait            give up (status 2) when another run uses the folder\n"
@@ -75,7 +83,8 @@ constexpr const char* kUsage =
     "Exit status (the first that applies): 130/143 interrupted by SIGINT/SIGTERM;\n"
     "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
     "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
-    "3 a --limit-amplitude or --limit-velocity check failed; 4 completed but input\n"
+    "3 a --limit-amplitude or --limit-velocity check failed (centre of gravity or a\n"
+    "point); 4 completed but input\n"
     "was ignored or misread; 0 completed (or stopped by STOP).\n";
 
 struct Options {
@@ -91,6 +100,8 @@ struct Options {
   bool noWait = false;
   std::optional<double> operatingHz;
   Limits limits;
+  std::vector<NamedPoint> points;
+  std::vector<std::string> given;  // the command line after the program name
 };
 
 // A positive finite number, or nothing.
@@ -111,6 +122,7 @@ std::string ReadText(const fs::path& path) {
 // Parses the command line; returns -1 to go on, else the exit status.
 int ParseOptions(int argc, char** argv, Options& options) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  options.given = args;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](const char* name) -> const std::string* {
@@ -135,7 +147,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--no-wait") {
       options.noWait = true;
     } else if (arg == "--out" || arg == "--prepared-by" || arg == "--mass" || arg == "--lib" || arg == "--csv" ||
-               arg == "--operating-speed" || arg == "--limit-amplitude" || arg == "--limit-velocity") {
+               arg == "--operating-speed" || arg == "--limit-amplitude" || arg == "--limit-velocity" ||
+               arg == "--point") {
       const std::string* v = value(arg.c_str());
       if (v == nullptr) return kExitHostFailure;
       if (arg == "--out") options.out = *v;
@@ -143,6 +156,18 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (arg == "--mass") options.mass = *v;
       if (arg == "--lib") options.lib = *v;
       if (arg == "--csv") options.csv = *v;
+      if (arg == "--point") {
+        std::string problem;
+        std::optional<NamedPoint> point = ParsePointOption(*v, problem);
+        for (const NamedPoint& other : options.points) {
+          if (point && other.name == point->name) problem = "--point " + point->name + " is given twice";
+        }
+        if (!point || !problem.empty()) {
+          std::fprintf(stderr, "trema: %s\n", problem.c_str());
+          return kExitHostFailure;
+        }
+        options.points.push_back(*point);
+      }
       if (arg == "--operating-speed") {
         options.operatingHz = ParseOperatingSpeed(*v);
         if (!options.operatingHz) {
@@ -351,7 +376,7 @@ int Main(int argc, char** argv) {
       return HostFailure("cannot create the CSV folder " + csvDir.string() + (ec ? ": " + ec.message() : ""));
     }
     csvInRunFolder = fs::equivalent(csvDir, setup.runFolder, ec);
-    for (const char* name : {kImpedanceCsv, kResponseCsv}) {
+    for (const std::string& name : CsvFileNames()) {
       const EntryKind kind = KindOf(csvDir / name);
       if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
         return HostFailure((csvDir / name).string() + " is " + KindText(csvDir / name) +
@@ -414,7 +439,7 @@ int Main(int argc, char** argv) {
     if (options.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
     if (std::string problem = RemoveEntries(setup.runFolder, clean); !problem.empty()) return HostFailure(problem);
     if (!csvDir.empty() && !csvInRunFolder) {
-      if (std::string problem = RemoveEntries(csvDir, {kImpedanceCsv, kResponseCsv}); !problem.empty()) {
+      if (std::string problem = RemoveEntries(csvDir, CsvFileNames()); !problem.empty()) {
         return HostFailure(problem);
       }
     }
@@ -437,7 +462,7 @@ int Main(int argc, char** argv) {
     return HostFailure(what + "; no results were published");
   };
 
-  const std::string namesText = NamesFileText(setup);
+  const std::string namesText = NamesFileText(setup) + ResultsNamesRecord();
   for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
                                    {kDeckCopy, &deckText},
                                    {kMassFile, &massText}}) {
@@ -499,11 +524,58 @@ int Main(int argc, char** argv) {
   const bool inputFailure = outcome.outcome == Outcome::kFatalInput || outcome.outcome == Outcome::kRefused ||
                             outcome.outcome == Outcome::kNoRun;
 
-  // Results: summary, HTML page, CSV files.
+  // Results: summary, design results, HTML page, CSV files.
   const DeckFacts facts = ReadDeckFacts(work);
   const bool hasResults = outcome.outcome == Outcome::kCompleted;
   RunSummary summary = Summarise(plot, report, facts, options.operatingHz, options.limits);
-  const std::string summaryText = hasResults ? SummaryText(summary) : std::string();
+  const StagedResults staged = ReadStagedResults(staging);
+  if (hasResults && !staged.results) {
+    return fail("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
+  }
+  DesignInput designInput;
+  designInput.points = options.points;
+  designInput.operatingHz = options.operatingHz;
+  designInput.limits = options.limits;
+  designInput.pileInteraction = PileInteractionOn(work);
+  designInput.units = summary.units;
+  const DesignResults design = DesignOf(staged, designInput);
+  const std::string summaryText = hasResults ? SummaryText(summary) + DesignSummaryText(design) : std::string();
+
+  bool limitAsked = false;
+  bool limitFailed = AnyLimitFailed(design);
+  for (const DofSummary& dof : summary.dofs) {
+    for (const std::string* check : {&dof.amplitudeCheck, &dof.velocityCheck}) {
+      limitAsked = limitAsked || !check->empty();
+      limitFailed = limitFailed || *check == "FAIL";
+    }
+  }
+  limitAsked = limitAsked || !design.limitChecks.empty();
+  // The status the run's results give (a failure to print them comes later).
+  int status = kExitClean;
+  if (inputFailure) {
+    status = kExitInputFailure;
+  } else if (limitAsked && (!summary.analysed || AnyLimitNotEvaluated(design))) {
+    // A limit asked for on a run that analysed nothing was not met.
+    status = kExitInputFailure;
+  } else if (limitFailed) {
+    status = kExitLimitFailed;
+  }
+
+  Provenance provenance;
+  provenance.engineVersion = staged.results ? staged.results->engineVersion : std::string();
+  provenance.hostVersion = kVersion;
+  provenance.deckSha256 = Sha256Hex(deckText);
+  provenance.options = options.given;
+  provenance.soil = SoilFactorsOf(namesText);
+  provenance.date = UtcNow();
+  provenance.denseKernel = DenseKernelPath();
+  if (std::string problem =
+          WriteNewFile(staging / kResultsFile,
+                       ResultsJson(staged.text, design, provenance, OutcomeText(outcome.outcome), status),
+                       setup.runFolder / kResultsFile);
+      !problem.empty()) {
+    return fail(problem);
+  }
 
   PageInput page;
   page.title = DeckTitle(work);
@@ -514,6 +586,10 @@ int Main(int argc, char** argv) {
   page.plot = plot;
   page.summary = summary;
   page.summaryText = summaryText;
+  if (hasResults) {
+    page.designHtml = DesignTablesHtml(design);
+    page.designChartsHtml = DesignChartsHtml(design);
+  }
   const fs::path html = setup.runFolder / kHtmlFile;
   if (std::string problem = WriteNewFile(staging / kHtmlFile, HtmlReport(page), html); !problem.empty()) {
     return fail(problem);
@@ -522,6 +598,8 @@ int Main(int argc, char** argv) {
   if (hasResults && !csvDir.empty()) {
     if (!plot.constants.empty()) csvFiles.emplace_back(kImpedanceCsv, ImpedanceCsv(plot, summary.units));
     csvFiles.emplace_back(kResponseCsv, ResponseCsv(plot, summary.units));
+    if (design.available) csvFiles.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design));
+    if (design.available && !options.points.empty()) csvFiles.emplace_back(kPointsCsv, PointsCsv(design));
     if (csvInRunFolder) {
       for (const auto& [file, text] : csvFiles) {
         if (std::string problem = WriteNewFile(staging / file, text, csvDir / file); !problem.empty()) {
@@ -555,7 +633,7 @@ int Main(int argc, char** argv) {
   }
 
   if (options.json) {
-    std::fputs(SummaryJson(summary, OutcomeText(outcome.outcome)).c_str(), stdout);
+    std::fputs(AddDesignToSummaryJson(SummaryJson(summary, OutcomeText(outcome.outcome)), design).c_str(), stdout);
   }
   if (!options.quiet || inputFailure) {
     std::FILE* out = inputFailure || options.json ? stderr : stdout;
@@ -565,6 +643,7 @@ int Main(int argc, char** argv) {
     std::fprintf(out, "  html:      %s\n", html.c_str());
     std::fprintf(out, "  plot data: %s\n", (setup.runFolder / kPlotFile).c_str());
     std::fprintf(out, "  progress:  %s\n", (setup.runFolder / kProgressFile).c_str());
+    std::fprintf(out, "  results:   %s\n", (setup.runFolder / kResultsFile).c_str());
     if (!csvFiles.empty()) std::fprintf(out, "  csv:       %s\n", csvDir.c_str());
     if (!summaryText.empty() && !options.json) std::fprintf(out, "\n%s", summaryText.c_str());
   }
@@ -572,19 +651,7 @@ int Main(int argc, char** argv) {
     return HostFailure("cannot write to standard output: " + std::string(std::strerror(errno)));
   }
 
-  bool limitAsked = false;
-  bool limitFailed = false;
-  for (const DofSummary& dof : summary.dofs) {
-    for (const std::string* check : {&dof.amplitudeCheck, &dof.velocityCheck}) {
-      limitAsked = limitAsked || !check->empty();
-      limitFailed = limitFailed || *check == "FAIL";
-    }
-  }
-  if (inputFailure) return kExitInputFailure;
-  // A limit asked for on a run that analysed nothing was not met.
-  if (limitAsked && !summary.analysed) return kExitInputFailure;
-  if (limitFailed) return kExitLimitFailed;
-  return kExitClean;
+  return status;
 }
 
 }  // namespace trema::host
