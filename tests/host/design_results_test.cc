@@ -90,3 +90,29 @@ TEST(DenseKernel, NamesOneOfTheTwoPaths) {
 
 }  // namespace
 }  // namespace trema::host
+
+namespace trema::host {
+namespace {
+
+// A symmetric foundation's unexcited motions carry round-off (1e-21 against
+// 1e-5): the summary says "no response" rather than printing them as peaks.
+TEST(SummaryPeaks, NoiseBelowTheFloorOfItsKindIsNoResponse) {
+  PlotData plot;
+  plot.kind = LoadKind::kHarmonic;
+  for (int k = 0; k < 3; ++k) {
+    ResponseRow row;
+    row.x = 10.0 + k;
+    row.y = {4e-5 * (k + 1), 1e-21, 1e-5, 2e-22, 6e-6, 7e-15};
+    plot.response.push_back(row);
+  }
+  const std::string text = SummaryText(Summarise(plot, "", DeckFacts{}, std::nullopt, Limits{}));
+  EXPECT_NE(text.find("  X   0.00012 m"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Y   no response"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Z   1e-05 m"), std::string::npos) << text;
+  EXPECT_NE(text.find("  RX  no response"), std::string::npos) << text;
+  EXPECT_NE(text.find("  RY  6e-06 rad"), std::string::npos) << text;
+  EXPECT_NE(text.find("  RZ  7e-15 rad"), std::string::npos) << text;  // 1e-9 of RY is 6e-15
+}
+
+}  // namespace
+}  // namespace trema::host
