@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "design_results.h"
 #include "run_summary.h"
 #include "trema/version.h"
 
@@ -33,6 +35,8 @@ struct Options {
   bool noWait = false;
   std::optional<double> operatingHz;
   Limits limits;
+  std::vector<NamedPoint> points;  // --point NAME=X,Y,Z, in the order given
+  std::vector<std::string> given;  // the command line after the program name
 };
 
 // The outcome of parsing: go on with the options, or end the process with
