@@ -38,9 +38,9 @@ constexpr const char* kFooter =
     "Exit status (the first that applies): 130/143 interrupted by SIGINT/SIGTERM;\n"
     "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
     "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
-    "3 a --limit-amplitude or --limit-velocity check failed; 4 completed (or\n"
-    "checked, or stopped) but input was ignored or misread; 0 completed, checked\n"
-    "or stopped by STOP with a deck read without a warning.\n";
+    "3 a --limit-amplitude or --limit-velocity check failed (centre of gravity or a\n"
+    "point); 4 completed (or checked, or stopped) but input was ignored or misread;\n"
+    "0 completed, checked or stopped by STOP with a deck read without a warning.\n";
 
 // The help layout: the usage line as a person writes it, then what the
 // command does, the options in one column and the exit statuses.
@@ -72,6 +72,7 @@ struct RawValues {
   bool soilBounds = false;
   std::string soilFactors;
   std::string dampingFactors;
+  std::vector<std::string> points;
   std::vector<std::string> decks;       // trema [OPTIONS] DECK
   std::vector<std::string> checkDecks;  // trema check [OPTIONS] DECK
 };
@@ -112,8 +113,18 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_option("--limit-velocity", raw.limitVelocity, "velocity limit of the translations (length unit per s)")
       ->type_name("V")
       ->check(positive);
+  app.add_option("--point", raw.points,
+                 "a point of the block (deck frame: x, y as the centre of\n"
+                 "gravity under CONS, z height above the base); its\n"
+                 "motion, velocity, phase and limit checks (repeatable)")
+      ->type_name("NAME=X,Y,Z")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   // Extra outputs.
-  app.add_option("--csv", o.csv, "write impedance.csv and response.csv into DIR")->type_name("DIR");
+  app.add_option("--csv", o.csv,
+                 "write impedance.csv, response.csv, transmitted_force.csv\n"
+                 "and points.csv (with --point) into DIR")
+      ->type_name("DIR");
   // The run folder and other runs.
   app.add_flag("--overwrite", o.overwrite,
                "replace files in the run folder that carry an output's\nname although trema did not write them");
@@ -158,8 +169,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--csv",
-                                           "--soil-bounds", "--soil-factors", "--damping-factors"};
+constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--point",
+                                           "--csv", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {
   std::fprintf(stderr, "trema: %s (see trema --help)\n", message.c_str());
@@ -173,6 +184,7 @@ ParsedCommandLine ParseError(const std::string& message) {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   Options& o = parsed.options;
+  for (int i = 1; i < argc; ++i) o.given.emplace_back(argv[i]);
   RawValues raw;
   CLI::App app(kDescription, "trema");
   app.formatter(std::make_shared<HelpFormatter>());
@@ -230,6 +242,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (o.IsStudy() && (!raw.soilModulusFactor.empty() || !raw.soilDampingFactor.empty())) {
     return ParseError("a soil study takes its factors from --soil-bounds, --soil-factors and --damping-factors; "
                       "--soil-modulus-factor and --soil-damping-factor are for a single run");
+  }
+  for (const std::string& text : raw.points) {
+    std::string problem;
+    const std::optional<NamedPoint> point = ParsePointOption(text, problem);
+    if (!point) return ParseError(problem);
+    for (const NamedPoint& other : o.points) {
+      if (other.name == point->name) return ParseError("--point " + point->name + " is given twice");
+    }
+    o.points.push_back(*point);
   }
   parsed.proceed = true;
   return parsed;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "design_results.h"
 #include "run_summary.h"
 #include "trema/version.h"
 
@@ -42,6 +43,8 @@ struct Options {
   std::vector<double> studyModulusFactors;
   std::vector<double> studyDampingFactors;
   bool IsStudy() const { return !studyModulusFactors.empty() || !studyDampingFactors.empty(); }
+  std::vector<NamedPoint> points;  // --point NAME=X,Y,Z, in the order given
+  std::vector<std::string> given;  // the command line after the program name
 };
 
 // The outcome of parsing: go on with the options, or end the process with

@@ -47,8 +47,9 @@ std::string ResponseCsv(const PlotData& plot, const UnitNames& u) {
   if (plot.kind == LoadKind::kTransient) {
     out << "time [s],X [" << len << "],Y [" << len << "],Z [" << len << "],RX [rad],RY [rad],RZ [rad]\n";
   } else if (plot.kind == LoadKind::kRandom) {
-    out << "frequency [Hz],circular frequency [rad/s],X [" << len << "**2/Hz],Y [" << len << "**2/Hz],Z [" << len
-        << "**2/Hz],RX [rad**2/Hz],RY [rad**2/Hz],RZ [rad**2/Hz]\n";
+    // The densities are per rad/s (integrate over the circular frequency).
+    out << "frequency [Hz],circular frequency [rad/s],X [" << len << "**2/(rad/s)],Y [" << len
+        << "**2/(rad/s)],Z [" << len << "**2/(rad/s)],RX [rad**2/(rad/s)],RY [rad**2/(rad/s)],RZ [rad**2/(rad/s)]\n";
   } else {
     out << "frequency [Hz],circular frequency [rad/s],X [" << len << "],Y [" << len << "],Z [" << len
         << "],RX [rad],RY [rad],RZ [rad]\n";

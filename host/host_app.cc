@@ -22,16 +22,20 @@
 
 #include "command_line.h"
 #include "csv_export.h"
+#include "design_results.h"
 #include "diagnostics.h"
 #include "engine_library.h"
 #include "html_report.h"
+#include "html_results.h"
 #include "model_summary.h"
 #include "plot_data.h"
 #include "run_folder.h"
+#include "results_publish.h"
 #include "run_outcome.h"
 #include "run_summary.h"
 #include "safe_files.h"
 #include "study.h"
+#include "sha256.h"
 #include "trema/trema.h"
 #include "trema/version.h"
 
@@ -263,7 +267,7 @@ class HostRun {
         return Failure("cannot create the CSV folder " + csvDir_.string() + (ec ? ": " + ec.message() : ""));
       }
       csvInRunFolder_ = fs::equivalent(csvDir_, setup_.runFolder, ec);
-      for (const char* name : {kImpedanceCsv, kResponseCsv}) {
+      for (const std::string& name : CsvFileNames()) {
         const EntryKind kind = KindOf(csvDir_ / name);
         if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
           return Failure((csvDir_ / name).string() + " is " + KindText(csvDir_ / name) +
@@ -321,7 +325,7 @@ class HostRun {
     if (options_.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
     if (std::string problem = RemoveEntries(setup_.runFolder, clean); !problem.empty()) return Failure(problem);
     if (!csvDir_.empty() && !csvInRunFolder_) {
-      if (std::string problem = RemoveEntries(csvDir_, {kImpedanceCsv, kResponseCsv}); !problem.empty()) {
+      if (std::string problem = RemoveEntries(csvDir_, CsvFileNames()); !problem.empty()) {
         return Failure(problem);
       }
     }
@@ -352,7 +356,9 @@ class HostRun {
   // The names file, the deck copy and the mass component file, written new
   // in the private folder; the names file read back.
   bool WriteRunFiles() {
-    const std::string namesText = NamesFileText(setup_);
+    // The engine also writes its raw results, read back for results.json.
+    namesText_ = NamesFileText(setup_) + ResultsNamesRecord();
+    const std::string& namesText = namesText_;
     for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
                                      {kDeckCopy, &deckText_},
                                      {kMassFile, &massText_}}) {
@@ -428,7 +434,24 @@ class HostRun {
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
-    summaryText_ = hasResults_ ? SummaryText(summary_) : std::string();
+    const StagedResults staged = ReadStagedResults(staging_);
+    if (hasResults_ && !staged.results) {
+      return Abandon("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
+    }
+    DesignInput designInput;
+    designInput.points = options_.points;
+    designInput.operatingHz = options_.operatingHz;
+    designInput.limits = options_.limits;
+    designInput.pileInteraction = PileInteractionOn(work_);
+    designInput.units = summary_.units;
+    design_ = DesignOf(staged, designInput);
+    for (const Diagnostic& d : diagnostics_) {
+      design_.diagnostics.push_back(
+          {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
+    }
+    engineResultsText_ = staged.text;
+    engineVersion_ = staged.results ? staged.results->engineVersion : std::string();
+    summaryText_ = hasResults_ ? SummaryText(summary_) + DesignSummaryText(design_) : std::string();
     if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
       const int count = digest_.warnings + digest_.errors;
       const Diagnostic& first = *digest_.shown.front();
@@ -439,9 +462,25 @@ class HostRun {
     return true;
   }
 
-  // The HTML page and the CSV files, written in the private folder (CSV
-  // files for another folder are kept in memory until publication).
+  // results.json, the HTML page and the CSV files, written in the private
+  // folder (CSV files for another folder are kept in memory until
+  // publication).
   bool WriteOutputs() {
+    Provenance provenance;
+    provenance.engineVersion = engineVersion_;
+    provenance.hostVersion = kHostVersion;
+    provenance.deckSha256 = Sha256Hex(deckText_);
+    provenance.options = options_.given;
+    provenance.soil = SoilFactorsOf(namesText_);
+    provenance.date = UtcNow();
+    provenance.denseKernel = DenseKernelPath();
+    if (std::string problem = WriteNewFile(
+            staging_ / kResultsFile,
+            ResultsJson(engineResultsText_, design_, provenance, OutcomeText(outcome_.outcome), ExitStatus()),
+            setup_.runFolder / kResultsFile);
+        !problem.empty()) {
+      return Abandon(problem);
+    }
     PageInput page;
     page.title = DeckTitle(work_);
     if (page.title.empty()) page.title = setup_.deck.filename().string();
@@ -453,6 +492,10 @@ class HostRun {
     page.summaryText = summaryText_;
     page.inputWarning = inputWarning_;
     page.diagnosticsText = diagnosticsText_;
+    if (hasResults_) {
+      page.designHtml = DesignTablesHtml(design_);
+      page.designChartsHtml = DesignChartsHtml(design_);
+    }
     if (std::string problem = WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
         !problem.empty()) {
       return Abandon(problem);
@@ -460,6 +503,8 @@ class HostRun {
     if (hasResults_ && !csvDir_.empty()) {
       if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
       csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
+      if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
+      if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
       if (csvInRunFolder_) {
         for (const auto& [file, text] : csvFiles_) {
           if (std::string problem = WriteNewFile(staging_ / file, text, csvDir_ / file); !problem.empty()) {
@@ -522,6 +567,7 @@ class HostRun {
       std::fprintf(out, "  html:      %s\n", (setup_.runFolder / kHtmlFile).c_str());
       std::fprintf(out, "  plot data: %s\n", (setup_.runFolder / kPlotFile).c_str());
       std::fprintf(out, "  progress:  %s\n", (setup_.runFolder / kProgressFile).c_str());
+      std::fprintf(out, "  results:   %s\n", (setup_.runFolder / kResultsFile).c_str());
       if (!csvFiles_.empty()) std::fprintf(out, "  csv:       %s\n", csvDir_.c_str());
       if (!summaryText_.empty() && !options_.json) std::fprintf(out, "\n%s", summaryText_.c_str());
     }
@@ -539,6 +585,7 @@ class HostRun {
   // was ignored or misread, how many items and where the first is.
   std::string JsonDocument() const {
     nlohmann::ordered_json json = SummaryJsonObject(summary_, OutcomeText(outcome_.outcome));
+    AddDesignKeys(json, design_);
     json["diagnostics"] = DiagnosticsJson(diagnostics_);
     if (!inputWarning_.empty()) {
       const Diagnostic& first = *digest_.shown.front();
@@ -552,8 +599,8 @@ class HostRun {
 
   // The status of a run that ended without a host-side failure.
   int ExitStatus() const {
-    bool limitAsked = false;
-    bool limitFailed = false;
+    bool limitAsked = !design_.limitChecks.empty();
+    bool limitFailed = AnyLimitFailed(design_);
     for (const DofSummary& dof : summary_.dofs) {
       for (const std::string* check : {&dof.amplitudeCheck, &dof.velocityCheck}) {
         limitAsked = limitAsked || !check->empty();
@@ -562,7 +609,7 @@ class HostRun {
     }
     if (inputFailure_) return kExitInputFailure;
     // A limit asked for on a run that analysed nothing was not met.
-    if (limitAsked && !summary_.analysed) return kExitInputFailure;
+    if (limitAsked && (!summary_.analysed || AnyLimitNotEvaluated(design_))) return kExitInputFailure;
     if (limitFailed) return kExitLimitFailed;
     // A deck read with a warning never passes as clean.
     if (!diagnostics_.empty()) return kExitInputIgnored;
@@ -603,6 +650,10 @@ class HostRun {
   bool hasResults_ = false;
   RunSummary summary_;
   std::string summaryText_;
+  std::string namesText_;
+  DesignResults design_;
+  std::string engineResultsText_;  // the engine's raw results (empty when it wrote none)
+  std::string engineVersion_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
   std::vector<Diagnostic> diagnostics_;
   DiagnosticsDigest digest_;

@@ -195,9 +195,22 @@ void ChooseAxes(const DataExtent& e, ChartFrame& f) {
 }
 
 // The frame, the grid with its tick labels and the two axis titles.
+// The shaded band of abscissae (the operating speed +-20 %), when set and
+// within the axis.
+void WriteBand(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
+  if (!std::isfinite(spec.bandLo) || !std::isfinite(spec.bandHi) || spec.bandHi <= f.x0 || spec.bandLo >= f.x1) {
+    return;
+  }
+  const double b0 = f.X(std::max(spec.bandLo, f.x0));
+  const double b1 = f.X(std::min(spec.bandHi, f.x1));
+  svg << "<rect class=\"band\" x=\"" << Px(b0) << "\" y=\"" << Px(f.top) << "\" width=\"" << Px(b1 - b0)
+      << "\" height=\"" << Px(f.plotH) << "\"><title>" << HtmlEscape(spec.bandLabel) << "</title></rect>\n";
+}
+
 void WriteAxes(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
   svg << "<rect x=\"" << Px(f.left) << "\" y=\"" << Px(f.top) << "\" width=\"" << Px(f.plotW) << "\" height=\""
       << Px(f.plotH) << "\" class=\"frame\"/>\n";
+  WriteBand(svg, spec, f);
   for (double t : f.xTicks) {
     if (t < f.x0 || t > f.x1) continue;
     svg << "<line class=\"grid\" x1=\"" << Px(f.X(t)) << "\" y1=\"" << Px(f.top) << "\" x2=\"" << Px(f.X(t))
@@ -311,6 +324,14 @@ std::string SvgChart(const ChartSpec& spec) {
   return svg.str();
 }
 
+void MarkOperatingSpeed(ChartSpec& spec, double operatingHz) {
+  spec.markerX = operatingHz;
+  spec.markerLabel = "operating speed";
+  spec.bandLo = 0.8 * operatingHz;
+  spec.bandHi = 1.2 * operatingHz;
+  spec.bandLabel = "operating speed +-20 %";
+}
+
 namespace {
 
 ChartSpec Chart(std::string id, std::string title, std::string xLabel, std::string yLabel, std::vector<Series> series,
@@ -359,10 +380,7 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
       if (in.summary.operatingHz) {
-        for (ChartSpec* c : {&t, &r}) {
-          c->markerX = *in.summary.operatingHz;
-          c->markerLabel = "operating speed";
-        }
+        for (ChartSpec* c : {&t, &r}) MarkOperatingSpeed(*c, *in.summary.operatingHz);
       }
       g.charts.push_back(t);
       g.charts.push_back(r);
@@ -383,9 +401,9 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     g.logToggle = true;
     for (bool logY : {false, true}) {
       ChartSpec t = Chart(logY ? "random-translations-log" : "random-translations", "Spectra of translations",
-                  "Frequency (Hz)", "Spectral density (" + len + "**2/Hz)", {}, logY, true);
+                  "Frequency (Hz)", "Spectral density (" + len + "**2/(rad/s))", {}, logY, true);
       ChartSpec r = Chart(logY ? "random-rotations-log" : "random-rotations", "Spectra of rotations", "Frequency (Hz)",
-                  "Spectral density (rad**2/Hz)", {}, logY, true);
+                  "Spectral density (rad**2/(rad/s))", {}, logY, true);
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
       g.charts.push_back(t);
@@ -451,6 +469,10 @@ std::string HtmlReport(const PageInput& in) {
        << ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
        << ".chart .curve{fill:none;stroke-width:1.8}\n"
        << ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
+       << ".chart .band{fill:#fdd835;fill-opacity:0.25;stroke:none}\n"
+       << "table.design{border-collapse:collapse;margin:6px 0}table.design td,table.design th{border:1px solid #ccc;"
+          "padding:3px 8px}table.design td.num{text-align:right}tr.flag td{background:#fdecea}\n"
+       << "ul.limits li{margin:4px 0}\n"
        << "table.stats{border-collapse:collapse}table.stats td,table.stats th{border:1px solid #ccc;"
           "padding:3px 8px;text-align:right}\n"
        << ".scale-log .linear-only{display:none}.linear .log-only{display:none}\n"
@@ -469,6 +491,7 @@ std::string HtmlReport(const PageInput& in) {
   if (!in.summaryText.empty()) {
     page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << HtmlEscape(in.summaryText) << "</pre>\n";
   }
+  page << in.designHtml;
   if (in.plot.kind == LoadKind::kRandom) {
     const std::string& len = in.summary.units.length;
     page << "<h2>Response statistics</h2>\n<table class=\"stats\" id=\"random-statistics\">\n"
@@ -503,6 +526,7 @@ std::string HtmlReport(const PageInput& in) {
     }
     page << "</div>\n";
   }
+  page << in.designChartsHtml;
   page << "<h2>Report</h2>\n<pre id=\"report\">";
   // The report, the bulk of the page, is escaped straight into the page's
   // final text.

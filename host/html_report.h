@@ -33,7 +33,15 @@ struct ChartSpec {
   // A vertical marker (e.g. the operating speed) at this abscissa, when set.
   double markerX = std::numeric_limits<double>::quiet_NaN();
   std::string markerLabel;
+  // A shaded band of abscissae (e.g. +-20 % of the operating speed), when set.
+  double bandLo = std::numeric_limits<double>::quiet_NaN();
+  double bandHi = std::numeric_limits<double>::quiet_NaN();
+  std::string bandLabel;
 };
+
+// Marks the operating speed (Hz) on a chart over frequency in Hz: its line
+// and the band of +-20 % around it.
+void MarkOperatingSpeed(ChartSpec& spec, double operatingHz);
 
 // One inline SVG chart.
 std::string SvgChart(const ChartSpec& spec);
@@ -53,6 +61,10 @@ struct PageInput {
   // first is (an amber banner), and the diagnostics as the terminal shows them.
   std::string inputWarning;
   std::string diagnosticsText;
+  // The design results' sections (natural frequencies, checks, model
+  // limits) after the summary, and their charts after the response charts.
+  std::string designHtml;
+  std::string designChartsHtml;
 };
 
 std::string HtmlReport(const PageInput& input);

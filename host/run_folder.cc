@@ -101,14 +101,15 @@ std::string NamesFileText(const RunSetup& setup) {
 
 std::vector<std::string> RunOutputNames(bool csvInRunFolder) {
   std::vector<std::string> names = {kNamesFile, kDeckCopy, kMassFile,  kReportFile, kPlotFile,
-                                    kProgressFile, kWorkFile, kScratchFile};
+                                    kProgressFile, kWorkFile, kScratchFile, kResultsFile};
   if (csvInRunFolder) {
-    names.emplace_back(kImpedanceCsv);
-    names.emplace_back(kResponseCsv);
+    for (const std::string& name : CsvFileNames()) names.push_back(name);
   }
   names.emplace_back(kHtmlFile);
   return names;
 }
+
+std::vector<std::string> CsvFileNames() { return {kImpedanceCsv, kResponseCsv, kPointsCsv, kTransmittedForceCsv}; }
 
 std::string ManifestText(const std::vector<std::string>& names) {
   std::string text = "# files written here by the trema command-line host; a later run replaces only these\n";

@@ -28,6 +28,13 @@ inline constexpr const char* kResponseCsv = "response.csv";
 // The engine's input diagnostics: written in the private folder, read by the
 // host, not published.
 inline constexpr const char* kDiagnosticsFile = "diagnostics.jsonl";
+inline constexpr const char* kResultsFile = "results.json";
+inline constexpr const char* kPointsCsv = "points.csv";
+inline constexpr const char* kTransmittedForceCsv = "transmitted_force.csv";
+// The engine's raw results, named to it by the names-file record
+// results=FILE; read from the run's private folder, not published itself
+// (results.json carries all of it).
+inline constexpr const char* kEngineResultsFile = "engine-results.json";
 
 // The host's own bookkeeping in the run folder: the list of the files the
 // last run wrote, the lock file, and the private folders runs happen in.
@@ -61,8 +68,12 @@ std::filesystem::path DefaultRunFolder(const std::filesystem::path& deck);
 // other than 1.
 std::string NamesFileText(const RunSetup& setup);
 
+// The CSV files a run may write into its CSV folder.
+std::vector<std::string> CsvFileNames();
+
 // The files a run publishes into its run folder, in the order they are
 // published (the page last); with the CSV files when they go there too.
+// results.json is always among them.
 std::vector<std::string> RunOutputNames(bool csvInRunFolder);
 
 // What the run folder holds under the names a run writes.

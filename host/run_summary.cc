@@ -236,11 +236,16 @@ std::string SummaryText(const RunSummary& s) {
   std::ostringstream out;
   const std::string& len = s.units.length;
   auto unitOf = [&](std::size_t d) { return d < 3 ? len : std::string("rad"); };
+  // A peak below 1e-9 of the largest of its kind (translations, rotations)
+  // is numerical noise of a motion the load does not excite: no response.
+  std::array<double, 2> largest{};
+  for (std::size_t d = 0; d < 6; ++d) largest[d / 3] = std::fmax(largest[d / 3], s.dofs[d].peak);
+  auto responds = [&](std::size_t d) { return s.dofs[d].peak > 0.0 && s.dofs[d].peak >= 1e-9 * largest[d / 3]; };
   if (s.kind == LoadKind::kHarmonic) {
     out << "Peak response amplitudes (harmonic load)\n";
     for (std::size_t d = 0; d < 6; ++d) {
       out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  ";
-      if (s.dofs[d].peak > 0.0) {
+      if (responds(d)) {
         out << Number(s.dofs[d].peak) << " " << unitOf(d) << " at " << Number(s.dofs[d].peakAt) << " Hz\n";
       } else {
         out << "no response\n";
@@ -250,7 +255,7 @@ std::string SummaryText(const RunSummary& s) {
     out << "Peak motions (transient load)\n";
     for (std::size_t d = 0; d < 6; ++d) {
       out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  ";
-      if (s.dofs[d].peak > 0.0) {
+      if (responds(d)) {
         out << Number(s.dofs[d].peak) << " " << unitOf(d) << " at t = " << Number(s.dofs[d].peakAt) << " s\n";
       } else {
         out << "no response\n";

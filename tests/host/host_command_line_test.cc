@@ -136,6 +136,9 @@ TEST_F(HostCommandLine, ParseErrorsExitTwoWithOneLineAndTouchNothing) {
       {{"--out", "w"}, "no deck"},
       {{}, "no deck"},
       {{"--out", "w", "--", deck, "--quiet"}, "only one deck"},
+      {{"--point", "a=1,2", "--out", "w", deck}, "--point"},
+      {{"--point=a=1,2,3", "--point", "a=0,0,0", "--out", "w", deck}, "given twice"},
+      {{"--point", "=1,2,3", "--out", "w", deck}, "--point"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -158,8 +161,8 @@ TEST_F(HostCommandLine, HelpNamesEveryOptionAndVersionPrintsIt) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
     for (const char* option : {"--out", "--prepared-by", "--mass", "--lib", "--quiet", "--json", "--operating-speed",
-                               "--limit-amplitude", "--limit-velocity", "--csv", "--overwrite", "--no-wait",
-                               "--version", "--help", "Usage: trema [OPTIONS] DECK", "Exit status"}) {
+                               "--limit-amplitude", "--limit-velocity", "--point", "--csv", "--overwrite",
+                               "--no-wait", "--version", "--help", "Usage: trema [OPTIONS] DECK", "Exit status"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
   }
@@ -194,6 +197,15 @@ TEST_F(HostCommandLine, ValuesAfterEqualsAndAfterTheOptionMeanTheSame) {
   EXPECT_TRUE(fs::is_regular_file(dir_ / "a" / "report.txt"));
   EXPECT_TRUE(fs::is_regular_file(dir_ / "b" / "report.txt"));
   EXPECT_EQ(nlohmann::json::parse(joined.out).at("operatingHz").get<double>(), 25.0);
+  // A point after '=' and as the next word; a point does not take the deck as a second value.
+  const HostResult pointApart = Run({"--out", "p", "--quiet", "--json", "--point", "b=1,0,2", kQuickDeck.string()});
+  const HostResult pointJoined = Run({"--out", "q", "--quiet", "--json", "--point=b=1,0,2", kQuickDeck.string()});
+  ASSERT_EQ(pointApart.status, 0) << pointApart.err;
+  ASSERT_EQ(pointJoined.status, 0) << pointJoined.err;
+  EXPECT_EQ(pointApart.out, pointJoined.out);
+  const nlohmann::json points = nlohmann::json::parse(pointJoined.out).at("points");
+  ASSERT_EQ(points.size(), 2u) << points;  // the centre of gravity and b
+  EXPECT_EQ(points[1].at("name"), "b");
   // An option given twice keeps its last value.
   ASSERT_EQ(Run({"--out", "x", "--out", "c", "--quiet", kQuickDeck.string()}).status, 0);
   EXPECT_TRUE(fs::is_regular_file(dir_ / "c" / "report.txt"));

@@ -174,6 +174,15 @@ TEST_F(HostMistakes, ADeckReadWithAWarningNeverExitsZero) {
   const std::string page = ReadFile(dir_ / "run" / "report.html");
   EXPECT_NE(page.find("id=\"input-warning\""), std::string::npos);
   EXPECT_NE(page.find("the first at deck.dat:34:4"), std::string::npos);
+  // results.json lists the same diagnostics as --json.
+  const nlohmann::json results = nlohmann::json::parse(ReadFile(dir_ / "run" / "results.json"));
+  ASSERT_EQ(results.at("diagnostics").size(), list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (const char* key : {"severity", "line", "column", "item", "message", "hint", "followOn"}) {
+      EXPECT_EQ(results["diagnostics"][i].at(key), list[i].at(key)) << i << " " << key;
+    }
+  }
+  EXPECT_EQ(results.at("exitStatus"), 4);
   // A clean deck: no diagnostics, no banner, status 0.
   const HostResult clean = Run({"--out", "run", "--json", (kExamples / "compressor_halfspace.dat").string()});
   EXPECT_EQ(clean.status, 0) << clean.err;
@@ -203,7 +212,8 @@ TEST_F(HostMistakes, CheckReadsWithoutAnalysingAndLeavesNothingBesideTheDeck) {
   EXPECT_NE(ReadFile(dir_ / "run" / "names.dat").find("\ncheck=1\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "run" / "plot.dat") && ReadFile(dir_ / "run" / "plot.dat").size() > 200);
   // The options of an analysis are refused by a check.
-  for (const char* option : {"--csv=t", "--operating-speed=25hz", "--limit-amplitude=1", "--limit-velocity=1"}) {
+  for (const char* option : {"--csv=t", "--operating-speed=25hz", "--limit-amplitude=1", "--limit-velocity=1",
+                             "--point=a=1,2,3"}) {
     SCOPED_TRACE(option);
     const HostResult refused = Run({"check", option, "deck.dat"});
     EXPECT_EQ(refused.status, 2);

@@ -1,0 +1,35 @@
+#include "results_publish.h"
+
+#include "run_folder.h"
+#include "safe_files.h"
+
+namespace trema::host {
+
+std::string ResultsNamesRecord() { return std::string("results=") + kEngineResultsFile + "\n"; }
+
+StagedResults ReadStagedResults(const std::filesystem::path& staging) {
+  StagedResults staged;
+  const std::filesystem::path path = staging / kEngineResultsFile;
+  if (KindOf(path) == EntryKind::kNone) {
+    staged.error = "the engine wrote no results file";
+    return staged;
+  }
+  // Every frequency holds a complex 6x6 matrix or two: a generous bound.
+  if (!ReadRegularFile(path, std::uintmax_t{1} << 34, staged.text, staged.error)) return staged;
+  std::string error;
+  staged.results = results::ParseEngineResults(staged.text, error);
+  if (!staged.results) staged.error = error;
+  return staged;
+}
+
+DesignResults DesignOf(const StagedResults& staged, const DesignInput& input) {
+  if (!staged.results) {
+    DesignResults none;
+    none.units = input.units;
+    none.operatingHz = input.operatingHz;
+    return none;
+  }
+  return DeriveDesign(*staged.results, input);
+}
+
+}  // namespace trema::host
