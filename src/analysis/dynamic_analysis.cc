@@ -40,13 +40,13 @@ struct FrequencyPlan {
 // Builds the number of frequencies, refusing a count that the tables cannot
 // hold before any work is done. The count is formed in double precision so
 // that a tiny step or a non-finite range cannot make it explode.
-bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
+bool PlanFrequencies(RunContext& context, AnalysisModel& model, FrequencyPlan& plan) {
   LoadCase& load = model.load;
   const int report = model.run.reportChannel;
   if (load.loadType == kTransientLoad) {
     plan.transientPoints = NearestInt(load.transientPointCount);
     if (plan.transientPoints > kMaxTransientPoints) {
-      model.io.Write(report,
+      context.io.Write(report,
                      "/,/,1X,'*** NUMBER OF TIME POINTS (',I10,') EXCEEDS 1024 - PROGRAM WILL NOT EXECUTE ***',)",
                      {plan.transientPoints});
       return false;
@@ -54,7 +54,7 @@ bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
     // The frequency grid divides by the record duration.
     const double duration = load.transientTimeStep * static_cast<double>(plan.transientPoints);
     if (!(duration > 0.0) || !std::isfinite(duration)) {
-      model.io.Write(report,
+      context.io.Write(report,
                      "/,/,1X,'*** TIME INTERVAL BETWEEN POINTS (',1P,E10.3,') MUST BE POSITIVE',"
                      "' - PROGRAM WILL NOT EXECUTE ***',)",
                      {load.transientTimeStep});
@@ -67,7 +67,7 @@ bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
   if (load.frequencyStep == 0.0) load.frequencyStep = 1.0;
   const double exact = (load.maxFrequency - load.minFrequency) / load.frequencyStep + 1.0;
   if (!std::isfinite(exact)) {
-    model.io.Write(report,
+    context.io.Write(report,
                    "/,/,1X,'*** FREQUENCY RANGE AND STEP GIVE NO FINITE NUMBER OF FREQUENCIES',"
                    "' - PROGRAM WILL NOT EXECUTE ***',)");
     return false;
@@ -75,7 +75,7 @@ bool PlanFrequencies(AnalysisModel& model, FrequencyPlan& plan) {
   plan.count = NearestInt(exact);
   const int capacity = load.loadType == kRandomLoad ? kMaxRandomPoints : kMaxFrequencies;
   if (plan.count > capacity) {
-    model.io.Write(report,
+    context.io.Write(report,
                    "/,/,1X,'*** NUMBER OF FREQUENCIES (',I10,') EXCEEDS',I4,' - PROGRAM WILL NOT EXECUTE ***',)",
                    {plan.count, capacity});
     return false;
@@ -155,14 +155,14 @@ StepStatus FoundationImpedance(const AnalysisModel& model, double omega, GroupSo
 }
 
 // The report message of a frequency whose stiffness could not be formed.
-void ReportStepFailure(AnalysisModel& model, const StepStatus& status, double omega) {
+void ReportStepFailure(RunContext& context, AnalysisModel& model, const StepStatus& status, double omega) {
   if (status.halfSpaceRefused) {
-    model.io.Write(model.run.reportChannel,
+    context.io.Write(model.run.reportChannel,
                    "/,/,1X,'***INADMISSABLE VALUE FOR SHEAR WAVE ','VELOCITY OF HALF-SPACE (',1P,E9.2,') ***',/,"
                    "1X,'***PROGRAM WILL NOT EXECUTE***',)",
                    {model.soil.belowVs});
   } else {
-    ReportPileStepFailure(model, status.pile, omega);
+    ReportPileStepFailure(context, model, status.pile, omega);
   }
 }
 
@@ -298,19 +298,19 @@ std::array<double, 8> DampingConstants(const ImpedanceMatrix& k, double omega) {
           k(kRy, kX).imag() / omega};
 }
 
-void WriteProgressLine(AnalysisModel& model, int step, double hz) {
-  model.io.Write(kProgressChannel, "/,1X,'N :',I5,'  , FREQUENCY : ',F12.4,' Hz ',)", {step, hz});
+void WriteProgressLine(RunContext& context, int step, double hz) {
+  context.io.Write(kProgressChannel, "/,1X,'N :',I5,'  , FREQUENCY : ',F12.4,' Hz ',)", {step, hz});
 }
 
 // Stiffness and damping constants of the first pass, in the report and the
 // plot data file.
-void WriteConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz,
+void WriteConstants(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz,
                     const std::array<double, 8>& c) {
   const UnitSystem& u = model.units;
   const double stiffness[8] = {k(kX, kX).real(),  k(kY, kY).real(),   k(kZ, kZ).real(),
                                k(kRx, kRx).real(), k(kRy, kRy).real(), k(kRz, kRz).real(),
                                k(kY, kRx).real(), k(kRy, kX).real()};
-  model.io.Write(
+  context.io.Write(
       model.run.reportChannel,
       "/,/,1X,'FREQUENCY  -  ',F12.4,' Hz ','(',F12.4,' rad./sec.)',/,1X,9(,'*',),/,/,1X,'STIFFNESS CONSTANTS (K)',/,"
       "1X,23(,'*',),/,/,1X,'HORIZONTAL TRANSLATION (KXX) ..',1P,E13.5,1X,A5,/,1X,'HORIZONTAL TRANSLATION (KYY) ..',1P,"
@@ -357,14 +357,14 @@ void WriteConstants(AnalysisModel& model, const ImpedanceMatrix& k, double omega
        c[7],
        u.crossDampingLabel});
   const double damping[8] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
-  WritePlotConstants(model, omega, stiffness, damping);
+  WritePlotConstants(context, omega, stiffness, damping);
 }
 
 // Special output of the second pass: the foundation impedance alone with the
 // embedment folded into the diagonal terms by empirical factors, without
 // coupling terms. May replace an equivalent radius of exactly zero; returns
 // true when it did.
-bool WriteSpecialConstants(StepState& step, AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
+bool WriteSpecialConstants(RunContext& context, StepState& step, AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz) {
   FoundationModel& foundation = model.foundation;
   const SoilProfile& soil = model.soil;
 
@@ -412,9 +412,9 @@ bool WriteSpecialConstants(StepState& step, AnalysisModel& model, const Impedanc
   const double czt = k(kRz, kRz).imag() / omega;
   step.dampingConstants = {cxx, cyy, cww, cppx, cppy, czt, 0.0, 0.0};
 
-  WriteProgressLine(model, step.step, hz);
+  WriteProgressLine(context, step.step, hz);
   const UnitSystem& u = model.units;
-  model.io.Write(
+  context.io.Write(
       model.run.reportChannel,
       "/,/,1X,'FREQUENCY  -  ',F12.4,' Hz ','(',F12.4,' rad./sec.)',/,1X,9(,'*',),/,/,1X,'STIFFNESS CONSTANTS (K)',/,"
       "1X,23(,'*',),/,/,1X,'HORIZONTAL TRANSLATION (KXX) ..',1P,E13.5,1X,A5,/,1X,'HORIZONTAL TRANSLATION (KYY) ..',1P,"
@@ -450,16 +450,16 @@ void SubtractMassInertia(const MassModel& mass, double omega, ImpedanceMatrix& k
   addReal(kRz, kRy, w2 * mass.massIyz);
 }
 
-void ResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
+void ResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
   switch (model.load.loadType) {
     case kTransientLoad:
-      TransientResponseStep(model, k, omega, step);
+      TransientResponseStep(context, model, k, omega, step);
       break;
     case kRandomLoad:
-      RandomResponseStep(model, k, omega, step);
+      RandomResponseStep(context, model, k, omega, step);
       break;
     case kHarmonicLoad:
-      HarmonicResponseStep(model, k, omega, step);
+      HarmonicResponseStep(context, model, k, omega, step);
       break;
     default:
       break;
@@ -503,30 +503,30 @@ bool ResponseFinite(const AnalysisModel& model, int step) {
 
 // The analysis stops at the first frequency whose stiffness or response is
 // not a finite number, rather than print infinities or undefined values.
-void ReportNonFiniteStiffness(AnalysisModel& model, double omega) {
-  model.io.Write(model.run.reportChannel,
+void ReportNonFiniteStiffness(RunContext& context, AnalysisModel& model, double omega) {
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'*** DYNAMIC STIFFNESS AT ',1P,E12.4,' rad/s IS NOT A FINITE NUMBER ***',/,1X,"
                  "'*** CHECK FOR ZERO OR EXTREME DIMENSIONS, SOIL OR PILE DATA - PROGRAM WILL NOT EXECUTE ***',)",
                  {omega});
 }
 
-void ReportNonFiniteResponse(AnalysisModel& model, double omega) {
-  model.io.Write(model.run.reportChannel,
+void ReportNonFiniteResponse(RunContext& context, AnalysisModel& model, double omega) {
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'*** RESPONSE AT ',1P,E12.4,' rad/s IS BEYOND THE RANGE OF NUMBERS ***',/,1X,"
                  "'*** CHECK THE MAGNITUDE OF THE INPUT DATA - PROGRAM WILL NOT EXECUTE ***',)",
                  {omega});
 }
 
-void ResponseOutput(const RunContext& context, AnalysisModel& model) {
+void ResponseOutput(RunContext& context, AnalysisModel& model) {
   switch (model.load.loadType) {
     case kTransientLoad:
-      TransientResponseOutput(model);
+      TransientResponseOutput(context, model);
       break;
     case kRandomLoad:
       RandomResponseOutput(context, model);
       break;
     case kHarmonicLoad:
-      HarmonicResponseOutput(model);
+      HarmonicResponseOutput(context, model);
       break;
     default:
       break;
@@ -534,10 +534,10 @@ void ResponseOutput(const RunContext& context, AnalysisModel& model) {
 }
 
 // False, with the message, when the gravitational constant is not positive.
-bool GravityAdmissible(AnalysisModel& model) {
+bool GravityAdmissible(RunContext& context, AnalysisModel& model) {
   const double g = model.units.gravity;
   if (g > 0.0) return true;
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'*** INADMISSABLE VALUE FOR GRAVITATIONAL ','CONSTANT (',1P,E10.3,') ***',/,1X,"
                  "'***PROGRAM WILL NOT EXECUTE***',)",
                  {g});
@@ -584,21 +584,21 @@ PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<doub
 
 // The headings of a pass in the report and the progress file; a frequency
 // range that runs backwards is reported here, at every pass.
-void AnnouncePass(AnalysisModel& model, int pass, int count) {
+void AnnouncePass(RunContext& context, AnalysisModel& model, int pass, int count) {
   const int report = model.run.reportChannel;
   if (pass == 2) {
-    model.io.Write(report,
+    context.io.Write(report,
                    "/,/,/,'************** SPECIAL OUTPUT OPTION **************',/,/,' CONCENTRATED HORIZONTAL AND "
                    "ROCKING STIFFNESS ',/,' WITHOUT SEPARATED COUPLING TERMS',/,' "
                    "--------------------------------------','-------',)");
-    model.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
+    context.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
   }
-  model.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
+  context.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
   if (count < 0) {
     constexpr const char* kRangeError =
         "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
-    model.io.Write(report, kRangeError);
-    model.io.Write(kProgressChannel, kRangeError);
+    context.io.Write(report, kRangeError);
+    context.io.Write(kProgressChannel, kRangeError);
   }
 }
 
@@ -632,7 +632,7 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
     ImpedanceMatrix k;
     if (pass == 1) {
       if (!first.status[index].ok()) {
-        ReportStepFailure(model, first.status[index], omega);
+        ReportStepFailure(context, model, first.status[index], omega);
         return false;
       }
       k = first.stiffness[index];
@@ -640,13 +640,13 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
       const bool kept = !setup.reference && !radiusReplaced;
       const StepStatus status = StiffnessAt(model, omega, kept, false, setup.solver, first.foundation[index], k);
       if (!status.ok()) {
-        ReportStepFailure(model, status, omega);
+        ReportStepFailure(context, model, status, omega);
         return false;
       }
     }
 
     if (!StiffnessFinite(k)) {
-      ReportNonFiniteStiffness(model, omega);
+      ReportNonFiniteStiffness(context, model, omega);
       return false;
     }
 
@@ -656,25 +656,25 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
     if (setup.printing) {
       if (n == 1) {
         int headerStatus = 0;
-        WritePageHeader(model, kResultsHeader, headerStatus);
+        WritePageHeader(context, model, kResultsHeader, headerStatus);
       }
       state.frequencyHz = omega * kHzPerRadian;
       state.piGrid = kPiPrinted;
       if (pass == 1) {
-        WriteProgressLine(model, n, state.frequencyHz);
-        WriteConstants(model, k, omega, state.frequencyHz, state.dampingConstants);
+        WriteProgressLine(context, n, state.frequencyHz);
+        WriteConstants(context, model, k, omega, state.frequencyHz, state.dampingConstants);
       } else {
-        if (WriteSpecialConstants(state, model, k, omega, state.frequencyHz)) radiusReplaced = true;
+        if (WriteSpecialConstants(context, state, model, k, omega, state.frequencyHz)) radiusReplaced = true;
         continue;
       }
     }
     if (pass == 2) continue;
 
-    RecordStiffness(model, n, omega, k);
+    RecordStiffness(context, n, omega, k);
     SubtractMassInertia(model.mass, omega, k);
-    ResponseStep(model, k, omega, n);
+    ResponseStep(context, model, k, omega, n);
     if (!ResponseFinite(model, n)) {
-      ReportNonFiniteResponse(model, omega);
+      ReportNonFiniteResponse(context, model, omega);
       return false;
     }
   }
@@ -683,30 +683,30 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
 
 }  // namespace
 
-bool CheckAnalysisLimits(AnalysisModel& model) {
-  if (!GravityAdmissible(model)) return false;
+bool CheckAnalysisLimits(RunContext& context, AnalysisModel& model) {
+  if (!GravityAdmissible(context, model)) return false;
   FrequencyPlan plan;
-  return PlanFrequencies(model, plan);
+  return PlanFrequencies(context, model, plan);
 }
 
 void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   AnalysisTables& tables = model.tables;
   context.step.piGrid = kPiSingle;
 
-  if (!GravityAdmissible(model)) return;
+  if (!GravityAdmissible(context, model)) return;
 
   FrequencyPlan plan;
-  if (!PlanFrequencies(model, plan)) return;
+  if (!PlanFrequencies(context, model, plan)) return;
 
   PrepareSideLayers(model);
   const int type = model.foundation.foundationType;
   if (type == kPileFoundation || type == kMultilayerFooting) {
-    if (!PreparePileAnalysis(model)) return;  // refused with a message
+    if (!PreparePileAnalysis(context, model)) return;  // refused with a message
   }
 
   const int count = plan.count;
   tables.frequencyCount = count;
-  WritePlotCount(model, count);
+  WritePlotCount(context, count);
 
   const std::vector<double> omegas = StepFrequencies(model.load, plan);
   const bool reference = model.execution.referencePath;
@@ -717,7 +717,7 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   bool radiusReplaced = false;
   for (int pass = 1; pass <= 2; ++pass) {
     context.step.pass = pass;
-    AnnouncePass(model, pass, count);
+    AnnouncePass(context, model, pass, count);
     if (!RunPass(context, model, pass, setup, first, radiusReplaced)) return;
   }
 

@@ -4,7 +4,7 @@
 #define TREMA_ANALYSIS_DYNAMIC_ANALYSIS_H_
 
 #include "model/analysis_model.h"
-#include "model/run_context.h"
+#include "report/run_context.h"
 
 namespace trema {
 
@@ -16,7 +16,7 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model);
 // constant that is not positive, a frequency or time-point count beyond the
 // tables), with their messages, for a run that stops after the input (check
 // run). True when the analysis could start.
-bool CheckAnalysisLimits(AnalysisModel& model);
+bool CheckAnalysisLimits(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

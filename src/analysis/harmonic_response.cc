@@ -33,7 +33,7 @@ int TableRows(const AnalysisModel& model) {
 
 }  // namespace
 
-void HarmonicResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
+void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
   auto& amplitudes = model.tables.responseAmplitude;
   if (step < 1 || step > static_cast<int>(amplitudes.size())) return;
 
@@ -51,21 +51,21 @@ void HarmonicResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double
   std::array<double, 6> pivots{};
   int ier = 0;
   LEQ2C(k.data.data(), 6, 6, x.data(), 1, 6, 0, work.data(), pivots.data(), ier);
-  ReportSolverStatus(model, ier);
-  RecordHarmonicResponse(model, step, load, x);
+  ReportSolverStatus(context, model, ier);
+  RecordHarmonicResponse(context, step, load, x);
 
   auto& column = amplitudes[static_cast<std::size_t>(step - 1)];
   for (std::size_t d = 0; d < 6; ++d) column[d] = Modulus(x[d]);
 }
 
-void HarmonicResponseOutput(AnalysisModel& model) {
+void HarmonicResponseOutput(RunContext& context, AnalysisModel& model) {
   const int report = model.run.reportChannel;
-  model.io.Write(kProgressChannel, "/,/,'** RESPONSE TO HARMONIC LOAD **',)");
+  context.io.Write(kProgressChannel, "/,/,'** RESPONSE TO HARMONIC LOAD **',)");
   int headerStatus = 0;
-  WritePageHeader(model, kResultsHeader, headerStatus);
+  WritePageHeader(context, model, kResultsHeader, headerStatus);
 
   const std::string& length = model.units.lengthLabel;
-  model.io.Write(report,
+  context.io.Write(report,
                  "/,/,24X,'FOOTING RESPONSE AMPLITUDES',/,24X,27(,'-',),/,/,1X,'   FREQ.    FREQ.     TRANS. X    "
                  "TRANS. Y    VERTICAL','   ROT ABOUT   ROT ABOUT   TORSIONAL',/,1X,'    Hz    rad/sec    DIRECTION   "
                  "DIRECTION            ','     X AXIS       Y AXIS            ',/,1X,'                       (UOX)     "
@@ -83,11 +83,11 @@ void HarmonicResponseOutput(AnalysisModel& model) {
     f += load.frequencyStep;
     const double hz = f * kHzPerRadian;
     const auto& a = model.tables.responseAmplitude[static_cast<std::size_t>(n - 1)];
-    model.io.Write(report, "2X,F7.2,2X,F7.2,2X,6(,1X,1P,E11.4,),)", {hz, f, a[0], a[1], a[2], a[3], a[4], a[5]});
+    context.io.Write(report, "2X,F7.2,2X,F7.2,2X,6(,1X,1P,E11.4,),)", {hz, f, a[0], a[1], a[2], a[3], a[4], a[5]});
     const double motion[6] = {a[0], a[1], a[2], a[3], a[4], a[5]};
-    WritePlotMotionRow(model, f, motion);
+    WritePlotMotionRow(context, f, motion);
   }
-  MarkResultsComplete(model);
+  MarkResultsComplete(context);
 }
 
 }  // namespace trema

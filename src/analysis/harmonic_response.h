@@ -4,6 +4,7 @@
 #ifndef TREMA_ANALYSIS_HARMONIC_RESPONSE_H_
 #define TREMA_ANALYSIS_HARMONIC_RESPONSE_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -15,11 +16,11 @@ namespace trema {
 // subtraction; omega in rad/s. A singular K is reported by the solver and
 // leaves |F| as the response of that frequency. Steps outside the table are
 // ignored.
-void HarmonicResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
+void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
 
 // After the frequency loop: progress banner, results page header, the
 // amplitude table (frequency in Hz and rad/s) and one plot row per frequency.
-void HarmonicResponseOutput(AnalysisModel& model);
+void HarmonicResponseOutput(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

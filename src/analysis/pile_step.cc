@@ -55,10 +55,10 @@ SegmentStiffness StiffnessOf(const AnalysisModel& model, int i, bool soilColumn)
 }
 
 // Checks what the pile equations need and reports every fault found.
-bool PileInputAdmissible(AnalysisModel& model) {
+bool PileInputAdmissible(RunContext& context, AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const SoilProfile& soil = model.soil;
-  ReportWriter& io = model.io;
+  ReportWriter& io = context.io;
   const int channel = model.run.reportChannel;
   const bool multilayer = f.foundationType == kMultilayerFooting;
   bool admissible = true;
@@ -115,8 +115,8 @@ bool PileInputAdmissible(AnalysisModel& model) {
 
 }  // namespace
 
-bool PreparePileAnalysis(AnalysisModel& model) {
-  if (!PileInputAdmissible(model)) return false;
+bool PreparePileAnalysis(RunContext& context, AnalysisModel& model) {
+  if (!PileInputAdmissible(context, model)) return false;
 
   FoundationModel& f = model.foundation;
   SoilProfile& soil = model.soil;
@@ -206,27 +206,27 @@ PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double
   return AllFinite(k) ? PileStepStatus::kOk : PileStepStatus::kNotFinite;
 }
 
-void ReportPileStepFailure(AnalysisModel& model, PileStepStatus status, double omega) {
+void ReportPileStepFailure(RunContext& context, AnalysisModel& model, PileStepStatus status, double omega) {
   const int channel = model.run.reportChannel;
   switch (status) {
     case PileStepStatus::kOk:
       return;
     case PileStepStatus::kHeadNotFinite:
-      model.io.Write(channel,
+      context.io.Write(channel,
                      "/,/,1X,'*** PILE HEAD IMPEDANCE IS NOT FINITE AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
                      "'*** (SINGULAR STIFFNESS MATRIX OF THE PILE OR SOIL COLUMN) ***',/,1X,"
                      "'***PROGRAM WILL NOT EXECUTE***'",
                      {omega});
       return;
     case PileStepStatus::kGroupSingular:
-      model.io.Write(channel,
+      context.io.Write(channel,
                      "/,/,1X,'*** PILE GROUP FLEXIBILITY MATRIX IS SINGULAR AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
                      "'*** (CHECK PILE POSITIONS: TWO PILES MAY COINCIDE) ***',/,1X,"
                      "'***PROGRAM WILL NOT EXECUTE***'",
                      {omega});
       return;
     case PileStepStatus::kNotFinite:
-      model.io.Write(channel,
+      context.io.Write(channel,
                      "/,/,1X,'*** FOUNDATION IMPEDANCE IS NOT FINITE AT ',1P,E12.5,' RAD./SEC. ***',/,1X,"
                      "'***PROGRAM WILL NOT EXECUTE***'",
                      {omega});
@@ -234,10 +234,10 @@ void ReportPileStepFailure(AnalysisModel& model, PileStepStatus status, double o
   }
 }
 
-bool PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k, GroupSolver solver) {
+bool PileFoundationImpedance(RunContext& context, AnalysisModel& model, double omega, ImpedanceMatrix& k, GroupSolver solver) {
   const PileStepStatus status = ComputePileFoundationImpedance(model, omega, k, solver);
   if (status == PileStepStatus::kOk) return true;
-  ReportPileStepFailure(model, status, omega);
+  ReportPileStepFailure(context, model, status, omega);
   return false;
 }
 

@@ -2,6 +2,7 @@
 #ifndef TREMA_ANALYSIS_PILE_STEP_H_
 #define TREMA_ANALYSIS_PILE_STEP_H_
 
+#include "report/run_context.h"
 #include "impedance/pile_group.h"
 #include "model/analysis_model.h"
 
@@ -15,7 +16,7 @@ namespace trema {
 // more than 30, a segment without positive thickness or without stiffness,
 // no soil stiffness below the tip, no piles or more than 500); the driver then
 // stops without computing any frequency.
-bool PreparePileAnalysis(AnalysisModel& model);
+bool PreparePileAnalysis(RunContext& context, AnalysisModel& model);
 
 // The head impedance matrix of one pile (or of the soil column of a
 // multilayer footing) at circular frequency omega, in pile axes, each element
@@ -37,13 +38,13 @@ PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double
                                               GroupSolver solver = GroupSolver::kFactorised);
 
 // Writes the report message of a failed step.
-void ReportPileStepFailure(AnalysisModel& model, PileStepStatus status, double omega);
+void ReportPileStepFailure(RunContext& context, AnalysisModel& model, PileStepStatus status, double omega);
 
 // At every frequency step of both passes: the foundation impedance about the
 // centre of gravity into k (cleared by the caller). Returns false, with a
 // message in the report, when the impedance at this frequency cannot be
 // formed; the driver then stops the analysis.
-bool PileFoundationImpedance(AnalysisModel& model, double omega, ImpedanceMatrix& k,
+bool PileFoundationImpedance(RunContext& context, AnalysisModel& model, double omega, ImpedanceMatrix& k,
                              GroupSolver solver = GroupSolver::kFactorised);
 
 }  // namespace trema

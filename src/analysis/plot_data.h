@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -24,18 +25,18 @@ inline constexpr std::string_view kPlotMotionRowLayout = "1X,F10.4,2X,6(,1X,1P,E
 inline constexpr std::string_view kPlotSpectrumRowLayout = "12X,F10.4,3(,5X,1P,E14.7,),)";
 
 // Writes `count` (the number of frequencies or of time points) as one record.
-void WritePlotCount(AnalysisModel& model, int count);
+void WritePlotCount(RunContext& context, int count);
 
 // Writes one pair of constants records: omega with the stiffness constants,
 // then omega with the damping constants.
-void WritePlotConstants(AnalysisModel& model, double omega, const double (&stiffness)[8],
+void WritePlotConstants(RunContext& context, double omega, const double (&stiffness)[8],
                         const double (&damping)[8]);
 
 // Writes one motion row: `abscissa` (rad/s or s) and the six motions.
-void WritePlotMotionRow(AnalysisModel& model, double abscissa, const double (&motion)[6]);
+void WritePlotMotionRow(RunContext& context, double abscissa, const double (&motion)[6]);
 
 // Writes one spectrum row: omega (rad/s) and three spectral values.
-void WritePlotSpectrumRow(AnalysisModel& model, double omega, double s1, double s2, double s3);
+void WritePlotSpectrumRow(RunContext& context, double omega, double s1, double s2, double s3);
 
 }  // namespace trema
 

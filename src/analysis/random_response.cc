@@ -60,7 +60,7 @@ double SpectralMoment(const double* y, int n, double dw) {
 
 }  // namespace detail
 
-void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /*omega*/, int step) {
+void RandomResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double /*omega*/, int step) {
   auto& table = model.tables.responseSpectrum;
   const int capacity = std::min(static_cast<int>(table.size()), static_cast<int>(model.load.randomSpectrum.size()));
   if (step < 1 || step > capacity) return;
@@ -71,7 +71,7 @@ void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /
   std::array<double, 6> pivots{};
   int ier = 0;
   LEQ2C(k.data.data(), 6, 6, h.data(), 6, 6, 0, work.data(), pivots.data(), ier);
-  ReportSolverStatus(model, ier);
+  ReportSolverStatus(context, model, ier);
 
   const SpectralMatrix& sf = model.load.randomSpectrum[static_cast<std::size_t>(step - 1)];
   auto H = [&h](int i, int j) { return h[static_cast<std::size_t>(6 * j + i)]; };
@@ -84,17 +84,17 @@ void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /
     }
     column[static_cast<std::size_t>(d)] = sum.real();
   }
-  RecordRandomResponse(model, step, h, sf);
+  RecordRandomResponse(context, step, h, sf);
 }
 
-void RandomResponseOutput(const RunContext& context, AnalysisModel& model) {
+void RandomResponseOutput(RunContext& context, AnalysisModel& model) {
   const double piGrid = context.step.piGrid;
   const int report = model.run.reportChannel;
   const LoadCase& load = model.load;
   const AnalysisTables& tables = model.tables;
-  model.io.Write(kProgressChannel, "/,/,'** OUTPUT FOR RANDOM VIBRATION **',)");
+  context.io.Write(kProgressChannel, "/,/,'** OUTPUT FOR RANDOM VIBRATION **',)");
   int headerStatus = 0;
-  WritePageHeader(model, kResultsHeader, headerStatus);
+  WritePageHeader(context, model, kResultsHeader, headerStatus);
 
   const int points = TablePoints(model);
   const double dw = load.frequencyStep;
@@ -108,14 +108,14 @@ void RandomResponseOutput(const RunContext& context, AnalysisModel& model) {
   auto writeNotes = [&](int first, int last) {
     for (int d = first; d <= last; ++d) {
       if (negativeMoment[static_cast<std::size_t>(d - 1)]) {
-        model.io.Write(report,
+        context.io.Write(report,
                        "6X,'NOTE: DEGREE OF FREEDOM',I3,' - NEGATIVE SPECTRAL MOMENT (CROSS SPECTRA EXCEED',"
                        "' THE AUTO SPECTRA): STATISTICS SET TO 0',)",
                        {d});
         continue;
       }
       if (!noPeakFactor[static_cast<std::size_t>(d - 1)]) continue;
-      model.io.Write(report,
+      context.io.Write(report,
                      "6X,'NOTE: DEGREE OF FREEDOM',I3,' - APPARENT FREQUENCY x DURATION NOT ABOVE 1:',"
                      "' NO PEAK FACTOR, G AND PEAK SET TO 0',)",
                      {d});
@@ -124,14 +124,14 @@ void RandomResponseOutput(const RunContext& context, AnalysisModel& model) {
 
   for (int d = 1; d <= 6; ++d) {
     if (d == 1) {
-      model.io.Write(report,
+      context.io.Write(report,
                      "/,/,6X,'DEGREE OF       APPARENT         PEAK    ','    DISPLAC. (',A2,')',9X,'DISP.',/,6X,"
                      "' FREEDOM     FREQUENCY (Hz)    FACTOR (G)','    STANDARD DEV.         PEAK ',/,6X,'---------"
                      "    --------------    ----------','    -------------        ------',)",
                      {model.units.lengthLabel});
     } else if (d == 4) {
       writeNotes(1, 3);
-      model.io.Write(report,
+      context.io.Write(report,
                      "/,/,6X,'DEGREE OF       APPARENT         PEAK    ','    ROTATION (rad)',8X,'ROT.',/,6X,' "
                      "FREEDOM     FREQUENCY (Hz)    FACTOR (G)','    STANDARD DEV.         PEAK ',/,6X,'---------    "
                      "--------------    ----------','    -------------        ------',)");
@@ -167,8 +167,8 @@ void RandomResponseOutput(const RunContext& context, AnalysisModel& model) {
       st.peak = st.deviation * st.peakFactor;
     }
     noPeakFactor[static_cast<std::size_t>(d - 1)] = st.noPeakFactor;
-    RecordRandomStatistics(model, d, st.apparentHz, st.peakFactor, st.deviation, st.peak);
-    model.io.Write(report, "8X,I3,11X,F8.4,9X,F5.2,5X,E14.4,3X,E14.4,)",
+    RecordRandomStatistics(context, d, st.apparentHz, st.peakFactor, st.deviation, st.peak);
+    context.io.Write(report, "8X,I3,11X,F8.4,9X,F5.2,5X,E14.4,3X,E14.4,)",
                    {d, st.apparentHz, st.peakFactor, st.deviation, st.peak});
   }
   writeNotes(4, 6);
@@ -179,21 +179,21 @@ void RandomResponseOutput(const RunContext& context, AnalysisModel& model) {
       const double omega = tables.frequencyTable[idx];
       const auto& r = tables.responseSpectrum[idx];
       const auto a = static_cast<std::size_t>(firstDof - 1);
-      model.io.Write(report, "12X,F10.4,3(,5X,1P,E13.6,),)", {omega * 0.5 / piGrid, r[a], r[a + 1], r[a + 2]});
-      WritePlotSpectrumRow(model, omega, r[a], r[a + 1], r[a + 2]);
+      context.io.Write(report, "12X,F10.4,3(,5X,1P,E13.6,),)", {omega * 0.5 / piGrid, r[a], r[a + 1], r[a + 2]});
+      WritePlotSpectrumRow(context, omega, r[a], r[a + 1], r[a + 2]);
     }
   };
 
-  model.io.Write(report,
+  context.io.Write(report,
                  "/,/,15X,'RESPONSE SPECTRA CURVE OF TRANSLATION (',A5,'/(rad/s))',/,15X,37(,'-',),/,15X,'FREQUENCY',7X,"
                  "'X DIR.',12X,'Y DIR.',12X,'Z DIR.',/,15X,'   (Hz)  ',)",
                  {model.units.areaLabel});
   writeCurves(1);
-  model.io.Write(report,
+  context.io.Write(report,
                  "/,/,15X,'RESPONSE SPECTRA CURVE OF ROTATION (rad**2/(rad/s))',/,15X,34(,'-',),/,15X,'FREQUENCY',4X,"
                  "'ABOUT X AXIS',6X,'ABOUT Y AXIS',6X,'ABOUT Z AXIS',/,15X,'   (Hz)  ',)");
   writeCurves(4);
-  MarkResultsComplete(model);
+  MarkResultsComplete(context);
 }
 
 }  // namespace trema

@@ -6,7 +6,7 @@
 #define TREMA_ANALYSIS_RANDOM_RESPONSE_H_
 
 #include "model/analysis_model.h"
-#include "model/run_context.h"
+#include "report/run_context.h"
 
 namespace trema {
 
@@ -14,12 +14,12 @@ namespace trema {
 // tables.responseSpectrum = diag(H S_F H^H) with S_F the load spectral matrix
 // of that point. A singular K is reported by the solver and gives H = I.
 // Steps outside the tables are ignored.
-void RandomResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
+void RandomResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
 
 // After the frequency loop: the statistics table of the six motions and the
 // response spectra (report in Hz, plot data file in rad/s), their Hz values
 // formed with the pi of the frequency grid in force (context.step.piGrid).
-void RandomResponseOutput(const RunContext& context, AnalysisModel& model);
+void RandomResponseOutput(RunContext& context, AnalysisModel& model);
 
 namespace detail {
 

@@ -29,7 +29,7 @@ T& At(std::vector<T>& v, int step) {
   return v[index];
 }
 
-bool Armed(const AnalysisModel& model, int step) { return model.results.active && step >= 1; }
+bool Armed(RunContext& context, int step) { return context.results.active && step >= 1; }
 
 // Appends JSON text. Numbers are written with 17 significant digits, which
 // read back to the same double; the analysis stops before any non-finite
@@ -130,8 +130,8 @@ std::array<double, 36> MassMatrix(const MassModel& m) {
   return a;
 }
 
-const char* LoadTypeName(const AnalysisModel& model) {
-  if (model.results.omega.empty()) return "none";
+const char* LoadTypeName(const RunContext& context, const AnalysisModel& model) {
+  if (context.results.omega.empty()) return "none";
   switch (model.load.loadType) {
     case kHarmonicLoad:
       return "harmonic";
@@ -144,10 +144,10 @@ const char* LoadTypeName(const AnalysisModel& model) {
   }
 }
 
-void ReportWriteFailure(AnalysisModel& model, const std::string& file, const char* why) {
+void ReportWriteFailure(RunContext& context, const std::string& file, const char* why) {
   for (int channel : {kConsoleChannel, kReportChannel}) {
-    if (channel == kReportChannel && !model.io.IsOpen(kReportChannel)) continue;
-    model.io.Write(channel, "/,1X,'*** CANNOT WRITE RESULTS FILE: ',A,' (',A,') ***'", {file, std::string(why)});
+    if (channel == kReportChannel && !context.io.IsOpen(kReportChannel)) continue;
+    context.io.Write(channel, "/,1X,'*** CANNOT WRITE RESULTS FILE: ',A,' (',A,') ***'", {file, std::string(why)});
   }
 }
 
@@ -179,31 +179,31 @@ std::size_t WrittenFrequencies(const ResultsRecord& r) {
 
 }  // namespace
 
-void StartResultsRecord(AnalysisModel& model) {
-  model.results = ResultsRecord{};
-  model.results.active = !model.run.extensions.resultsFileName.empty();
+void StartResultsRecord(RunContext& context, AnalysisModel& model) {
+  context.results = ResultsRecord{};
+  context.results.active = !model.run.extensions.resultsFileName.empty();
 }
 
-void RecordStiffness(AnalysisModel& model, int step, double omega, const ImpedanceMatrix& k) {
-  if (!Armed(model, step)) return;
-  At(model.results.omega, step) = omega;
-  At(model.results.stiffness, step) = k;
+void RecordStiffness(RunContext& context, int step, double omega, const ImpedanceMatrix& k) {
+  if (!Armed(context, step)) return;
+  At(context.results.omega, step) = omega;
+  At(context.results.stiffness, step) = k;
 }
 
-void RecordHarmonicResponse(AnalysisModel& model, int step, const std::array<Complex, 6>& load,
+void RecordHarmonicResponse(RunContext& context, int step, const std::array<Complex, 6>& load,
                             const std::array<Complex, 6>& response) {
-  if (!Armed(model, step)) return;
-  At(model.results.load, step) = load;
-  At(model.results.response, step) = response;
+  if (!Armed(context, step)) return;
+  At(context.results.load, step) = load;
+  At(context.results.response, step) = response;
 }
 
-void RecordTransientSpectra(AnalysisModel& model, int step, const std::array<Complex, 6>& load,
+void RecordTransientSpectra(RunContext& context, int step, const std::array<Complex, 6>& load,
                             const std::array<Complex, 6>& response) {
-  RecordHarmonicResponse(model, step, load, response);
+  RecordHarmonicResponse(context, step, load, response);
 }
 
-void RecordTransientHistories(AnalysisModel& model, int n) {
-  ResultsRecord& r = model.results;
+void RecordTransientHistories(RunContext& context, const AnalysisModel& model, int n) {
+  ResultsRecord& r = context.results;
   if (!r.active || n < 1) return;
   const auto points = static_cast<std::size_t>(n);
   const int solved = n / 2 + 1;
@@ -245,9 +245,9 @@ void RecordTransientHistories(AnalysisModel& model, int n) {
   r.complete = true;
 }
 
-void RecordRandomResponse(AnalysisModel& model, int step, const std::array<Complex, 36>& h,
+void RecordRandomResponse(RunContext& context, int step, const std::array<Complex, 36>& h,
                           const SpectralMatrix& load) {
-  if (!Armed(model, step)) return;
+  if (!Armed(context, step)) return;
   auto H = [&h](int i, int j) { return h[static_cast<std::size_t>(6 * j + i)]; };
   auto S = [&load](int i, int j) { return load[static_cast<std::size_t>(6 * j + i)]; };
   SpectralMatrix response{};
@@ -260,24 +260,24 @@ void RecordRandomResponse(AnalysisModel& model, int step, const std::array<Compl
       response[static_cast<std::size_t>(6 * b + a)] = sum;
     }
   }
-  At(model.results.randomLoad, step) = load;
-  At(model.results.randomResponse, step) = response;
+  At(context.results.randomLoad, step) = load;
+  At(context.results.randomResponse, step) = response;
 }
 
-void RecordRandomStatistics(AnalysisModel& model, int dof, double apparentHz, double peakFactor, double deviation,
+void RecordRandomStatistics(RunContext& context, int dof, double apparentHz, double peakFactor, double deviation,
                             double peak) {
-  if (!model.results.active || dof < 1 || dof > 6) return;
-  model.results.statistics[static_cast<std::size_t>(dof - 1)] = {apparentHz, peakFactor, deviation, peak};
+  if (!context.results.active || dof < 1 || dof > 6) return;
+  context.results.statistics[static_cast<std::size_t>(dof - 1)] = {apparentHz, peakFactor, deviation, peak};
 }
 
-void MarkResultsComplete(AnalysisModel& model) {
-  if (model.results.active) model.results.complete = true;
+void MarkResultsComplete(RunContext& context) {
+  if (context.results.active) context.results.complete = true;
 }
 
-std::string ResultsText(const AnalysisModel& model) {
-  const ResultsRecord& r = model.results;
+std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
+  const ResultsRecord& r = context.results;
   const UnitSystem& u = model.units;
-  const std::string loadType = LoadTypeName(model);
+  const std::string loadType = LoadTypeName(context, model);
   const std::size_t count = loadType == "none" ? 0 : WrittenFrequencies(r);
   Json j;
   j.Raw("{\n  ");
@@ -455,10 +455,10 @@ std::string ResultsText(const AnalysisModel& model) {
   return j.text;
 }
 
-void WriteResultsFile(AnalysisModel& model) {
-  if (!model.results.active) return;
+void WriteResultsFile(RunContext& context, AnalysisModel& model) {
+  if (!context.results.active) return;
   const std::string& file = model.run.extensions.resultsFileName;
-  const std::string text = ResultsText(model);
+  const std::string text = ResultsText(context, model);
 
   // A new file beside FILE, renamed over it once complete: a reader never
   // sees half a file, and a link named FILE is replaced, not written through.
@@ -467,7 +467,7 @@ void WriteResultsFile(AnalysisModel& model) {
   pattern.push_back('\0');
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
-    ReportWriteFailure(model, file, "cannot create a file in its folder");
+    ReportWriteFailure(context, file, "cannot create a file in its folder");
     return;
   }
   temporary.assign(pattern.data());
@@ -485,12 +485,12 @@ void WriteResultsFile(AnalysisModel& model) {
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     std::remove(temporary.c_str());
-    ReportWriteFailure(model, file, "write failed");
+    ReportWriteFailure(context, file, "write failed");
     return;
   }
   if (std::rename(temporary.c_str(), file.c_str()) != 0) {
     std::remove(temporary.c_str());
-    ReportWriteFailure(model, file, "cannot replace it");
+    ReportWriteFailure(context, file, "cannot replace it");
   }
 }
 

@@ -12,54 +12,55 @@
 #include <array>
 #include <string>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
 
 // Clears the record of a previous run and arms it when the run names a
 // results file. Called once the run files are open.
-void StartResultsRecord(AnalysisModel& model);
+void StartResultsRecord(RunContext& context, AnalysisModel& model);
 
 // The dynamic stiffness of frequency step `step` (1-based) at omega (rad/s),
 // before the mass term is subtracted.
-void RecordStiffness(AnalysisModel& model, int step, double omega, const ImpedanceMatrix& k);
+void RecordStiffness(RunContext& context, int step, double omega, const ImpedanceMatrix& k);
 
 // Harmonic load: the load vector of step `step` and the complex amplitudes
 // solved from it.
-void RecordHarmonicResponse(AnalysisModel& model, int step, const std::array<Complex, 6>& load,
+void RecordHarmonicResponse(RunContext& context, int step, const std::array<Complex, 6>& load,
                             const std::array<Complex, 6>& response);
 
 // Transient load: the load spectrum of step `step` and the response spectrum
 // solved from it.
-void RecordTransientSpectra(AnalysisModel& model, int step, const std::array<Complex, 6>& load,
+void RecordTransientSpectra(RunContext& context, int step, const std::array<Complex, 6>& load,
                             const std::array<Complex, 6>& response);
 
 // Transient load, after the response spectrum has been transformed back: the
 // time rows, the load histories (the recorded load spectra completed and
 // transformed exactly as the response) and the response histories (real
 // parts of model.load.transientSpectrum[0..n-1]). Marks the record complete.
-void RecordTransientHistories(AnalysisModel& model, int n);
+void RecordTransientHistories(RunContext& context, const AnalysisModel& model, int n);
 
 // Random load: the response spectral matrix H S H^H of step `step` (H = K^-1
 // column by column, S the load spectral matrix). Its diagonal is formed in
 // the order the statistics use, so that it equals their auto spectra exactly.
-void RecordRandomResponse(AnalysisModel& model, int step, const std::array<Complex, 36>& h,
+void RecordRandomResponse(RunContext& context, int step, const std::array<Complex, 36>& h,
                           const SpectralMatrix& load);
 
 // Random load: the statistics of motion `dof` (1..6) as the table prints them.
-void RecordRandomStatistics(AnalysisModel& model, int dof, double apparentHz, double peakFactor, double deviation,
+void RecordRandomStatistics(RunContext& context, int dof, double apparentHz, double peakFactor, double deviation,
                             double peak);
 
 // The response output of the load type ran to its end.
-void MarkResultsComplete(AnalysisModel& model);
+void MarkResultsComplete(RunContext& context);
 
 // The JSON text of the record.
-std::string ResultsText(const AnalysisModel& model);
+std::string ResultsText(const RunContext& context, const AnalysisModel& model);
 
 // Writes the results file when one is named: a new file in FILE's folder,
 // then renamed over FILE (a link named FILE is replaced, never followed). A
 // file that cannot be written is reported on the console and in the report.
-void WriteResultsFile(AnalysisModel& model);
+void WriteResultsFile(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

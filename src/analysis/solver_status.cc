@@ -4,10 +4,10 @@
 
 namespace trema {
 
-void ReportSolverStatus(AnalysisModel& model, int ier) {
+void ReportSolverStatus(RunContext& context, AnalysisModel& model, int ier) {
   if (ier != kSingularMatrix) return;
-  model.io.Write(model.run.reportChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
-  model.io.Write(kProgressChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
+  context.io.Write(model.run.reportChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
+  context.io.Write(kProgressChannel, "1X,'ERROR ENCOUNTERED IN LEQ2C SUBROUTINE'", {});
 }
 
 }  // namespace trema

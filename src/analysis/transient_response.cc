@@ -13,7 +13,7 @@
 
 namespace trema {
 
-void TransientResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double /*omega*/, int step) {
+void TransientResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double /*omega*/, int step) {
   auto& spectrum = model.load.transientSpectrum;
   if (step < 1 || step > static_cast<int>(spectrum.size())) return;
 
@@ -23,15 +23,15 @@ void TransientResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, doubl
   std::array<double, 6> pivots{};
   int ier = 0;
   LEQ2C(k.data.data(), 6, 6, y.data(), 1, 6, 0, work.data(), pivots.data(), ier);
-  ReportSolverStatus(model, ier);
-  RecordTransientSpectra(model, step, entry, y);
+  ReportSolverStatus(context, model, ier);
+  RecordTransientSpectra(context, step, entry, y);
   entry = y;
 }
 
-void TransientResponseOutput(AnalysisModel& model) {
+void TransientResponseOutput(RunContext& context, AnalysisModel& model) {
   const int report = model.run.reportChannel;
   auto& spectrum = model.load.transientSpectrum;
-  model.io.Write(kProgressChannel, "/,/,'** OUTPUT FOR TRANSIENT LOAD TYPE **',)");
+  context.io.Write(kProgressChannel, "/,/,'** OUTPUT FOR TRANSIENT LOAD TYPE **',)");
 
   // Number of time points; the spectrum holds at most its capacity (longer
   // histories are refused before the analysis starts).
@@ -65,19 +65,19 @@ void TransientResponseOutput(AnalysisModel& model) {
     }
   }
 
-  RecordTransientHistories(model, n);
+  RecordTransientHistories(context, model, n);
 
   int headerStatus = 0;
-  WritePageHeader(model, kResultsHeader, headerStatus);
+  WritePageHeader(context, model, kResultsHeader, headerStatus);
   const std::string& length = model.units.lengthLabel;
-  model.io.Write(report,
+  context.io.Write(report,
                  "/,/,24X,'FOOTING RESPONSE AMPLITUDES',/,24X,27(,'-',),/,/,1X,'          TRANS. X   TRANS. Y    "
                  "VERTICAL',5X,'ROT ABOUT',5X,'ROT ABOUT',2X,'TORSIONAL',/,1X,'  TIME    DIRECTION  DIRECTION         "
                  "','        X AXIS       Y AXIS            ',/,4X,'sec',6X,'(OUX)      (UOY)       (UOZ)       (EPOX)"
                  "       (EPOY)',5X,' (EPOZ)',/,15X,A2,9X,A2,10X,A2,9X,'rad',10X,'rad',9X,'rad',/,1X,'-------   "
                  "---------   ---------   --------',3X,'  ---------',3X,' --------- ',2X,'--------',)",
                  {length, length, length});
-  WritePlotCount(model, NearestInt(model.load.transientPointCount));
+  WritePlotCount(context, NearestInt(model.load.transientPointCount));
 
   double t = 0.0;
   for (int m = 1; m <= n; ++m) {
@@ -85,8 +85,8 @@ void TransientResponseOutput(AnalysisModel& model) {
     const auto& entry = spectrum[static_cast<std::size_t>(m - 1)];
     const double u[6] = {entry[0].real(), entry[1].real(), entry[2].real(),
                          entry[3].real(), entry[4].real(), entry[5].real()};
-    model.io.Write(report, "1X,F7.2,2X,6(,1X,1P,E11.4,),)", {t, u[0], u[1], u[2], u[3], u[4], u[5]});
-    WritePlotMotionRow(model, t, u);
+    context.io.Write(report, "1X,F7.2,2X,6(,1X,1P,E11.4,),)", {t, u[0], u[1], u[2], u[3], u[4], u[5]});
+    WritePlotMotionRow(context, t, u);
   }
 }
 

@@ -7,6 +7,7 @@
 #ifndef TREMA_ANALYSIS_TRANSIENT_RESPONSE_H_
 #define TREMA_ANALYSIS_TRANSIENT_RESPONSE_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -17,14 +18,14 @@ namespace trema {
 // solution itself, kept for the common step signature). A singular K is
 // reported by the solver and leaves the load spectrum in place. Steps outside
 // the spectrum are ignored.
-void TransientResponseStep(AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
+void TransientResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
 
 // After the frequency loop: completes the spectrum of every DOF by conjugate
 // symmetry (entry k = conj(entry n + 2 - k) above the frequencies solved,
 // also for an odd number of points), transforms it to the time history, and
 // writes the progress banner, the results page header, the motion table and
 // the plot records (the number of time points, then one row per point).
-void TransientResponseOutput(AnalysisModel& model);
+void TransientResponseOutput(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

@@ -73,18 +73,18 @@ bool IsARunFile(const AnalysisModel& model, const std::string& path) {
 
 }  // namespace
 
-void WriteDiagnosticsFile(AnalysisModel& model) {
+void WriteDiagnosticsFile(RunContext& context, AnalysisModel& model) {
   const std::string& name = model.run.extensions.diagnosticsFileName;
   if (name.empty()) return;
   std::string error;
   if (IsARunFile(model, name)) {
     error = "it is another file of the run";
-  } else if (WriteFreshFile(name, DiagnosticsJsonLines(model.diagnostics), error)) {
+  } else if (WriteFreshFile(name, DiagnosticsJsonLines(context.diagnostics), error)) {
     return;
   }
   for (int channel : {kConsoleChannel, model.run.reportChannel}) {
-    if (channel != kConsoleChannel && !model.io.IsOpen(channel)) continue;
-    model.io.Write(channel, "/,1X,'*** CANNOT WRITE DIAGNOSTICS FILE: ',A,' (',A,') ***'", {name, error});
+    if (channel != kConsoleChannel && !context.io.IsOpen(channel)) continue;
+    context.io.Write(channel, "/,1X,'*** CANNOT WRITE DIAGNOSTICS FILE: ',A,' (',A,') ***'", {name, error});
   }
 }
 

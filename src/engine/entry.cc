@@ -7,9 +7,11 @@
 
 namespace {
 
-// The analysis model lives as long as the loaded library: a second call
-// starts with the data arrays the first one left behind. It is destroyed
-// when the library is unloaded, so that unloading it frees its memory.
+// The process-wide state of the engine is the analysis model alone, and it
+// lives as long as the loaded library: a second call re-reads the records its
+// deck gives and starts with the data arrays the first one left behind. It is
+// destroyed when the library is unloaded, so that unloading it frees its
+// memory. Everything else belongs to one call (the RunContext made below).
 trema::AnalysisModel& ProcessModel() {
   static trema::AnalysisModel model;
   return model;
@@ -23,11 +25,11 @@ extern "C" __attribute__((visibility("default"))) int32_t _ITREMA(int32_t key, i
   // Nothing may cross the C boundary: the outcome is in the report and the
   // progress file, never in an exception.
   try {
-    trema::RunEngine(ProcessModel());
-  } catch (const std::exception&) {
-    ProcessModel().io.CloseAll();
+    // The run files, the step and the records of one run: closed and freed
+    // when the call returns, also when a failure unwinds it.
+    const auto context = std::make_unique<trema::RunContext>();
+    trema::RunEngine(*context, ProcessModel());
   } catch (...) {
-    ProcessModel().io.CloseAll();
   }
   return TREMA_RESULT_RUN;
 }

@@ -17,22 +17,22 @@ namespace trema {
 
 namespace {
 
-void WriteCompletionLine(AnalysisModel& model) {
-  model.io.Write(kProgressChannel, "/,/,'** COMPUTATIONS COMPLETED **'");
+void WriteCompletionLine(RunContext& context) {
+  context.io.Write(kProgressChannel, "/,/,'** COMPUTATIONS COMPLETED **'");
 }
 
-void WriteFatalErrorMessage(AnalysisModel& model) {
-  model.io.Write(model.run.reportChannel,
+void WriteFatalErrorMessage(RunContext& context, AnalysisModel& model) {
+  context.io.Write(model.run.reportChannel,
                  "'1',/,/,/,'*** FATAL ERROR IN INPUT DATA ***',/,'*** EXEC   UTION TERMINATED ***'");
 }
 
-void WriteStopMessage(AnalysisModel& model) {
-  model.io.Write(model.run.reportChannel, "'1',/,/,/,' *** RUN TERMINATED BY ''STOP'' KEYWORD ***'");
+void WriteStopMessage(RunContext& context, AnalysisModel& model) {
+  context.io.Write(model.run.reportChannel, "'1',/,/,/,' *** RUN TERMINATED BY ''STOP'' KEYWORD ***'");
 }
 
 // A check run (check=1) ends here, after the input was read and checked.
-void WriteCheckedMessage(AnalysisModel& model) {
-  model.io.Write(model.run.reportChannel, "'1',/,/,/,' *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***'");
+void WriteCheckedMessage(RunContext& context, AnalysisModel& model) {
+  context.io.Write(model.run.reportChannel, "'1',/,/,/,' *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***'");
 }
 
 RunStageHook stageHook = nullptr;
@@ -42,70 +42,68 @@ void EnterStage(std::string_view stage) {
 }
 
 // The run sequence proper; may throw (allocation failures).
-void RunStages(AnalysisModel& model) {
+void RunStages(RunContext& context, AnalysisModel& model) {
   RunOptions& run = model.run;
   EnterStage("open");
-  OpenRunFiles(model);
-  StartResultsRecord(model);
-  if (RunFilesReady(model) && !RefuseInvalidExtensionRecords(model)) {
+  OpenRunFiles(context, model);
+  StartResultsRecord(context, model);
+  if (RunFilesReady(context) && !RefuseInvalidExtensionRecords(context, model)) {
     EnterStage("preprocess");
-    PreprocessDeck(model);
+    PreprocessDeck(context, model);
     SetRunDefaults(model);
     int status = 0;
     EnterStage("read");
-    ReadInputDeck(model, status, run.stopRequested);
+    ReadInputDeck(context, model, status, run.stopRequested);
 
     bool analyse = false;
     if (run.fatalInputError == kFlagSet) {
-      WriteFatalErrorMessage(model);
+      WriteFatalErrorMessage(context, model);
     } else if (run.stopRequested == kFlagSet) {
-      WriteStopMessage(model);
+      WriteStopMessage(context, model);
     } else {
-      CheckInputComplete(model);
+      CheckInputComplete(context, model);
       if (run.fatalInputError == kFlagSet) {
-        WriteFatalErrorMessage(model);
+        WriteFatalErrorMessage(context, model);
       } else if (run.extensions.checkOnly) {
         // The limits the analysis checks before any stiffness work are part
         // of the check; a refusal ends the report as it would in a full run.
-        if (CheckAnalysisLimits(model)) WriteCheckedMessage(model);
+        if (CheckAnalysisLimits(context, model)) WriteCheckedMessage(context, model);
       } else {
         analyse = true;
       }
     }
     // The diagnostics are complete once the input is read: written before
     // the analysis, so that a host finds them whatever the analysis does.
-    SettleDiagnostics(model);
-    WriteDiagnosticsFile(model);
+    SettleDiagnostics(context);
+    WriteDiagnosticsFile(context, model);
     if (analyse) {
       EnterStage("analysis");
-      // The step state lives for this run only.
-      RunContext context;
       DynamicAnalysis(context, model);
     }
   } else {
-    WriteDiagnosticsFile(model);
+    WriteDiagnosticsFile(context, model);
   }
-  WriteResultsFile(model);
-  ReportFailedRunFiles(model);
+  WriteResultsFile(context, model);
+  ReportFailedRunFiles(context, model);
   // The host waits for this line after every outcome, also when the run
   // files could not all be opened.
-  WriteCompletionLine(model);
-  CloseRunFiles(model);
+  WriteCompletionLine(context);
+  CloseRunFiles(context, model);
 }
 
 // Ends a run that a failure of the machine cut short: the reason on the
 // console and as the report's last message (never a closing message of a
 // complete run), then the completion line.
-void EndInterruptedRun(AnalysisModel& model, bool outOfMemory) {
-  ReportWriter& io = model.io;
+void EndInterruptedRun(RunContext& context, AnalysisModel& model, bool outOfMemory) {
+  ReportWriter& io = context.io;
   try {
     const std::string_view message = outOfMemory ? "/,1X,'*** OUT OF MEMORY: EXECUTION TERMINATED ***'"
                                                  : "/,1X,'*** INTERNAL ERROR: EXECUTION TERMINATED ***'";
     io.Write(kConsoleChannel, message);
     if (!io.WriteFailed(kReportChannel)) io.Write(kReportChannel, message);
-    ReportFailedRunFiles(model);
-    WriteCompletionLine(model);
-    CloseRunFiles(model);
+    ReportFailedRunFiles(context, model);
+    WriteCompletionLine(context);
+    CloseRunFiles(context, model);
     io.Close(kNamesChannel);
   } catch (...) {
     io.CloseAll();
@@ -149,47 +147,49 @@ void SetRunDefaults(AnalysisModel& model) {
   soil.sideCapOn = kFlagClear;
 }
 
-void CheckInputComplete(AnalysisModel& model) {
-  BeginCompletenessCheck(model);
+void CheckInputComplete(RunContext& context, AnalysisModel& model) {
+  BeginCompletenessCheck(context);
   constexpr DiagnosticSeverity kError = DiagnosticSeverity::kError;
   if (model.foundation.foundationType == kNotSet || model.load.loadType == kNotSet || model.foundation.geometryType == kNotSet) {
     model.run.fatalInputError = kFlagSet;
     std::string missing;
     if (model.foundation.foundationType == kNotSet || model.foundation.geometryType == kNotSet) missing += " FOUN";
     if (model.load.loadType == kNotSet) missing += " LOAD";
-    ReportInputMessage(model, kError, "/,/,' INSUFFICIENT INPUT DATA TO COMPLETE RUN',/,' PROGRAM WILL TERMINATE'",
+    ReportInputMessage(context, model, kError, "/,/,' INSUFFICIENT INPUT DATA TO COMPLETE RUN',/,' PROGRAM WILL TERMINATE'",
                        {}, "the deck needs a FOUN section with its type and geometry and a LOAD section; missing:" +
                                missing);
   } else if (model.units.gravitySet == kFlagClear) {
     model.run.fatalInputError = kFlagSet;
-    ReportInputMessage(model, kError, "/,/,' GRAVITATIONAL CONSTANT NOT SET',/,' PROGRAM WILL TERMINATE'", {},
+    ReportInputMessage(context, model, kError, "/,/,' GRAVITATIONAL CONSTANT NOT SET',/,' PROGRAM WILL TERMINATE'", {},
                        "write GRAV with 9.81 (SI units) or 32.2 (English units)");
   }
 }
 
 void SetRunStageHook(RunStageHook hook) { stageHook = hook; }
 
-void RunEngine(AnalysisModel& model) {
+void RunEngine(RunContext& context, AnalysisModel& model) {
   RunOptions& run = model.run;
   run.reportChannel = kReportChannel;
   run.inputChannel = kInputDeckChannel;
   run.workChannel = kWorkChannel;
   run.scratchChannel = kScratchChannel;
-  model.diagnostics = InputDiagnostics();
+  context.step = StepState();
+  context.results = ResultsRecord();
+  context.diagnostics = InputDiagnostics();
   // The run's files are buffered; the progress file carries each record at
   // once, with the other files flushed before it.
-  model.io.SetWriteBehind(true);
+  context.io.SetWriteBehind(true);
   try {
-    RunStages(model);
+    RunStages(context, model);
   } catch (const std::bad_alloc&) {
-    EndInterruptedRun(model, true);
+    EndInterruptedRun(context, model, true);
   } catch (const std::length_error&) {
     // A size beyond what can be allocated.
-    EndInterruptedRun(model, true);
+    EndInterruptedRun(context, model, true);
   } catch (...) {
-    EndInterruptedRun(model, false);
+    EndInterruptedRun(context, model, false);
   }
-  model.io.SetWriteBehind(false);
+  context.io.SetWriteBehind(false);
 }
 
 }  // namespace trema

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -14,29 +15,29 @@ namespace trema {
 // the completion line, close the files. Nothing escapes it: a run that runs
 // out of memory (or meets any other failure of the machine) ends with a
 // message in the report and on the console and the completion line.
-void RunEngine(AnalysisModel& model);
+void RunEngine(RunContext& context, AnalysisModel& model);
 // Resets the flags of the model that every run starts from (data arrays stay).
 void SetRunDefaults(AnalysisModel& model);
 // After the input: requires foundation type, geometry, load and gravity.
-void CheckInputComplete(AnalysisModel& model);
+void CheckInputComplete(RunContext& context, AnalysisModel& model);
 // Reads names.dat and opens channels 4, 16, 6, 9, 19, 7 and 8.
-void OpenRunFiles(AnalysisModel& model);
+void OpenRunFiles(RunContext& context, AnalysisModel& model);
 // Tells, on the console and as the last message of the report, every output
 // file a write to which failed, so that such a report never ends with the
 // closing message of a complete run.
-void ReportFailedRunFiles(AnalysisModel& model);
+void ReportFailedRunFiles(RunContext& context, AnalysisModel& model);
 // Closes channels 7, 8, 4, 16, 6, 9 and 19; every file stays on disk. A
 // failed progress file and a failed closing are told on the console.
-void CloseRunFiles(AnalysisModel& model);
+void CloseRunFiles(RunContext& context, AnalysisModel& model);
 // True when OpenRunFiles has opened every file a run needs: the input deck,
 // the report, the plot data, progress, work and scratch files. (The mass
 // component file is optional.)
-bool RunFilesReady(const AnalysisModel& model);
+bool RunFilesReady(RunContext& context);
 // Names, on the console and in the report, every extension record of
 // names.dat whose value could not be used, and returns true when there was
 // one: such a run is refused (nothing is read or analysed), since its files
 // ask for something the engine cannot give.
-bool RefuseInvalidExtensionRecords(AnalysisModel& model);
+bool RefuseInvalidExtensionRecords(RunContext& context, AnalysisModel& model);
 
 // The largest deck a run reads (16 MiB); a larger one is refused before it is
 // read.

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "report/run_context.h"
 #include "engine/run_engine.h"
 
 namespace trema {
@@ -259,8 +260,8 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
 
 }  // namespace
 
-void OpenRunFiles(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void OpenRunFiles(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   RunOptions& run = model.run;
 
   // Every file is opened anew: nothing of a previous run stays attached.
@@ -329,26 +330,26 @@ void OpenRunFiles(AnalysisModel& model) {
   CheckAndOpen(io, files, std::vector<bool>(files.size(), true));
 }
 
-bool RunFilesReady(const AnalysisModel& model) {
+bool RunFilesReady(RunContext& context) {
   for (int channel :
        {kInputDeckChannel, kReportChannel, kPlotChannel, kProgressChannel, kWorkChannel, kScratchChannel}) {
-    if (!model.io.IsOpen(channel)) return false;
+    if (!context.io.IsOpen(channel)) return false;
   }
   return true;
 }
 
-bool RefuseInvalidExtensionRecords(AnalysisModel& model) {
+bool RefuseInvalidExtensionRecords(RunContext& context, AnalysisModel& model) {
   const std::vector<std::string>& invalid = model.run.extensions.invalidRecords;
   for (const std::string& record : invalid) {
     for (int channel : {kConsoleChannel, kReportChannel}) {
-      model.io.Write(channel, "/,1X,'*** INVALID RECORD IN NAMES FILE: ',A,' - RUN NOT EXECUTED ***'", {record});
+      context.io.Write(channel, "/,1X,'*** INVALID RECORD IN NAMES FILE: ',A,' - RUN NOT EXECUTED ***'", {record});
     }
   }
   return !invalid.empty();
 }
 
-void ReportFailedRunFiles(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void ReportFailedRunFiles(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   RunOptions& run = model.run;
   const std::array<RunFile, 4> written = {{
       {kReportChannel, &run.reportFileName, "OUTPUT", true},
@@ -363,8 +364,8 @@ void ReportFailedRunFiles(AnalysisModel& model) {
   }
 }
 
-void CloseRunFiles(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void CloseRunFiles(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   RunOptions& run = model.run;
   const std::array<RunFile, 7> files = {{
       {kWorkChannel, &run.workFileName, "WORK", true},

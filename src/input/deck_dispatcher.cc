@@ -35,23 +35,23 @@ Owner SubkeywordOwner(int index) {
   }
 }
 
-void ReportMisplacedSubkeyword(AnalysisModel& model, Owner owner, const Cell& word) {
+void ReportMisplacedSubkeyword(RunContext& context, AnalysisModel& model, Owner owner, const Cell& word) {
   constexpr DiagnosticSeverity kIgnored = DiagnosticSeverity::kWarning;
   switch (owner) {
     case Owner::kFoundation:
-      ReportInputMessage(model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY FOUNDATION',1X,'KEYWORD'",
+      ReportInputMessage(context, model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY FOUNDATION',1X,'KEYWORD'",
                          {word}, "write it inside the FOUNDATION section");
       break;
     case Owner::kSoil:
-      ReportInputMessage(model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY SOIL KEYWORD'", {word},
+      ReportInputMessage(context, model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY SOIL KEYWORD'", {word},
                          "write it inside the SOIL section");
       break;
     case Owner::kLoad:
-      ReportInputMessage(model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY LOAD KEYWORD'", {word},
+      ReportInputMessage(context, model, kIgnored, "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY LOAD KEYWORD'", {word},
                          "write it inside the LOAD section");
       break;
     case Owner::kAnySection:
-      ReportInputMessage(model, kIgnored,
+      ReportInputMessage(context, model, kIgnored,
                          "/,/,1X,A4,' SUBKEYWORD MUST BE PRECEEDED BY ONE OF','FOU   NDATION, SOIL OR LOAD KEYWORDS'",
                          {word}, "write it inside the FOUNDATION, SOIL or LOAD section");
       break;
@@ -62,34 +62,34 @@ void ReportMisplacedSubkeyword(AnalysisModel& model, Owner owner, const Cell& wo
 
 }  // namespace
 
-void ReadTitle(AnalysisModel& model, int& status) {
+void ReadTitle(RunContext& context, AnalysisModel& model, int& status) {
   RunOptions& run = model.run;
   std::vector<ReadTarget> targets;
   AppendCellTargets(targets, run.title);
-  if (model.io.Read(run.inputChannel, "80A1", targets) == ReadOutcome::kEndOfFile) {
-    ReportInputMessage(model, DiagnosticSeverity::kWarning, "/,/,1X,'END OF FILE ENCOUNTERED WHILE READING TITLE'",
+  if (context.io.Read(run.inputChannel, "80A1", targets) == ReadOutcome::kEndOfFile) {
+    ReportInputMessage(context, model, DiagnosticSeverity::kWarning, "/,/,1X,'END OF FILE ENCOUNTERED WHILE READING TITLE'",
                        {}, "TITL takes the next line of the deck as the title");
     status = -1;
     return;
   }
   if (run.echoInput == kFlagSet) {
-    WriteTitlePage(model);
-    WritePageHeader(model, kDataEchoHeader, status);
+    WriteTitlePage(context, model);
+    WritePageHeader(context, model, kDataEchoHeader, status);
   }
-  model.io.Write(kProgressChannel, "/,/,'** READING INPUT DATA **'");
+  context.io.Write(kProgressChannel, "/,/,'** READING INPUT DATA **'");
   status = 1;
 }
 
-void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
+void ReadInputDeck(RunContext& context, AnalysisModel& model, int& status, int& stopRequested) {
   RunOptions& run = model.run;
   for (;;) {
     int index = 0;
     Cell word;
-    BeginKeywordSpan(model);
-    const std::size_t before = model.diagnostics.entries.size();
-    ReadKeyword(model, index, status, word);
+    BeginKeywordSpan(context);
+    const std::size_t before = context.diagnostics.entries.size();
+    ReadKeyword(context, model, index, status, word);
     if (status == 0) {
-      ReportInputMessage(model, DiagnosticSeverity::kError,
+      ReportInputMessage(context, model, DiagnosticSeverity::kError,
                          "/,/,' END OF FILE ENCOUNTERED - PROGRAM STOP EXECUTED'", {},
                          "the deck ends without RUN: nothing is analysed");
       stopRequested = kFlagSet;
@@ -98,12 +98,12 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
     if (index == kKwUnknown) {
       // What follows an unrecognised keyword is read as keywords until one
       // is recognised: those messages are its consequences.
-      if (model.diagnostics.entries.size() > before && !model.diagnostics.skipping) {
-        model.diagnostics.entries[before].unknownTopKeyword = true;
+      if (context.diagnostics.entries.size() > before && !context.diagnostics.skipping) {
+        context.diagnostics.entries[before].unknownTopKeyword = true;
       }
-      model.diagnostics.skipping = true;
+      context.diagnostics.skipping = true;
     } else if (index != kKwBlank && SubkeywordOwner(index) == Owner::kNone) {
-      EndSkipping(model);
+      EndSkipping(context);
     }
     switch (index) {
       case kKwUnknown:  // already reported by the keyword read
@@ -115,7 +115,7 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
       case kKwDyna:
         break;
       case kKwWide:
-        model.io.Write(run.reportChannel, "/,/,1X,'WIDE PRINTOUT FOR HARMONIC RESPONSE CURVE',/,1X,41(,'*',)");
+        context.io.Write(run.reportChannel, "/,/,1X,'WIDE PRINTOUT FOR HARMONIC RESPONSE CURVE',/,1X,41(,'*',)");
         break;
       case kKwEcho:
         run.echoInput = kFlagSet;
@@ -125,33 +125,33 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
         break;
       case kKwDime:
         if (run.echoInput == kFlagSet) {
-          model.io.Write(run.reportChannel, "/,/,1X,'DIMENSIONLESS RESPONSE',/,1X,22(,'*',)");
+          context.io.Write(run.reportChannel, "/,/,1X,'DIMENSIONLESS RESPONSE',/,1X,22(,'*',)");
         }
         break;
       case kKwMatr:
         run.printMatrices = kFlagSet;
         if (run.echoInput == kFlagSet) {
-          model.io.Write(run.reportChannel,
+          context.io.Write(run.reportChannel,
                          "/,/,1X,'STIFFNESS AND DAMPING CONSTANTS TO BE PRINTED',/,1X,45(,'*',)");
         }
         break;
       case kKwTitl:
-        ReadTitle(model, status);
+        ReadTitle(context, model, status);
         break;
       case kKwFoun:
-        ReadFoundationSection(model);
+        ReadFoundationSection(context, model);
         break;
       case kKwSoil:
-        ReadSoilSection(model);
+        ReadSoilSection(context, model);
         break;
       case kKwLoad:
-        ReadLoadSection(model);
+        ReadLoadSection(context, model);
         break;
       case kKwGrav:
         // Set before the section runs, which clears it again when it rejects
         // the value.
         model.units.gravitySet = kFlagSet;
-        ReadGravity(model);
+        ReadGravity(context, model);
         break;
       case kKwRun:
         return;
@@ -159,7 +159,7 @@ void ReadInputDeck(AnalysisModel& model, int& status, int& stopRequested) {
         stopRequested = kFlagSet;
         return;
       default:
-        ReportMisplacedSubkeyword(model, SubkeywordOwner(index), word);
+        ReportMisplacedSubkeyword(context, model, SubkeywordOwner(index), word);
         break;
     }
   }

@@ -3,6 +3,7 @@
 #ifndef TREMA_INPUT_FOUNDATION_CONSTANTS_H_
 #define TREMA_INPUT_FOUNDATION_CONSTANTS_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -13,7 +14,7 @@ namespace trema {
 // Requires foundationType and, for STRA, footingRadius. A number that cannot
 // be read stops the reading and makes the run fatal; the echo shows the
 // values as they stand.
-void ReadFoundationConstants(AnalysisModel& model);
+void ReadFoundationConstants(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

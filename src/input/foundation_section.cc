@@ -20,8 +20,8 @@ enum class Step { kType, kGeometry, kMass, kSoilMedia, kHead, kPiles, kConstants
 
 class FoundationReader {
  public:
-  explicit FoundationReader(AnalysisModel& model)
-      : model_(model), f_(model.foundation), report_(model.run.reportChannel) {}
+  FoundationReader(RunContext& context, AnalysisModel& model)
+      : context_(context), model_(model), f_(model.foundation), report_(model.run.reportChannel) {}
 
   void Read() {
     Step step = Step::kType;
@@ -48,7 +48,7 @@ class FoundationReader {
   int ReadWord() {
     int index = 0;
     int status = 0;
-    ReadKeyword(model_, index, status, word_);
+    ReadKeyword(context_, model_, index, status, word_);
     return index;
   }
 
@@ -56,7 +56,7 @@ class FoundationReader {
   int ReadNumber(double& number) {
     int status = 0;
     Cell unused;
-    READIT(model_, kReadNumber, number, unused, status);
+    READIT(context_, model_, kReadNumber, number, unused, status);
     return status;
   }
 
@@ -64,18 +64,18 @@ class FoundationReader {
     double unused = 0.0;
     Cell word;
     int status = 0;
-    READIT(model_, kStepBack, unused, word, status);
+    READIT(context_, model_, kStepBack, unused, word, status);
   }
 
   // Every error of the section ends it: the message, the refusal and back to
   // the keyword dispatcher, which goes on with the next item of the deck.
   Step Fail(std::string_view layout, bool withWord, std::string hint = {}) {
     if (withWord) {
-      ReportInputMessage(model_, DiagnosticSeverity::kError, layout, {word_}, std::move(hint));
+      ReportInputMessage(context_, model_, DiagnosticSeverity::kError, layout, {word_}, std::move(hint));
     } else {
-      ReportInputMessage(model_, DiagnosticSeverity::kError, layout, {}, std::move(hint));
+      ReportInputMessage(context_, model_, DiagnosticSeverity::kError, layout, {}, std::move(hint));
     }
-    ContinueInputMessage(model_, "' PROGRAM WILL NOT EXECUTE'");
+    ContinueInputMessage(context_, model_, "' PROGRAM WILL NOT EXECUTE'");
     model_.run.fatalInputError = kFlagSet;
     return Step::kDone;
   }
@@ -89,19 +89,19 @@ class FoundationReader {
     switch (ReadWord()) {
       case kKwPile:
         f_.foundationType = kPileFoundation;
-        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - PILE',/,1X,15(,'*',)");
+        if (Echo()) context_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - PILE',/,1X,15(,'*',)");
         break;
       case kKwHalf:
         f_.foundationType = kHalfSpaceFooting;
-        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - HALF-SPACE',/,1X,15(,'*',)");
+        if (Echo()) context_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - HALF-SPACE',/,1X,15(,'*',)");
         break;
       case kKwStra:
         f_.foundationType = kStratumFooting;
-        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - STRATUM',/,1X,15(,'*',)");
+        if (Echo()) context_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - STRATUM',/,1X,15(,'*',)");
         break;
       case kKwMult:
         f_.foundationType = kMultilayerFooting;
-        if (Echo()) model_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - MULTILAYER',/,1X,15(,'*',)");
+        if (Echo()) context_.io.Write(report_, "/,/,1X,'FOUNDATION TYPE - MULTILAYER',/,1X,15(,'*',)");
         break;
       default:
         return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR FOUNDATION TYPE'", true);
@@ -121,14 +121,14 @@ class FoundationReader {
     } else {
       return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR GEOMETRY TYPE'", true);
     }
-    ReadGeometry(model_);
+    ReadGeometry(context_, model_);
     if (f_.foundationType == kHalfSpaceFooting || f_.foundationType == kStratumFooting) model_.soil.soilMediaKind = kLayeredSoil;
     return Step::kMass;
   }
 
   Step ReadMass() {
     if (ReadWord() != kKwMass) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR MASS INFORMATION'", true);
-    ReadMassSection(model_);
+    ReadMassSection(context_, model_);
     if (f_.foundationType == kHalfSpaceFooting || f_.foundationType == kStratumFooting) return Step::kConstants;
     return Step::kSoilMedia;
   }
@@ -140,7 +140,7 @@ class FoundationReader {
         return Fail("/,/,' MULTILAYER FOUNDATION IS NOT ALLOWED A PARABOLIC',' SOIL MEDIA'", false);
       }
       model_.soil.soilMediaKind = kParabolicSoil;
-      if (Echo()) model_.io.Write(report_, "/,/,1X,'SOIL MEDIA IS PARABOLIC',/,1X,23(,'*',)");
+      if (Echo()) context_.io.Write(report_, "/,/,1X,'SOIL MEDIA IS PARABOLIC',/,1X,23(,'*',)");
       return Step::kHead;
     }
     if (index != kKwLaye) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR SOIL MEDIA TYPE'", true);
@@ -155,7 +155,7 @@ class FoundationReader {
     }
     model_.soil.layerCount = layers;
     if (Echo()) {
-      model_.io.Write(report_, "/,/,1X,'NUMBER OF LAYERS OR ELEMENTS - ',I3,/,1X,28(,'*',)", {NearestInt(layers)});
+      context_.io.Write(report_, "/,/,1X,'NUMBER OF LAYERS OR ELEMENTS - ',I3,/,1X,28(,'*',)", {NearestInt(layers)});
     }
     return Step::kHead;
   }
@@ -170,7 +170,7 @@ class FoundationReader {
       f_.headFixed = 1.0;
     } else if (index == kKwPinn) {
       f_.headFixed = 0.0;
-      if (Echo()) model_.io.Write(report_, "/,/,1X,'PILES ARE PINNED AT BUTT',/,1X,24(,'*',)");
+      if (Echo()) context_.io.Write(report_, "/,/,1X,'PILES ARE PINNED AT BUTT',/,1X,24(,'*',)");
     } else {
       return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR FIXED OR PINNED INFOR   MATION'", true);
     }
@@ -187,11 +187,11 @@ class FoundationReader {
     }
 
     const int piles = std::clamp(NearestInt(count), 0, kMaxPiles);
-    ExpectRows(model_, "the number of piles", piles, 3);
+    ExpectRows(context_, model_, "the number of piles", piles, 3);
     for (int k = 0; k < piles; ++k) {
       const auto i = static_cast<std::size_t>(k);
       double number = 0.0;
-      ExpectNumbers row(model_, "a pile row (number, x, y)", 3);
+      ExpectNumbers row(context_, model_, "a pile row (number, x, y)", 3);
       if (ReadNumber(number) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE NUMBER'", false);
       double x = 0.0;
       if (ReadNumber(x) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE X-LOCATOR'", false);
@@ -203,7 +203,7 @@ class FoundationReader {
 
     if (Echo()) {
       const std::string& length = model_.units.lengthLabel;
-      model_.io.Write(report_,
+      context_.io.Write(report_,
                       "/,/,1X,'LOCATION OF PILES',/,1X,17(,'*',),/,/,1X,'PILE       X           Y',/,1X,' NO.     "
                       "LOCATION    LOCATION',/,13X,A2,11X,A2",
                       {length, length});
@@ -214,21 +214,21 @@ class FoundationReader {
         rows.emplace_back(f_.pileX[i]);
         rows.emplace_back(f_.pileY[i]);
       }
-      model_.io.Write(report_, "1X,I3,6X,F7.3,5X,F7.3", rows);
+      context_.io.Write(report_, "1X,I3,6X,F7.3,5X,F7.3", rows);
     }
     return Step::kConstants;
   }
 
   Step ReadConstants() {
     if (ReadWord() != kKwCons) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR CONSTANT INFORMATION'", true);
-    ReadFoundationConstants(model_);
+    ReadFoundationConstants(context_, model_);
     if (f_.foundationType == kHalfSpaceFooting || f_.foundationType == kStratumFooting) return Step::kDone;
     return Step::kElements;
   }
 
   Step ReadElements() {
     if (ReadWord() != kKwElem) return Fail("/,/,' INVALID KEYWORD - ',A4,' FOR ELEMENT INFORMATION'", true);
-    ReadPileElements(model_);
+    ReadPileElements(context_, model_);
     return Step::kTip;
   }
 
@@ -238,7 +238,7 @@ class FoundationReader {
     const int index = ReadWord();
     if (index == kKwEnd) {
       f_.endBearing = kFlagSet;
-      if (Echo()) model_.io.Write(report_, "/,/,1X,'PILE TIP CONDITION : END-BEARING',/,1X,32(,'*',)");
+      if (Echo()) context_.io.Write(report_, "/,/,1X,'PILE TIP CONDITION : END-BEARING',/,1X,32(,'*',)");
     } else if (index != kKwFloa) {
       StepBack();
     }
@@ -251,7 +251,7 @@ class FoundationReader {
     const int index = ReadWord();
     if (index == kKwBatt) {
       f_.batteredOn = kFlagSet;
-      ReadBatteredPiles(model_);
+      ReadBatteredPiles(context_, model_);
       return f_.interactionOn == kFlagSet ? Step::kDone : Step::kOptions;
     }
     if (index != kKwInte) {
@@ -267,13 +267,14 @@ class FoundationReader {
       return TakeGeometryWord(ReadWord());
     }
     f_.interactionCount = NearestInt(count);
-    if (Echo()) model_.io.Write(report_, "/,/,1X,'PILE-SOIL-PILE INTERACTION IS CONSIDERED',/,1X,40(,'*',)");
+    if (Echo()) context_.io.Write(report_, "/,/,1X,'PILE-SOIL-PILE INTERACTION IS CONSIDERED',/,1X,40(,'*',)");
     // A tip condition after INTE is taken without effect.
     const int next = ReadWord();
     if (next != kKwFloa && next != kKwEnd) StepBack();
     return f_.batteredOn == kFlagSet ? Step::kDone : Step::kOptions;
   }
 
+  RunContext& context_;
   AnalysisModel& model_;
   FoundationModel& f_;
   const int report_;
@@ -285,9 +286,9 @@ class FoundationReader {
 // Reads the FOUNDATION section: type, geometry, masses, soil media, pile
 // heads and locations, constants, elements, tip condition, batter and
 // interaction, in this order, as far as the foundation type needs them.
-void ReadFoundationSection(AnalysisModel& model) {
+void ReadFoundationSection(RunContext& context, AnalysisModel& model) {
   model.run.keywordCount = kKeywordCount;
-  FoundationReader(model).Read();
+  FoundationReader(context, model).Read();
 }
 
 }  // namespace trema

@@ -4,10 +4,11 @@
 #define TREMA_INPUT_FOUNDATION_SECTION_H_
 
 #include "model/analysis_model.h"
+#include "report/run_context.h"
 
 namespace trema {
 
-void ReadFoundationSection(AnalysisModel& model);
+void ReadFoundationSection(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

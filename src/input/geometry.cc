@@ -30,7 +30,7 @@ RectangleRadii EquivalentRadii(double a, double b) {
   return r;
 }
 
-void ReadGeometry(AnalysisModel& model) {
+void ReadGeometry(RunContext& context, AnalysisModel& model) {
   FoundationModel& f = model.foundation;
   const bool stratum = f.foundationType == kStratumFooting;
   const bool rectangle = f.geometryType == kRectangle;
@@ -39,10 +39,10 @@ void ReadGeometry(AnalysisModel& model) {
   if (!rectangle) {
     double radius = 0.0;
     {
-      ExpectNumbers record(model, "CIRC (radius)", 1);
-      readOk = ReadNumber(model, radius);
+      ExpectNumbers record(context, model, "CIRC (radius)", 1);
+      readOk = ReadNumber(context, model, radius);
     }
-    if (readOk) CheckPhysical(model, radius, Allowed::kPositive, "RADIUS OF THE FOUNDATION", 0);
+    if (readOk) CheckPhysical(context, model, radius, Allowed::kPositive, "RADIUS OF THE FOUNDATION", 0);
     if (readOk) {
       f.footingRadius = radius;
       if (stratum) {
@@ -56,12 +56,12 @@ void ReadGeometry(AnalysisModel& model) {
     }
   } else {
     {
-      ExpectNumbers record(model, "RECT (sides a, b)", 2);
-      readOk = ReadNumber(model, f.sideA) && ReadNumber(model, f.sideB);
+      ExpectNumbers record(context, model, "RECT (sides a, b)", 2);
+      readOk = ReadNumber(context, model, f.sideA) && ReadNumber(context, model, f.sideB);
     }
     if (readOk) {
-      CheckPhysical(model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOUNDATION", 1);
-      CheckPhysical(model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOUNDATION", 0);
+      CheckPhysical(context, model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOUNDATION", 1);
+      CheckPhysical(context, model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOUNDATION", 0);
       const RectangleRadii r = EquivalentRadii(f.sideA, f.sideB);
       if (stratum) {
         // Horizontal and vertical translation share the area radius, so it
@@ -79,7 +79,7 @@ void ReadGeometry(AnalysisModel& model) {
 
   const int report = model.run.reportChannel;
   if (!readOk) {
-    ReportInputMessage(model, DiagnosticSeverity::kError,
+    ReportInputMessage(context, model, DiagnosticSeverity::kError,
                        "/,1X,' *** BAD DATA IN GEOMETRY DESCRIPTION ***',/,1X,'        - WILL CONTINUE TO PROCESS "
                        "DATA',/,1X,'     - CANNOT EXECUTE  THIS PROBLEM SET'");
     model.run.fatalInputError = kFlagSet;
@@ -87,10 +87,10 @@ void ReadGeometry(AnalysisModel& model) {
   if (model.run.echoInput != kFlagSet) return;
   const std::string& length = model.units.lengthLabel;
   if (!rectangle) {
-    model.io.Write(report, "/,/,1X,'CIRCULAR FOUNDATION  -  RADIUS = ',F8.3,1X,A2,/,1X,19(,'*',)",
+    context.io.Write(report, "/,/,1X,'CIRCULAR FOUNDATION  -  RADIUS = ',F8.3,1X,A2,/,1X,19(,'*',)",
                    {f.footingRadius, length});
   } else {
-    model.io.Write(report,
+    context.io.Write(report,
                    "/,/,1X,'RECTANGULAR FOUNDATION  -  ',F8.3,1X,A2,2X,'BY ',F8.3,1X,A2,/,1X,22(,'*',)",
                    {f.sideA, length, f.sideB, length});
   }

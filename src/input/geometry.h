@@ -2,6 +2,7 @@
 #ifndef TREMA_INPUT_GEOMETRY_H_
 #define TREMA_INPUT_GEOMETRY_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -21,7 +22,7 @@ RectangleRadii EquivalentRadii(double a, double b);
 // stratum radii for STRA). Requires foundationType and geometryType. A number
 // that cannot be read is reported and makes the run fatal; the radii not yet
 // computed keep their previous values.
-void ReadGeometry(AnalysisModel& model);
+void ReadGeometry(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

@@ -74,17 +74,17 @@ void ApplyLabels(UnitSystem& units, const UnitLabels& labels) {
 // Reads g after GRAV. Its size chooses the system the whole report is
 // labelled in: above 10 English (g about 32.2 ft/s**2), otherwise SI (about
 // 9.81 m/s**2). The numbers of the deck are never converted.
-void ReadGravity(AnalysisModel& model) {
+void ReadGravity(RunContext& context, AnalysisModel& model) {
   UnitSystem& units = model.units;
   const int report = model.run.reportChannel;
   double value = 0.0;
   Cell word;
   int status = 0;
-  READIT(model, kReadNumber, value, word, status);
+  READIT(context, model, kReadNumber, value, word, status);
   units.gravity = value;
   if (status <= 0) {
     units.gravitySet = kFlagClear;
-    ReportInputMessage(model, DiagnosticSeverity::kError,
+    ReportInputMessage(context, model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED WHILE READING GRAV. CONSTANT',/,' PROGRAM WILL NOT EXECUTE'", {},
                        "GRAV takes one number: 9.81 for SI units, 32.2 for English units");
     model.run.fatalInputError = kFlagSet;
@@ -97,7 +97,7 @@ void ReadGravity(AnalysisModel& model) {
   ApplyLabels(units, units.unitSystem == kEnglishUnits ? kEnglishLabels : kSiLabels);
 
   if (model.run.echoInput == kFlagSet && model.run.fatalInputError == kFlagClear) {
-    model.io.Write(report, "/,/,1X,'GRAVITATIONAL CONSTANT SET TO',F7.2,1X,A7,/,1X,44(,'*',)",
+    context.io.Write(report, "/,/,1X,'GRAVITATIONAL CONSTANT SET TO',F7.2,1X,A7,/,1X,44(,'*',)",
                    {value, units.accelerationLabel});
   }
 }

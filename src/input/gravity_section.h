@@ -2,11 +2,12 @@
 #ifndef TREMA_INPUT_GRAVITY_SECTION_H_
 #define TREMA_INPUT_GRAVITY_SECTION_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
 
-void ReadGravity(AnalysisModel& model);
+void ReadGravity(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

@@ -47,8 +47,8 @@ int NumbersFrom(const InputDiagnostics& d, std::size_t first) {
 
 }  // namespace
 
-std::string BlankAfterSeparatorHint(const AnalysisModel& model, std::size_t index) {
-  const InputDiagnostics& d = model.diagnostics;
+std::string BlankAfterSeparatorHint(RunContext& context, std::size_t index) {
+  const InputDiagnostics& d = context.diagnostics;
   if (index >= d.workItems.size()) return {};
   const ItemPosition& item = d.workItems[index];
   if (!item.blankAfterSeparator || LooksNumeric(item.text)) return {};
@@ -59,9 +59,9 @@ std::string BlankAfterSeparatorHint(const AnalysisModel& model, std::size_t inde
 namespace {
 
 // The hint a message gets from what is known of the item it concerns.
-std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity, bool haveItem, std::size_t index,
+std::string DerivedHint(RunContext& context, DiagnosticSeverity severity, bool haveItem, std::size_t index,
                         bool aboutKeyword) {
-  const InputDiagnostics& d = model.diagnostics;
+  const InputDiagnostics& d = context.diagnostics;
   const ItemPosition* item = haveItem && index < d.workItems.size() ? &d.workItems[index] : nullptr;
   const bool numeric = item != nullptr && LooksNumeric(item->text);
   const auto rowsHint = [&d] {
@@ -94,8 +94,8 @@ std::string DerivedHint(const AnalysisModel& model, DiagnosticSeverity severity,
   return {};
 }
 
-void Record(AnalysisModel& model, Diagnostic diagnostic) {
-  InputDiagnostics& d = model.diagnostics;
+void Record(RunContext& context, AnalysisModel& model, Diagnostic diagnostic) {
+  InputDiagnostics& d = context.diagnostics;
   diagnostic.span = d.span;
   diagnostic.afterFatal = model.run.fatalInputError != kFlagClear;
   diagnostic.followOn = d.skipping;
@@ -103,17 +103,17 @@ void Record(AnalysisModel& model, Diagnostic diagnostic) {
 }
 
 // Position and text of work record `index`, into `diagnostic`.
-void PlaceAtItem(const AnalysisModel& model, Diagnostic& diagnostic, std::size_t index) {
-  const ItemPosition& item = model.diagnostics.workItems[index];
+void PlaceAtItem(RunContext& context, Diagnostic& diagnostic, std::size_t index) {
+  const ItemPosition& item = context.diagnostics.workItems[index];
   diagnostic.line = item.line;
   diagnostic.column = item.column;
   diagnostic.item = item.text;
 }
 
 // Position and text of the last item read, into `diagnostic`.
-bool PlaceAtLastItem(const AnalysisModel& model, Diagnostic& diagnostic, std::size_t& index) {
-  if (!LastItemIndex(model, index)) return false;
-  PlaceAtItem(model, diagnostic, index);
+bool PlaceAtLastItem(RunContext& context, const AnalysisModel& model, Diagnostic& diagnostic, std::size_t& index) {
+  if (!LastItemIndex(context, model, index)) return false;
+  PlaceAtItem(context, diagnostic, index);
   return true;
 }
 
@@ -159,85 +159,85 @@ const char* SeverityName(DiagnosticSeverity severity) {
 
 }  // namespace
 
-bool LastItemIndex(const AnalysisModel& model, std::size_t& index) {
+bool LastItemIndex(RunContext& context, const AnalysisModel& model, std::size_t& index) {
   if (model.run.inputChannel != model.run.workChannel) return false;
-  const std::size_t position = model.io.RecordPosition(model.run.workChannel);
-  if (position == 0 || position > model.diagnostics.workItems.size()) return false;
+  const std::size_t position = context.io.RecordPosition(model.run.workChannel);
+  if (position == 0 || position > context.diagnostics.workItems.size()) return false;
   index = position - 1;
   return true;
 }
 
-void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::span<const FieldValue> values, std::string hint, std::size_t messageValues) {
-  model.io.Write(model.run.reportChannel, layout, values);
+  context.io.Write(model.run.reportChannel, layout, values);
   Diagnostic diagnostic;
   diagnostic.severity = severity;
-  diagnostic.message = JoinedMessage(model.io.Format(layout, values.first(std::min(messageValues, values.size()))));
+  diagnostic.message = JoinedMessage(context.io.Format(layout, values.first(std::min(messageValues, values.size()))));
   std::size_t index = 0;
-  const bool haveItem = PlaceAtLastItem(model, diagnostic, index);
+  const bool haveItem = PlaceAtLastItem(context, model, diagnostic, index);
   const bool aboutKeyword = diagnostic.message.find("KEYWORD") != std::string::npos;
-  diagnostic.hint = hint.empty() ? DerivedHint(model, severity, haveItem, index, aboutKeyword) : std::move(hint);
+  diagnostic.hint = hint.empty() ? DerivedHint(context, severity, haveItem, index, aboutKeyword) : std::move(hint);
   // A record short of numbers is shown where it starts; the item is the one
   // met in place of the next number.
-  const NumberRecordScope& record = model.diagnostics.record;
+  const NumberRecordScope& record = context.diagnostics.record;
   if (severity == DiagnosticSeverity::kUndecided && record.open && haveItem && index > record.firstItem &&
-      record.firstItem < model.diagnostics.workItems.size() &&
+      record.firstItem < context.diagnostics.workItems.size() &&
       diagnostic.hint.rfind(record.name + " needs ", 0) == 0) {
-    const ItemPosition& start = model.diagnostics.workItems[record.firstItem];
+    const ItemPosition& start = context.diagnostics.workItems[record.firstItem];
     diagnostic.line = start.line;
     diagnostic.column = start.column;
   }
-  Record(model, std::move(diagnostic));
+  Record(context, model, std::move(diagnostic));
 }
 
-void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::initializer_list<FieldValue> values, std::string hint) {
-  ReportInputMessage(model, severity, layout, std::span<const FieldValue>(values.begin(), values.size()),
+  ReportInputMessage(context, model, severity, layout, std::span<const FieldValue>(values.begin(), values.size()),
                      std::move(hint));
 }
 
-void ReportItemMessage(AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
+void ReportItemMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint) {
-  model.io.Write(model.run.reportChannel, layout, values);
+  context.io.Write(model.run.reportChannel, layout, values);
   Diagnostic diagnostic;
   diagnostic.severity = severity;
-  diagnostic.message = JoinedMessage(model.io.Format(layout, values));
-  if (itemIndex < model.diagnostics.workItems.size()) PlaceAtItem(model, diagnostic, itemIndex);
+  diagnostic.message = JoinedMessage(context.io.Format(layout, values));
+  if (itemIndex < context.diagnostics.workItems.size()) PlaceAtItem(context, diagnostic, itemIndex);
   diagnostic.hint = std::move(hint);
-  Record(model, std::move(diagnostic));
+  Record(context, model, std::move(diagnostic));
 }
 
-void ContinueInputMessage(AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values) {
-  model.io.Write(model.run.reportChannel, layout, values);
-  std::vector<Diagnostic>& entries = model.diagnostics.entries;
-  const std::string more = JoinedMessage(model.io.Format(layout, values));
+void ContinueInputMessage(RunContext& context, AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values) {
+  context.io.Write(model.run.reportChannel, layout, values);
+  std::vector<Diagnostic>& entries = context.diagnostics.entries;
+  const std::string more = JoinedMessage(context.io.Format(layout, values));
   if (entries.empty() || more.empty()) return;
   std::string& message = entries.back().message;
   if (!message.empty()) message.push_back(' ');
   message += more;
 }
 
-void ReportDeckMessage(AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
+void ReportDeckMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint) {
-  model.io.Write(model.run.reportChannel, layout, values);
+  context.io.Write(model.run.reportChannel, layout, values);
   Diagnostic diagnostic;
   diagnostic.severity = severity;
   diagnostic.line = line;
   diagnostic.column = column;
-  diagnostic.message = JoinedMessage(model.io.Format(layout, values));
+  diagnostic.message = JoinedMessage(context.io.Format(layout, values));
   diagnostic.hint = std::move(hint);
-  Record(model, std::move(diagnostic));
+  Record(context, model, std::move(diagnostic));
 }
 
-void NoteInputWarning(AnalysisModel& model, std::string message, std::string hint) {
+void NoteInputWarning(RunContext& context, AnalysisModel& model, std::string message, std::string hint) {
   Diagnostic diagnostic;
   diagnostic.severity = DiagnosticSeverity::kWarning;
   diagnostic.inReport = false;
   diagnostic.message = std::move(message);
   diagnostic.hint = std::move(hint);
   std::size_t index = 0;
-  PlaceAtLastItem(model, diagnostic, index);
-  Record(model, std::move(diagnostic));
+  PlaceAtLastItem(context, model, diagnostic, index);
+  Record(context, model, std::move(diagnostic));
 }
 
 std::string NearestKeyword(std::string_view word) {
@@ -262,37 +262,37 @@ std::string NearestKeyword(std::string_view word) {
   return best;
 }
 
-ExpectNumbers::ExpectNumbers(AnalysisModel& model, std::string name, int wanted)
-    : model_(model), saved_(model.diagnostics.record) {
-  NumberRecordScope& scope = model.diagnostics.record;
+ExpectNumbers::ExpectNumbers(RunContext& context, const AnalysisModel& model, std::string name, int wanted)
+    : context_(context), saved_(context.diagnostics.record) {
+  NumberRecordScope& scope = context.diagnostics.record;
   scope.name = std::move(name);
   scope.wanted = wanted;
-  scope.firstItem = model.io.RecordPosition(model.run.inputChannel);
+  scope.firstItem = context.io.RecordPosition(model.run.inputChannel);
   scope.open = true;
 }
 
-ExpectNumbers::~ExpectNumbers() { model_.diagnostics.record = std::move(saved_); }
+ExpectNumbers::~ExpectNumbers() { context_.diagnostics.record = std::move(saved_); }
 
-void ExpectRows(AnalysisModel& model, std::string name, int count, int numbersPerRow) {
-  RowCountScope& rows = model.diagnostics.rows;
+void ExpectRows(RunContext& context, AnalysisModel& model, std::string name, int count, int numbersPerRow) {
+  RowCountScope& rows = context.diagnostics.rows;
   rows.name = std::move(name);
   rows.count = count;
   rows.numbersPerRow = numbersPerRow;
-  rows.firstItem = model.io.RecordPosition(model.run.inputChannel);
+  rows.firstItem = context.io.RecordPosition(model.run.inputChannel);
   rows.open = true;
 }
 
-void BeginKeywordSpan(AnalysisModel& model) { ++model.diagnostics.span; }
+void BeginKeywordSpan(RunContext& context) { ++context.diagnostics.span; }
 
-void BeginCompletenessCheck(AnalysisModel& model) {
-  model.diagnostics.span = kCompletenessSpan;
-  model.diagnostics.skipping = false;
+void BeginCompletenessCheck(RunContext& context) {
+  context.diagnostics.span = kCompletenessSpan;
+  context.diagnostics.skipping = false;
 }
 
-void EndSkipping(AnalysisModel& model) { model.diagnostics.skipping = false; }
+void EndSkipping(RunContext& context) { context.diagnostics.skipping = false; }
 
-void SettleDiagnostics(AnalysisModel& model) {
-  std::vector<Diagnostic>& entries = model.diagnostics.entries;
+void SettleDiagnostics(RunContext& context) {
+  std::vector<Diagnostic>& entries = context.diagnostics.entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Diagnostic& entry = entries[i];
     if (entry.severity != DiagnosticSeverity::kUndecided) continue;

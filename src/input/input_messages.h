@@ -1,6 +1,6 @@
 // The one path of every input message: written to the report in the system's
 // own words and recorded, with the deck position of the item it concerns, as
-// a diagnostic (model.diagnostics).
+// a diagnostic (context.diagnostics).
 #ifndef TREMA_INPUT_INPUT_MESSAGES_H_
 #define TREMA_INPUT_INPUT_MESSAGES_H_
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -19,36 +20,36 @@ namespace trema {
 // position). `hint` says what to write instead, where it is known.
 // `messageValues` limits the values the diagnostic's message is formatted
 // from (a record echoed over several report lines whose last ones are blank).
-void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::span<const FieldValue> values, std::string hint = {},
                         std::size_t messageValues = static_cast<std::size_t>(-1));
-void ReportInputMessage(AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::initializer_list<FieldValue> values = {}, std::string hint = {});
 
 // As ReportInputMessage, at work record `itemIndex` (a value read a few items
 // before the last).
-void ReportItemMessage(AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
+void ReportItemMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint);
 
 // Writes one more part of the message recorded last (" PROGRAM WILL NOT
 // EXECUTE" after the reason) to the report and to that diagnostic.
-void ContinueInputMessage(AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values = {});
+void ContinueInputMessage(RunContext& context, AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values = {});
 
 // As ReportInputMessage, at a given deck position (the preprocessing, before
 // the work file exists).
-void ReportDeckMessage(AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
+void ReportDeckMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint = {});
 
 // Records a note the report has no line for (text after a keyword on its
 // line), at the item the reader took last.
-void NoteInputWarning(AnalysisModel& model, std::string message, std::string hint);
+void NoteInputWarning(RunContext& context, AnalysisModel& model, std::string message, std::string hint);
 
 // Index of the work record the reader took last, or false before the first.
-bool LastItemIndex(const AnalysisModel& model, std::size_t& index);
+bool LastItemIndex(RunContext& context, const AnalysisModel& model, std::size_t& index);
 
 // For a word item written after a comma and a blank ("1, XZ"), which is read
 // with its blank: the hint to remove the blank; else empty.
-std::string BlankAfterSeparatorHint(const AnalysisModel& model, std::size_t index);
+std::string BlankAfterSeparatorHint(RunContext& context, std::size_t index);
 
 // The keyword of the table nearest to `word` (same letters in another case,
 // or one or two letters changed), or empty when none is near.
@@ -59,33 +60,33 @@ std::string NearestKeyword(std::string_view word);
 // numbers were wanted and found.
 class ExpectNumbers {
  public:
-  ExpectNumbers(AnalysisModel& model, std::string name, int wanted);
+  ExpectNumbers(RunContext& context, const AnalysisModel& model, std::string name, int wanted);
   ~ExpectNumbers();
   ExpectNumbers(const ExpectNumbers&) = delete;
   ExpectNumbers& operator=(const ExpectNumbers&) = delete;
 
  private:
-  AnalysisModel& model_;
+  RunContext& context_;
   NumberRecordScope saved_;
 };
 
 // Notes that `count` rows of `numbersPerRow` numbers start at
 // the next item: a keyword expected after them that meets a number gets a
 // hint "<name> is <count>, the deck gives <rows> rows".
-void ExpectRows(AnalysisModel& model, std::string name, int count, int numbersPerRow);
+void ExpectRows(RunContext& context, AnalysisModel& model, std::string name, int count, int numbersPerRow);
 
 // Starts the span of one top-level keyword; EndSkipping ends the skipping
 // that follows an unrecognised keyword (a recognised one was read).
-void BeginKeywordSpan(AnalysisModel& model);
-void EndSkipping(AnalysisModel& model);
+void BeginKeywordSpan(RunContext& context);
+void EndSkipping(RunContext& context);
 // The messages of the check that the input is complete, after the deck.
 inline constexpr int kCompletenessSpan = -1;
-void BeginCompletenessCheck(AnalysisModel& model);
+void BeginCompletenessCheck(RunContext& context);
 
 // After the input: gives each reader message the weight of its section
 // (an error when the section went on to refuse the run, else a warning) and
 // marks the follow-on messages.
-void SettleDiagnostics(AnalysisModel& model);
+void SettleDiagnostics(RunContext& context);
 
 // The diagnostics as JSON Lines, one object per diagnostic.
 std::string DiagnosticsJsonLines(const InputDiagnostics& diagnostics);

@@ -32,10 +32,10 @@ int LookUp(const Cell& word, int count) {
 
 // A word record holding more after a blank ("FIXE 24"): only the word is
 // read, the rest of its line is lost.
-void NoteTextAfterWord(AnalysisModel& model) {
+void NoteTextAfterWord(RunContext& context, AnalysisModel& model) {
   std::size_t index = 0;
-  if (!LastItemIndex(model, index)) return;
-  const std::string& text = model.diagnostics.workItems[index].text;
+  if (!LastItemIndex(context, model, index)) return;
+  const std::string& text = context.diagnostics.workItems[index].text;
   const std::size_t blank = text.find(' ');
   if (blank == std::string::npos) return;
   const std::size_t rest = text.find_first_not_of(' ', blank);
@@ -44,17 +44,17 @@ void NoteTextAfterWord(AnalysisModel& model) {
   const std::string after = text.substr(rest);
   const char c = after.front();
   const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-  NoteInputWarning(model, "TEXT AFTER \"" + word + "\" ON ITS LINE IGNORED - \"" + after + "\"",
+  NoteInputWarning(context, model, "TEXT AFTER \"" + word + "\" ON ITS LINE IGNORED - \"" + after + "\"",
                    number ? "a number on a keyword's line needs a comma before it: \"" + word + ", " + after + "\""
                           : "only the word is read from this line: put the rest after a $ as a comment");
 }
 
-void ReadWord(AnalysisModel& model, Cell& word, int& status) {
-  ReportWriter& io = model.io;
+void ReadWord(RunContext& context, AnalysisModel& model, Cell& word, int& status) {
+  ReportWriter& io = context.io;
   word = Cell();
   const ReadOutcome outcome = io.Read(model.run.inputChannel, "20A4", {ReadTarget::CellOf(&word)});
   if (outcome == ReadOutcome::kEndOfFile) {
-    ReportInputMessage(model, DiagnosticSeverity::kUndecided,
+    ReportInputMessage(context, model, DiagnosticSeverity::kUndecided,
                        "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED WHILE',/,24X,'READING ',I3,"
                        "' ALPHANUMERIC WORDS'",
                        {1}, "the deck ends where a keyword is expected: end it with RUN or STOP");
@@ -62,11 +62,11 @@ void ReadWord(AnalysisModel& model, Cell& word, int& status) {
     status = 0;
     return;
   }
-  NoteTextAfterWord(model);
+  NoteTextAfterWord(context, model);
 }
 
-void ReadNumber(AnalysisModel& model, double& number, int& status) {
-  ReportWriter& io = model.io;
+void ReadNumber(RunContext& context, AnalysisModel& model, double& number, int& status) {
+  ReportWriter& io = context.io;
   const int input = model.run.inputChannel;
   number = 0.0;
   const ReadOutcome outcome = io.Read(input, "F20.0", {ReadTarget::Real(&number)});
@@ -74,7 +74,7 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
   if (outcome == ReadOutcome::kEndOfFile) {
     // The end of the items while a number is wanted is reported but left to
     // the caller's next word read: the number is 0 and the status stays 1.
-    ReportInputMessage(model, DiagnosticSeverity::kUndecided,
+    ReportInputMessage(context, model, DiagnosticSeverity::kUndecided,
                        "/,/,' *** INPUT ERROR ***    END OF FILE ENCOUNTERED','W   HILE READING',/,24X,"
                        "'NUMBER ',I3,' OF ',I3,' NUMBERS TO BE',' REA D'",
                        {1, 1});
@@ -100,7 +100,7 @@ void ReadNumber(AnalysisModel& model, double& number, int& status) {
   for (std::size_t k = 5; k < line.size(); ++k) {
     if (line[k] != Cell()) shown = (k / 5 + 1) * 5;
   }
-  ReportInputMessage(model, DiagnosticSeverity::kUndecided,
+  ReportInputMessage(context, model, DiagnosticSeverity::kUndecided,
                      outOfRange ? "/,/,' *** INPUT ERROR ***    NUMBER OUT OF RANGE - \"',5A4,'\",'"
                                 : "/,/,' *** INPUT ERROR ***    ALPHANUMERIC ENCOUNTERED - \"',5A4,'\",'",
                      values, outOfRange ? "numbers must lie within about 1E-308 to 1E+308" : std::string(), shown);
@@ -117,43 +117,43 @@ std::string_view KeywordText(int index) {
 
 int KeywordIndex(const Cell& word) { return LookUp(word, kKeywordCount); }
 
-void READIT(AnalysisModel& model, int mode, double& number, Cell& word, int& status) {
+void READIT(RunContext& context, AnalysisModel& model, int mode, double& number, Cell& word, int& status) {
   status = 1;
   switch (mode) {
     case kReadWord:
-      ReadWord(model, word, status);
+      ReadWord(context, model, word, status);
       break;
     case kStepBack:
-      model.io.Backspace(model.run.inputChannel);
+      context.io.Backspace(model.run.inputChannel);
       break;
     case kReadNumber:
-      ReadNumber(model, number, status);
+      ReadNumber(context, model, number, status);
       break;
     default:
       break;
   }
 }
 
-void ReadKeyword(AnalysisModel& model, int& index, int& status, Cell& word) {
+void ReadKeyword(RunContext& context, AnalysisModel& model, int& index, int& status, Cell& word) {
   double unused = 0.0;
-  READIT(model, kReadWord, unused, word, status);
+  READIT(context, model, kReadWord, unused, word, status);
   model.run.keywordCount = kKeywordCount;
   index = LookUp(word, kKeywordCount);
   if (index == kKwUnknown) {
     std::string hint;
     std::size_t item = 0;
-    const bool haveItem = LastItemIndex(model, item);
-    const bool numeric = haveItem && !model.diagnostics.workItems[item].text.empty() &&
-                         std::string_view("0123456789+-.").find(model.diagnostics.workItems[item].text[0]) !=
+    const bool haveItem = LastItemIndex(context, model, item);
+    const bool numeric = haveItem && !context.diagnostics.workItems[item].text.empty() &&
+                         std::string_view("0123456789+-.").find(context.diagnostics.workItems[item].text[0]) !=
                              std::string_view::npos;
     const std::string nearest = numeric ? std::string() : NearestKeyword(word.view());
-    if (haveItem && !numeric) hint = BlankAfterSeparatorHint(model, item);
+    if (haveItem && !numeric) hint = BlankAfterSeparatorHint(context, item);
     if (hint.empty() && !nearest.empty()) {
       bool lower = false;
       for (const char c : word.view()) lower = lower || (c >= 'a' && c <= 'z');
       hint = lower ? "keywords are written in capitals: " + nearest : "nearest keyword: " + nearest;
     }
-    ReportInputMessage(model, DiagnosticSeverity::kUndecided, "/,/,' UNRECOGNIZED KEYWORD - ',A4", {word},
+    ReportInputMessage(context, model, DiagnosticSeverity::kUndecided, "/,/,' UNRECOGNIZED KEYWORD - ',A4", {word},
                        std::move(hint));
   }
 }

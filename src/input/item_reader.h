@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -39,20 +40,20 @@ int KeywordIndex(const Cell& word);
 // message is written and a keyword record is left to be read again); 0 the
 // work file ended while a word was asked for. End of file while a number is
 // asked for gives 0 with status 1.
-void READIT(AnalysisModel& model, int mode, double& number, Cell& word, int& status);
+void READIT(RunContext& context, AnalysisModel& model, int mode, double& number, Cell& word, int& status);
 
 // Reads a word and looks it up in the keyword table (first match wins; a
 // blank word gives 1). An unknown word is reported and gives 999. status as
 // READIT's. The word read is returned in `word`.
-void ReadKeyword(AnalysisModel& model, int& index, int& status, Cell& word);
+void ReadKeyword(RunContext& context, AnalysisModel& model, int& index, int& status, Cell& word);
 
 // Reads the next item as a number into `value`: true when it held one; false,
 // with `value` untouched, when it did not (the reader has reported it).
-inline bool ReadNumber(AnalysisModel& model, double& value) {
+inline bool ReadNumber(RunContext& context, AnalysisModel& model, double& value) {
   double number = 0.0;
   Cell word;
   int status = 0;
-  READIT(model, kReadNumber, number, word, status);
+  READIT(context, model, kReadNumber, number, word, status);
   if (status != 1) return false;
   value = number;
   return true;
@@ -61,8 +62,8 @@ inline bool ReadNumber(AnalysisModel& model, double& value) {
 // Reads numbers into the given fields in order; false at the first that
 // cannot be read (the fields before it keep what was read).
 template <typename... Fields>
-bool ReadNumbers(AnalysisModel& model, Fields&... fields) {
-  return (ReadNumber(model, fields) && ...);
+bool ReadNumbers(RunContext& context, AnalysisModel& model, Fields&... fields) {
+  return (ReadNumber(context, model, fields) && ...);
 }
 
 }  // namespace trema

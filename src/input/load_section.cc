@@ -20,17 +20,17 @@ constexpr const char* kNotExecuted = "' PROGRAM WILL NOT EXECUTE',)";
 
 // Reads a number whose failure is not checked: a record that holds none
 // gives 0 (reported by the reader).
-double UncheckedNumber(AnalysisModel& model) {
+double UncheckedNumber(RunContext& context, AnalysisModel& model) {
   double number = 0.0;
   Cell word;
   int status = 0;
-  READIT(model, kReadNumber, number, word, status);
+  READIT(context, model, kReadNumber, number, word, status);
   return number;
 }
 
 // Every message of the load section refuses the load description.
-void Report(AnalysisModel& model, const char* layout, std::string hint = {}) {
-  ReportInputMessage(model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
+void Report(RunContext& context, AnalysisModel& model, const char* layout, std::string hint = {}) {
+  ReportInputMessage(context, model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
 }
 
 bool Echoing(const AnalysisModel& model) { return model.run.echoInput == kFlagSet; }
@@ -38,22 +38,22 @@ bool Echoing(const AnalysisModel& model) { return model.run.echoInput == kFlagSe
 // Load values are carried in single precision: a value whose single-precision
 // form overflows (beyond about 3.4E+38) would turn every response into an
 // infinity. True when all `values` fit; otherwise writes the range message.
-bool WithinSingleRange(AnalysisModel& model, const double* values, std::size_t count) {
+bool WithinSingleRange(RunContext& context, AnalysisModel& model, const double* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (std::isfinite(single(values[i]))) continue;
-    Report(model, "/,1X,'ERROR - LOAD VALUE BEYOND THE SINGLE PRECISION RANGE (3.4E+38)',)",
+    Report(context, model, "/,1X,'ERROR - LOAD VALUE BEYOND THE SINGLE PRECISION RANGE (3.4E+38)',)",
            "load values must lie within about 3.4E+38");
     return false;
   }
   return true;
 }
 
-bool ReadHarmonicLoad(AnalysisModel& model) {
+bool ReadHarmonicLoad(RunContext& context, AnalysisModel& model) {
   LoadCase& load = model.load;
   int keyword = 0;
   int status = 0;
   Cell word;
-  ReadKeyword(model, keyword, status, word);
+  ReadKeyword(context, model, keyword, status, word);
   if (keyword == kKwNonq) {
     load.harmonicLoadKind = kNonQuadraticLoad;
     load.harmonicKindGiven = kFlagSet;
@@ -66,26 +66,26 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
     return false;
   }
 
-  ExpectNumbers record(model, "HARM (3 frequencies, 6 loads, 3 lever arms, load point switch)", 13);
-  if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
+  ExpectNumbers record(context, model, "HARM (3 frequencies, 6 loads, 3 lever arms, load point switch)", 13);
+  if (!ReadNumbers(context, model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
   std::array<double, 6> a{};
   for (double& value : a) {
-    if (!ReadNumber(model, value)) return false;
+    if (!ReadNumber(context, model, value)) return false;
   }
 
   // Load point: lever arms from the centre of gravity, or the load point and
   // the centre of gravity in other coordinates.
-  double e1 = UncheckedNumber(model);
-  double e2 = UncheckedNumber(model);
-  double e3 = UncheckedNumber(model);
+  double e1 = UncheckedNumber(context, model);
+  double e2 = UncheckedNumber(context, model);
+  double e3 = UncheckedNumber(context, model);
   double loadPointSwitch = 0.0;
-  if (!ReadNumber(model, loadPointSwitch)) return false;
+  if (!ReadNumber(context, model, loadPointSwitch)) return false;
   if (NearestInt(loadPointSwitch) == 1) {
-    ExpectNumbers point(model, "the load point after switch 1 (x, y, z)", 3);
-    const double q1 = UncheckedNumber(model);
-    const double q2 = UncheckedNumber(model);
+    ExpectNumbers point(context, model, "the load point after switch 1 (x, y, z)", 3);
+    const double q1 = UncheckedNumber(context, model);
+    const double q2 = UncheckedNumber(context, model);
     double q3 = 0.0;
-    if (!ReadNumber(model, q3)) return false;
+    if (!ReadNumber(context, model, q3)) return false;
     const FoundationModel& f = model.foundation;
     e1 = f.cgX + e1 - q1;
     e2 = f.cgY + e2 - q2;
@@ -98,7 +98,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
                             a[3] + e3 * a[1] - e2 * a[2],
                             a[4] + e1 * a[2] - e3 * a[0],
                             a[5] + e2 * a[0] - e1 * a[1]};
-  if (!WithinSingleRange(model, load.harmonicAmplitude.data(), load.harmonicAmplitude.size())) return false;
+  if (!WithinSingleRange(context, model, load.harmonicAmplitude.data(), load.harmonicAmplitude.size())) return false;
 
   if (!Echoing(model)) return true;
   const auto& amp = load.harmonicAmplitude;
@@ -107,7 +107,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
   const double minHz = load.minFrequency * kHertzPerRadian;
   const double stepHz = load.frequencyStep * kHertzPerRadian;
   if (load.harmonicLoadKind == kQuadraticLoad) {
-    model.io.Write(
+    context.io.Write(
         model.run.reportChannel,
         "/,/,1X,'HARMONIC LOAD, QUADRATIC',/,1X,24(,'*',),/,/,"
         "1X,'MAXIMUM FREQUENCY ..............',1P,E10.3,1X,'Hz',/,"
@@ -123,7 +123,7 @@ bool ReadHarmonicLoad(AnalysisModel& model) {
          units.massEccentricityLabel, amp[3], units.massInertiaLabel, amp[4], units.massInertiaLabel, amp[5],
          units.massInertiaLabel});
   } else {
-    model.io.Write(
+    context.io.Write(
         model.run.reportChannel,
         "/,/,1X,'HARMONIC LOAD, NON QUADRATIC',/,1X,28(,'*',),/,/,"
         "1X,'MAXIMUM FREQUENCY ..............',1P,E10.3,1X,'Hz',/,"
@@ -147,21 +147,21 @@ struct History {
   std::vector<double> values;
 };
 
-bool ReadTransientLoad(AnalysisModel& model) {
+bool ReadTransientLoad(RunContext& context, AnalysisModel& model) {
   LoadCase& load = model.load;
   {
-    ExpectNumbers record(model, "TRAN (points, time step, number of loads)", 3);
-    if (!ReadNumbers(model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
+    ExpectNumbers record(context, model, "TRAN (points, time step, number of loads)", 3);
+    if (!ReadNumbers(context, model, load.transientPointCount, load.transientTimeStep, load.transientLoadCount)) return false;
   }
   const int points = NearestInt(load.transientPointCount);
   const int loads = NearestInt(load.transientLoadCount);
   if (std::isnan(load.transientPointCount) || points < 1 || points > kMaxTransientPoints) {
-    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 1024',)",
+    Report(context, model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 1024',)",
            "the number of points must lie from 1 to 1024");
     return false;
   }
   if (loads < 0) {
-    Report(model, "/,1X,'ERROR - NUMBER OF LOADS CANNOT BE NEGATIVE',)", "the number of loads must be 0 or more");
+    Report(context, model, "/,1X,'ERROR - NUMBER OF LOADS CANNOT BE NEGATIVE',)", "the number of loads must be 0 or more");
     return false;
   }
   const auto n = static_cast<std::size_t>(points);
@@ -170,13 +170,13 @@ bool ReadTransientLoad(AnalysisModel& model) {
   std::vector<History> histories;
   std::array<Complex, kMaxTransientPoints> x{};
   const double inversePoints = 1.0 / static_cast<double>(points);
-  ExpectRows(model, "the number of loads (TRAN)", loads, points + 1);
+  ExpectRows(context, model, "the number of loads (TRAN)", loads, points + 1);
   for (int l = 0; l < loads; ++l) {
     double codeRead = 0.0;
-    if (!ReadNumber(model, codeRead)) return false;
+    if (!ReadNumber(context, model, codeRead)) return false;
     const int code = NearestInt(codeRead);
     if (code < 1 || code > 6) {
-      ReportInputMessage(model, DiagnosticSeverity::kError,
+      ReportInputMessage(context, model, DiagnosticSeverity::kError,
                          "/,1X,'ERROR - LOAD TYPE INDICATOR ( ',I3,' ) CANNOT BE ',/,9X,"
                          "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
                          {code}, "the load type code must lie from 1 to 6");
@@ -186,9 +186,9 @@ bool ReadTransientLoad(AnalysisModel& model) {
     history.code = code;
     history.values.resize(n);
     for (double& value : history.values) {
-      if (!ReadNumber(model, value)) return false;
+      if (!ReadNumber(context, model, value)) return false;
     }
-    if (!WithinSingleRange(model, history.values.data(), n)) return false;
+    if (!WithinSingleRange(context, model, history.values.data(), n)) return false;
     for (std::size_t m = 0; m < n; ++m) x[m] = Complex(single(history.values[m]), 0.0);
     FourierTransform(x.data(), points);
     // The conjugate divided by the number of points: the load spectrum with a
@@ -198,7 +198,7 @@ bool ReadTransientLoad(AnalysisModel& model) {
       load.transientSpectrum[k][dof] = Complex(single(x[k].real()), -single(x[k].imag())) * inversePoints;
       // The sum of many large values can leave the single-precision range.
       const double parts[2] = {x[k].real(), x[k].imag()};
-      if (!WithinSingleRange(model, parts, 2)) return false;
+      if (!WithinSingleRange(context, model, parts, 2)) return false;
     }
     histories.push_back(std::move(history));
   }
@@ -206,7 +206,7 @@ bool ReadTransientLoad(AnalysisModel& model) {
   load.transientOutputCount = load.transientPointCount * 0.5 + 2.0;
 
   if (!Echoing(model)) return true;
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'TRANSIENT LOAD',/,1X,14(,'*',),/,/,1X,'NUMBER OF POINTS  ..............  ',I4,/,"
                  "1X,'TIME INTERVAL BETWEEN POINTS  ..',F7.3,' SEC',/,1X,'NUMBER OF LOADS  ...............',I3,)",
                  {points, load.transientTimeStep, loads});
@@ -220,9 +220,9 @@ bool ReadTransientLoad(AnalysisModel& model) {
   };
   for (const History& history : histories) {
     const std::string& label = history.code <= 3 ? model.units.forceLabel : model.units.momentLabel;
-    model.io.Write(model.run.reportChannel, kCodeHeadings[static_cast<std::size_t>(history.code - 1)], {label});
+    context.io.Write(model.run.reportChannel, kCodeHeadings[static_cast<std::size_t>(history.code - 1)], {label});
     const FieldValues values(history.values.begin(), history.values.end());
-    model.io.Write(model.run.reportChannel, "3X,1P,E10.3,)", values);
+    context.io.Write(model.run.reportChannel, "3X,1P,E10.3,)", values);
   }
   return true;
 }
@@ -230,11 +230,11 @@ bool ReadTransientLoad(AnalysisModel& model) {
 // Location (i, j), 1-based, in a 6x6 array stored column by column.
 std::size_t Location(int i, int j) { return static_cast<std::size_t>(6 * (j - 1) + (i - 1)); }
 
-bool ReadRandomLoad(AnalysisModel& model) {
+bool ReadRandomLoad(RunContext& context, AnalysisModel& model) {
   LoadCase& load = model.load;
   {
-    ExpectNumbers record(model, "RAND (max and min frequency, points, duration, number of spectra)", 5);
-    if (!ReadNumbers(model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
+    ExpectNumbers record(context, model, "RAND (max and min frequency, points, duration, number of spectra)", 5);
+    if (!ReadNumbers(context, model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
                      load.spectrumCount)) {
       return false;
     }
@@ -242,12 +242,12 @@ bool ReadRandomLoad(AnalysisModel& model) {
   const int points = NearestInt(load.randomPointCount);
   const int spectra = NearestInt(load.spectrumCount);
   if (std::isnan(load.randomPointCount) || points < 1 || points > kMaxRandomPoints) {
-    Report(model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 200',)",
+    Report(context, model, "/,1X,'ERROR - NUMBER OF POINTS CANNOT BE LESS THAN 1',' OR EXCEED A VALUE OF 200',)",
            "the number of points must lie from 1 to 200");
     return false;
   }
   if (spectra < 0) {
-    Report(model, "/,1X,'ERROR - NUMBER OF SPECTRA CANNOT BE NEGATIVE',)", "the number of spectra must be 0 or more");
+    Report(context, model, "/,1X,'ERROR - NUMBER OF SPECTRA CANNOT BE NEGATIVE',)", "the number of spectra must be 0 or more");
     return false;
   }
   double divisor = load.randomPointCount - 1.0;
@@ -260,16 +260,16 @@ bool ReadRandomLoad(AnalysisModel& model) {
   std::array<int, 36> givenAt{};
   std::vector<std::array<int, 2>> locations;
   const auto n = static_cast<std::size_t>(points);
-  ExpectRows(model, "the number of spectra (RAND)", spectra, points + 2);
+  ExpectRows(context, model, "the number of spectra (RAND)", spectra, points + 2);
   for (int s = 1; s <= spectra; ++s) {
     double iRead = 0.0;
     double jRead = 0.0;
-    if (!ReadNumbers(model, iRead, jRead)) return false;
+    if (!ReadNumbers(context, model, iRead, jRead)) return false;
     const std::array<int, 2> at = {NearestInt(iRead), NearestInt(jRead)};
     bool inRange = true;
     for (const int index : at) {
       if (index < 1 || index > 6) {
-        ReportInputMessage(model, DiagnosticSeverity::kError,
+        ReportInputMessage(context, model, DiagnosticSeverity::kError,
                            "/,1X,'ERROR - LOCATION OF SPECTRA ( ',I3,' ) CANNOT BE ',/,9X,"
                            "'LESS THAN 1 OR EXCEED A VALUE OF 6',)",
                            {index}, "the location of a spectrum must lie from 1 to 6");
@@ -279,8 +279,8 @@ bool ReadRandomLoad(AnalysisModel& model) {
     if (!inRange) return false;
     const std::size_t location = Location(at[0], at[1]);
     for (std::size_t k = 0; k < n; ++k) {
-      if (!ReadNumber(model, load.randomRaw[k][location])) return false;
-      if (!WithinSingleRange(model, &load.randomRaw[k][location], 1)) return false;
+      if (!ReadNumber(context, model, load.randomRaw[k][location])) return false;
+      if (!WithinSingleRange(context, model, &load.randomRaw[k][location], 1)) return false;
     }
     givenAt[location] = s;
     locations.push_back(at);
@@ -301,30 +301,30 @@ bool ReadRandomLoad(AnalysisModel& model) {
   }
 
   if (!Echoing(model)) return true;
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'RANDOM LOAD',/,1X,11(,'*',),/,/,1X,'MAXIMUM FREQUENCY (Hz)  ........',F7.3,/,"
                  "1X,'MINIMUM FREQUENCY (Hz) .........',F7.3,/,1X,'NUMBER OF POINTS  ..............',I4,/,"
                  "1X,'NUMBER OF SPECTRA  .............',I4,)",
                  {load.maxFrequency * kHertzPerRadian, load.minFrequency * kHertzPerRadian, points, spectra});
   for (const auto& at : locations) {
-    model.io.Write(model.run.reportChannel,
+    context.io.Write(model.run.reportChannel,
                    "/,1X,'LOCATION OF SPECTRA  -  ',I3,2X,I3,/,/,1X,'LOAD AMPLITUDES',1X,A3,/,)",
                    {at[0], at[1], model.units.forceLabel});
     const std::size_t location = Location(at[0], at[1]);
     FieldValues values;
     for (std::size_t k = 0; k < n; ++k) values.emplace_back(load.randomRaw[k][location]);
-    model.io.Write(model.run.reportChannel, "2X,E10.3,)", values);
+    context.io.Write(model.run.reportChannel, "2X,E10.3,)", values);
   }
   return true;
 }
 
 }  // namespace
 
-void ReadLoadSection(AnalysisModel& model) {
+void ReadLoadSection(RunContext& context, AnalysisModel& model) {
   int keyword = 0;
   int status = 0;
   Cell word;
-  ReadKeyword(model, keyword, status, word);
+  ReadKeyword(context, model, keyword, status, word);
   switch (keyword) {
     case kKwHarm:
       model.load.loadType = kHarmonicLoad;
@@ -336,41 +336,41 @@ void ReadLoadSection(AnalysisModel& model) {
       model.load.loadType = kRandomLoad;
       break;
     default:
-      ReportInputMessage(model, DiagnosticSeverity::kError,
+      ReportInputMessage(context, model, DiagnosticSeverity::kError,
                          "/,/,' INVALID OR UNRECOGNIZED KEYWORD - ',A4,' FOR LOAD    TYPE',)", {word},
                          "the load type is HARM, TRAN or RAND");
-      ContinueInputMessage(model, kNotExecuted);
+      ContinueInputMessage(context, model, kNotExecuted);
       model.run.fatalInputError = kFlagSet;
       return;
   }
 
-  ReadKeyword(model, keyword, status, word);
+  ReadKeyword(context, model, keyword, status, word);
   if (keyword != kKwCons) {
-    Report(model, "/,/,' ''CONSTANT'' KEYWORD MISSING FOR LOAD DESCRIPTION',)", "write CONS after the load type");
-    ContinueInputMessage(model, kNotExecuted);
+    Report(context, model, "/,/,' ''CONSTANT'' KEYWORD MISSING FOR LOAD DESCRIPTION',)", "write CONS after the load type");
+    ContinueInputMessage(context, model, kNotExecuted);
     model.run.fatalInputError = kFlagSet;
     return;
   }
-  ReadLoadData(model);
+  ReadLoadData(context, model);
 }
 
-void ReadLoadData(AnalysisModel& model) {
+void ReadLoadData(RunContext& context, AnalysisModel& model) {
   bool described = true;
   switch (model.load.loadType) {
     case kHarmonicLoad:
-      described = ReadHarmonicLoad(model);
+      described = ReadHarmonicLoad(context, model);
       break;
     case kTransientLoad:
-      described = ReadTransientLoad(model);
+      described = ReadTransientLoad(context, model);
       break;
     case kRandomLoad:
-      described = ReadRandomLoad(model);
+      described = ReadRandomLoad(context, model);
       break;
     default:
       return;
   }
   if (!described) {
-    Report(model,
+    Report(context, model,
            "/,/,1X,' ERROR ENCOUNTERED IN LOAD DESCRIPTION',/,1X,'        - WILL CONTINUE TO PROCESS DATA',/,"
            "1X,'     - CANNOT EXECUTE T HIS PROBLEM SET',)");
     model.run.fatalInputError = kFlagSet;

@@ -12,12 +12,12 @@ namespace trema {
 
 namespace {
 
-void EchoMassTotals(AnalysisModel& model) {
+void EchoMassTotals(RunContext& context, AnalysisModel& model) {
   const MassModel& m = model.mass;
   const UnitSystem& u = model.units;
   const int report = model.run.reportChannel;
-  model.io.Write(report, "/,/,1X,'MASS CONSTANTS',/,1X,14(,'*',)");
-  model.io.Write(report,
+  context.io.Write(report, "/,/,1X,'MASS CONSTANTS',/,1X,14(,'*',)");
+  context.io.Write(report,
                  "/,1X,'TOTAL MASS OF FOOTING  .........',1P,E12.5,1X,A4,/,1X,'MASS MOMENT ABOUT X-AXIS  "
                  "......',1P,E12.5,1X,A10,/,1X,'MASS MOMENT ABOUT Y-AXIS  ......',1P,E12.5,1X,A10,/,1X,'MASS "
                  "MOMENT ABOUT Z-AXIS  ......',1P,E12.5,1X,A10,/,1X,'CROSS PRODUCT X-Y  .............',1P,E12.5,"
@@ -30,31 +30,31 @@ void EchoMassTotals(AnalysisModel& model) {
 
 // The component file is listed only and is not part of the deck: its
 // messages are the listing's own, not input diagnostics.
-void ReportUnreadableFile(AnalysisModel& model) {
-  model.io.Write(model.run.reportChannel,
+void ReportUnreadableFile(RunContext& context, AnalysisModel& model) {
+  context.io.Write(model.run.reportChannel,
                  "/,1X,'*** MASS COMPONENT FILE COULD NOT BE READ - NO COMPONENTS LISTED ***'");
 }
 
-void ReportNonNumber(AnalysisModel& model) {
-  model.io.Write(model.run.reportChannel, "/,1X,'*** MASS COMPONENT FILE HOLDS A VALUE THAT IS NOT A NUMBER ***'");
+void ReportNonNumber(RunContext& context, AnalysisModel& model) {
+  context.io.Write(model.run.reportChannel, "/,1X,'*** MASS COMPONENT FILE HOLDS A VALUE THAT IS NOT A NUMBER ***'");
 }
 
 // Lists the components of the mass component file. Each read stops the
 // listing at its first failure, so a count far beyond the file's contents
 // ends at the end of the file.
-void ListMassComponents(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void ListMassComponents(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   const int report = model.run.reportChannel;
   io.Rewind(kMassChannel);
 
   std::array<double, 1> count{};
   const ReadOutcome countOutcome = io.ReadFree(kMassChannel, count);
   if (countOutcome == ReadOutcome::kEndOfFile) {
-    ReportUnreadableFile(model);
+    ReportUnreadableFile(context, model);
     return;
   }
   if (countOutcome == ReadOutcome::kBadField) {
-    ReportNonNumber(model);
+    ReportNonNumber(context, model);
     return;
   }
   const int n = NearestInt(count[0]);
@@ -73,7 +73,7 @@ void ListMassComponents(AnalysisModel& model) {
       return;
     }
     if (outcome == ReadOutcome::kBadField) {
-      ReportNonNumber(model);
+      ReportNonNumber(context, model);
       return;
     }
     if (!std::all_of(component.begin(), component.end(), [](double v) { return std::isfinite(v); })) {
@@ -88,31 +88,31 @@ void ListMassComponents(AnalysisModel& model) {
 
 }  // namespace
 
-void ReadMassSection(AnalysisModel& model) {
+void ReadMassSection(RunContext& context, AnalysisModel& model) {
   MassModel& m = model.mass;
   bool readOk = false;
   {
-    ExpectNumbers record(model, "MASS", 7);
-    readOk = ReadNumber(model, m.massTotal) && ReadNumber(model, m.massIxx) && ReadNumber(model, m.massIyy) &&
-             ReadNumber(model, m.massIzz) && ReadNumber(model, m.massIxy) && ReadNumber(model, m.massIxz) &&
-             ReadNumber(model, m.massIyz);
+    ExpectNumbers record(context, model, "MASS", 7);
+    readOk = ReadNumber(context, model, m.massTotal) && ReadNumber(context, model, m.massIxx) && ReadNumber(context, model, m.massIyy) &&
+             ReadNumber(context, model, m.massIzz) && ReadNumber(context, model, m.massIxy) && ReadNumber(context, model, m.massIxz) &&
+             ReadNumber(context, model, m.massIyz);
   }
   if (readOk) {
     // The products of inertia may take either sign.
-    CheckPhysical(model, m.massTotal, Allowed::kNotNegative, "MASS OF THE FOUNDATION", 6);
-    CheckPhysical(model, m.massIxx, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IXX", 5);
-    CheckPhysical(model, m.massIyy, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IYY", 4);
-    CheckPhysical(model, m.massIzz, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IZZ", 3);
+    CheckPhysical(context, model, m.massTotal, Allowed::kNotNegative, "MASS OF THE FOUNDATION", 6);
+    CheckPhysical(context, model, m.massIxx, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IXX", 5);
+    CheckPhysical(context, model, m.massIyy, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IYY", 4);
+    CheckPhysical(context, model, m.massIzz, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IZZ", 3);
   }
   if (!readOk) {
-    ReportInputMessage(model, DiagnosticSeverity::kError,
+    ReportInputMessage(context, model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED IN FOUNDATION MASS DESCRIPTION',/,' PROGRAM WILL NOT EXECUTE'",
                        {}, "MASS takes 7 numbers: the mass, Ixx, Iyy, Izz, Ixy, Ixz, Iyz");
     model.run.fatalInputError = kFlagSet;
   }
   if (model.run.echoInput != kFlagSet) return;
-  EchoMassTotals(model);
-  ListMassComponents(model);
+  EchoMassTotals(context, model);
+  ListMassComponents(context, model);
 }
 
 }  // namespace trema

@@ -3,6 +3,7 @@
 #ifndef TREMA_INPUT_MASS_SECTION_H_
 #define TREMA_INPUT_MASS_SECTION_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -14,7 +15,7 @@ namespace trema {
 // components are shown only. The file is listed from its start each time; a
 // missing or unreadable file, one that ends early or one holding a non-number
 // is reported by a line after what could be listed and is not an input error.
-void ReadMassSection(AnalysisModel& model);
+void ReadMassSection(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

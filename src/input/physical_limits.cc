@@ -6,7 +6,7 @@
 
 namespace trema {
 
-bool CheckPhysical(AnalysisModel& model, double value, Allowed allowed, std::string_view what, int itemsBack) {
+bool CheckPhysical(RunContext& context, AnalysisModel& model, double value, Allowed allowed, std::string_view what, int itemsBack) {
   bool ok = false;
   const char* rule = "";
   const char* hint = "";
@@ -30,24 +30,24 @@ bool CheckPhysical(AnalysisModel& model, double value, Allowed allowed, std::str
   if (ok) return true;
   std::size_t last = 0;
   std::size_t index = static_cast<std::size_t>(-1);
-  if (LastItemIndex(model, last) && last >= static_cast<std::size_t>(itemsBack)) {
+  if (LastItemIndex(context, model, last) && last >= static_cast<std::size_t>(itemsBack)) {
     index = last - static_cast<std::size_t>(itemsBack);
   }
   const std::string text = std::string(what) + rule;
   const FieldValue values[] = {text, value};
-  ReportItemMessage(model, DiagnosticSeverity::kError, index,
+  ReportItemMessage(context, model, DiagnosticSeverity::kError, index,
                     "/,/,' *** INPUT ERROR ***    ',A,' - ',1P,E12.5,/,' PROGRAM WILL NOT EXECUTE'", values,
                     std::string(what) + " " + hint);
   model.run.fatalInputError = kFlagSet;
   return false;
 }
 
-bool CheckSoilLayer(AnalysisModel& model, double unitWeight, double poisson, double damping, std::string_view what,
+bool CheckSoilLayer(RunContext& context, AnalysisModel& model, double unitWeight, double poisson, double damping, std::string_view what,
                     int dampingItemsBack) {
   const std::string name(what);
-  bool ok = CheckPhysical(model, unitWeight, Allowed::kPositive, "UNIT WEIGHT OF " + name, dampingItemsBack + 2);
-  ok = CheckPhysical(model, poisson, Allowed::kPoisson, "POISSON'S RATIO OF " + name, dampingItemsBack + 1) && ok;
-  ok = CheckPhysical(model, damping, Allowed::kNotNegative, "DAMPING RATIO OF " + name, dampingItemsBack) && ok;
+  bool ok = CheckPhysical(context, model, unitWeight, Allowed::kPositive, "UNIT WEIGHT OF " + name, dampingItemsBack + 2);
+  ok = CheckPhysical(context, model, poisson, Allowed::kPoisson, "POISSON'S RATIO OF " + name, dampingItemsBack + 1) && ok;
+  ok = CheckPhysical(context, model, damping, Allowed::kNotNegative, "DAMPING RATIO OF " + name, dampingItemsBack) && ok;
   return ok;
 }
 

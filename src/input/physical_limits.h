@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -19,12 +20,12 @@ enum class Allowed {
 // `what` and the value, makes the run fatal and returns false. `itemsBack`
 // says how many items before the last one read the value came from (0: the
 // last), for the deck position of the diagnostic.
-bool CheckPhysical(AnalysisModel& model, double value, Allowed allowed, std::string_view what, int itemsBack);
+bool CheckPhysical(RunContext& context, AnalysisModel& model, double value, Allowed allowed, std::string_view what, int itemsBack);
 
 // The damping ratio, unit weight and Poisson's ratio of a soil layer read as
 // the last items in this order, with `itemsBack` for the damping ratio;
 // `what` names the layer ("SOIL LAYER  2"). True when all are allowed.
-bool CheckSoilLayer(AnalysisModel& model, double unitWeight, double poisson, double damping, std::string_view what,
+bool CheckSoilLayer(RunContext& context, AnalysisModel& model, double unitWeight, double poisson, double damping, std::string_view what,
                     int dampingItemsBack);
 
 }  // namespace trema

@@ -15,31 +15,31 @@ namespace {
 // Reads the section values of segment k (0-based) into their arrays, with
 // the layer number and thickness first for a layered soil. Stops at the
 // first value that cannot be read.
-bool ReadSegment(AnalysisModel& model, std::size_t k, bool layered) {
+bool ReadSegment(RunContext& context, AnalysisModel& model, std::size_t k, bool layered) {
   FoundationModel& f = model.foundation;
-  ExpectNumbers record(model, layered ? "an ELEM row (layer, thickness, rx, ry, area, Ix, Iy, J)"
+  ExpectNumbers record(context, model, layered ? "an ELEM row (layer, thickness, rx, ry, area, Ix, Iy, J)"
                                       : "ELEM (rx, ry, area, Ix, Iy, J)",
                        layered ? 8 : 6);
   if (layered) {
     double layerNumber = 0.0;
-    if (!ReadNumber(model, layerNumber)) return false;
-    if (!ReadNumber(model, model.soil.layerThickness[k])) return false;
+    if (!ReadNumber(context, model, layerNumber)) return false;
+    if (!ReadNumber(context, model, model.soil.layerThickness[k])) return false;
   }
-  const bool readOk = ReadNumber(model, f.pileRadiusX[k]) && ReadNumber(model, f.pileRadiusY[k]) &&
-                      ReadNumber(model, f.pileArea[k]) && ReadNumber(model, f.pileInertiaX[k]) &&
-                      ReadNumber(model, f.pileInertiaY[k]) && ReadNumber(model, f.pileTorsionConst[k]);
+  const bool readOk = ReadNumber(context, model, f.pileRadiusX[k]) && ReadNumber(context, model, f.pileRadiusY[k]) &&
+                      ReadNumber(context, model, f.pileArea[k]) && ReadNumber(context, model, f.pileInertiaX[k]) &&
+                      ReadNumber(context, model, f.pileInertiaY[k]) && ReadNumber(context, model, f.pileTorsionConst[k]);
   if (!readOk) return false;
   const std::string segment = layered ? " OF ELEMENT " + std::to_string(k + 1) : std::string(" OF THE PILE");
-  if (layered) CheckPhysical(model, model.soil.layerThickness[k], Allowed::kPositive, "THICKNESS" + segment, 6);
-  CheckPhysical(model, f.pileRadiusX[k], Allowed::kPositive, "RADIUS (X)" + segment, 5);
-  CheckPhysical(model, f.pileRadiusY[k], Allowed::kPositive, "RADIUS (Y)" + segment, 4);
-  CheckPhysical(model, f.pileArea[k], Allowed::kPositive, "SECTION AREA" + segment, 3);
+  if (layered) CheckPhysical(context, model, model.soil.layerThickness[k], Allowed::kPositive, "THICKNESS" + segment, 6);
+  CheckPhysical(context, model, f.pileRadiusX[k], Allowed::kPositive, "RADIUS (X)" + segment, 5);
+  CheckPhysical(context, model, f.pileRadiusY[k], Allowed::kPositive, "RADIUS (Y)" + segment, 4);
+  CheckPhysical(context, model, f.pileArea[k], Allowed::kPositive, "SECTION AREA" + segment, 3);
   return true;
 }
 
-void EchoParabolicElement(AnalysisModel& model) {
+void EchoParabolicElement(RunContext& context, AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'ELEMENT',/,1X,7(,'*',),/,/,1X,'RADIUS OF PILE (X)  ............',F12.5,/,1X,"
                  "'RADIUS OF PILE (Y)  ............',F12.5,/,1X,'CROSS SECTIONAL AREA  ..........',F12.5,/,1X,"
                  "'MOMENT OF INERTIA (X)  .........',F12.5,/,1X,'MOMENT OF INERTIA (Y)  .........',F12.5,/,1X,"
@@ -48,11 +48,11 @@ void EchoParabolicElement(AnalysisModel& model) {
                   f.pileTorsionConst[0]});
 }
 
-void EchoLayeredElements(AnalysisModel& model, int segments) {
+void EchoLayeredElements(RunContext& context, AnalysisModel& model, int segments) {
   const FoundationModel& f = model.foundation;
   const UnitSystem& u = model.units;
   const int report = model.run.reportChannel;
-  model.io.Write(report,
+  context.io.Write(report,
                  "/,/,1X,'ELEMENT',/,1X,7(,'*',),/,/,1X,'LAYER  LAYER   PILE    PILE     CROSS    MOMENT OF  "
                  "MOMENT OF','  TORSIONAL',/,1X,' NO.   DEPTH  RADIUS  RADIUS  SECTIONAL   INERTIA    INERTIA ',"
                  "'  STIFFNESS',/,1X,'                (X)     (Y)      AREA       ''(X)      (Y)',/,10X,A2,6X,A2,"
@@ -71,13 +71,13 @@ void EchoLayeredElements(AnalysisModel& model, int segments) {
     rows.emplace_back(f.pileInertiaY[i]);
     rows.emplace_back(f.pileTorsionConst[i]);
   }
-  model.io.Write(report, "1X,I3,2X,0P,F7.3,1X,F6.3,1X,F7.3,3X,1P,E10.3,1X,1P,E10.3,1X,1P,E10.3,1X,1P,E9.2",
+  context.io.Write(report, "1X,I3,2X,0P,F7.3,1X,F6.3,1X,F7.3,3X,1P,E10.3,1X,1P,E10.3,1X,1P,E10.3,1X,1P,E9.2",
                  rows);
 }
 
 }  // namespace
 
-void ReadPileElements(AnalysisModel& model) {
+void ReadPileElements(RunContext& context, AnalysisModel& model) {
   const bool layered = model.soil.soilMediaKind != kParabolicSoil;
   // The per-layer arrays hold 30 segments; the section refuses more layers,
   // and the bound keeps any other value of layerCount inside the arrays.
@@ -85,21 +85,21 @@ void ReadPileElements(AnalysisModel& model) {
 
   bool readOk = true;
   if (layered) {
-    for (int k = 0; k < segments && readOk; ++k) readOk = ReadSegment(model, static_cast<std::size_t>(k), true);
+    for (int k = 0; k < segments && readOk; ++k) readOk = ReadSegment(context, model, static_cast<std::size_t>(k), true);
   } else {
-    readOk = ReadSegment(model, 0, false);
+    readOk = ReadSegment(context, model, 0, false);
   }
   if (!readOk) {
-    ReportInputMessage(model, DiagnosticSeverity::kError,
+    ReportInputMessage(context, model, DiagnosticSeverity::kError,
                        "/,/,' ERROR ENCOUNTERED WHILE READING ELEMENT DATA',' PR   OGRAM WILL NOT EXECUTE'");
     model.run.fatalInputError = kFlagSet;
   }
 
   if (model.run.echoInput != kFlagSet) return;
   if (layered) {
-    EchoLayeredElements(model, segments);
+    EchoLayeredElements(context, model, segments);
   } else {
-    EchoParabolicElement(model);
+    EchoParabolicElement(context, model);
   }
 }
 
@@ -109,7 +109,7 @@ std::array<double, 9> BatteredPileAngles(bool inXz, double angle) {
   return {0.0, 90.0, 90.0, 90.0, e, e + 90.0, 90.0, 90.0 - e, e};
 }
 
-void ReadBatteredPiles(AnalysisModel& model) {
+void ReadBatteredPiles(RunContext& context, AnalysisModel& model) {
   FoundationModel& f = model.foundation;
   const int report = model.run.reportChannel;
   const int n = NearestInt(f.pileCount);
@@ -123,12 +123,12 @@ void ReadBatteredPiles(AnalysisModel& model) {
     double angle = 0.0;
     Cell plane;
     int status = 0;
-    READIT(model, kReadNumber, pileNumber, plane, status);
-    READIT(model, kReadWord, pileNumber, plane, status);
-    READIT(model, kReadNumber, angle, plane, status);
+    READIT(context, model, kReadNumber, pileNumber, plane, status);
+    READIT(context, model, kReadWord, pileNumber, plane, status);
+    READIT(context, model, kReadNumber, angle, plane, status);
 
     if (n == 1 && angle == 0.0) {
-      ReportInputMessage(model, DiagnosticSeverity::kWarning,
+      ReportInputMessage(context, model, DiagnosticSeverity::kWarning,
                          "/,/,1X,'ANGLE BETWEEN PILE AND VERTICAL IS ZERO,',' THEREFORE THE PILE IS NOT BATTERED.',/,"
                          "1X,'BATTERED OPTION WILL BE IGNORED.'",
                          {}, "give the angle between the pile and the vertical in degrees, or leave BATT out");
@@ -140,12 +140,12 @@ void ReadBatteredPiles(AnalysisModel& model) {
     if (!inXz && !inYz) {
       // The plane is the item before the angle.
       std::size_t last = 0;
-      const std::size_t planeItem = LastItemIndex(model, last) && last > 0 ? last - 1 : static_cast<std::size_t>(-1);
+      const std::size_t planeItem = LastItemIndex(context, model, last) && last > 0 ? last - 1 : static_cast<std::size_t>(-1);
       const FieldValue values[] = {plane};
-      ReportItemMessage(model, DiagnosticSeverity::kWarning, planeItem,
+      ReportItemMessage(context, model, DiagnosticSeverity::kWarning, planeItem,
                         "/,/,1X,'UNRECOGNIZED PLANE',A4,'FOR BATTERED PILES',/,1X,'BATTERED OPTION WILL BE IGNORED.'",
                         values, [&] {
-                          std::string hint = BlankAfterSeparatorHint(model, planeItem);
+                          std::string hint = BlankAfterSeparatorHint(context, planeItem);
                           return hint.empty() ? std::string("the plane of a battered pile is XZ or YZ") : hint;
                         }());
       f.batteredOn = kFlagClear;
@@ -155,14 +155,14 @@ void ReadBatteredPiles(AnalysisModel& model) {
     for (std::size_t j = 0; j < 9; ++j) f.pileDirectionAngles[j][static_cast<std::size_t>(k)] = angles[j];
 
     if (model.run.echoInput == kFlagSet) {
-      if (k == 0) model.io.Write(report, "/,/,1X,'BATTERED PILES',/,1X,14(,'*',),/,/");
+      if (k == 0) context.io.Write(report, "/,/,1X,'BATTERED PILES',/,1X,14(,'*',),/,/");
       if (inXz) {
-        model.io.Write(report,
+        context.io.Write(report,
                        "1X,'PILE NO.',I3,' BATTERED IN XZ PLANE',/,1X,'ANGLE BETWEEN PILE AND VERTICAL = ',F7.2,1X,"
                        "'deg.'",
                        {k + 1, angle});
       } else {
-        model.io.Write(report,
+        context.io.Write(report,
                        "1X,'PILE NO.',I3,' BATTERED IN YZ PLANE',/,1X,'ANGLE BETWEEN PILE AND VERTICAL = ',F7.2,1X,"
                        "'deg.'",
                        {k + 1, angle});

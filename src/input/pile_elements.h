@@ -2,6 +2,7 @@
 #ifndef TREMA_INPUT_PILE_ELEMENTS_H_
 #define TREMA_INPUT_PILE_ELEMENTS_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -12,7 +13,7 @@ namespace trema {
 // of segment 1 only. Requires layerCount and soilMediaKind. At most 30
 // segments are stored whatever layerCount holds. A number that cannot be read
 // stops the reading and makes the run fatal; the echo follows in any case.
-void ReadPileElements(AnalysisModel& model);
+void ReadPileElements(RunContext& context, AnalysisModel& model);
 
 // The nine direction angles (degrees) of a pile inclined by `angle` degrees
 // from the vertical in the x-z plane (`inXz`) or in the y-z plane.
@@ -22,7 +23,7 @@ std::array<double, 9> BatteredPileAngles(bool inXz, double angle);
 // YZ) and its angle from the vertical, and stores its direction angles.
 // Requires pileCount; at most 500 piles are read. One pile at angle 0, or a
 // plane other than XZ and YZ, sets batteredOn back to 0 with a message.
-void ReadBatteredPiles(AnalysisModel& model);
+void ReadBatteredPiles(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

@@ -60,12 +60,12 @@ bool IsSeparator(char c) { return c == ',' || c == '*' || c == '='; }
 // Writes characters [first, last] of `e` as 80-column records of the
 // scratch file (a longer segment goes on over following records); nothing
 // when the range is empty. The origin of each record goes to the side table.
-void WriteSegment(AnalysisModel& model, const ExpandedLine& e, int first, int last) {
+void WriteSegment(RunContext& context, AnalysisModel& model, const ExpandedLine& e, int first, int last) {
   if (last < first) return;
   FieldValues values;
   values.reserve(static_cast<std::size_t>(last - first + 1));
   for (int k = first; k <= last; ++k) values.emplace_back(Cell::FromChar(e.text[static_cast<std::size_t>(k)]));
-  model.io.Write(model.run.scratchChannel, "80A1", values);
+  context.io.Write(model.run.scratchChannel, "80A1", values);
   for (int start = first; start <= last; start += kLineColumns) {
     ScratchOrigin origin;
     origin.line = e.line;
@@ -73,24 +73,24 @@ void WriteSegment(AnalysisModel& model, const ExpandedLine& e, int first, int la
     for (int k = start; k <= last && k < start + kLineColumns; ++k) {
       origin.columns.push_back(e.columns[static_cast<std::size_t>(k)]);
     }
-    model.diagnostics.scratchItems.push_back(std::move(origin));
+    context.diagnostics.scratchItems.push_back(std::move(origin));
   }
 }
 
 // Writes the value of a code letter (or of an asterisk) at expanded index `at`.
-void WriteCodeValue(AnalysisModel& model, const ExpandedLine& e, int at, int value) {
-  model.io.Write(model.run.scratchChannel, "I4", {value});
+void WriteCodeValue(RunContext& context, AnalysisModel& model, const ExpandedLine& e, int at, int value) {
+  context.io.Write(model.run.scratchChannel, "I4", {value});
   ScratchOrigin origin;
   origin.line = e.line;
   origin.columns.assign(kLineColumns, e.columns[static_cast<std::size_t>(at)]);
   origin.codeText = std::string(1, e.text[static_cast<std::size_t>(at)]);
-  model.diagnostics.scratchItems.push_back(std::move(origin));
+  context.diagnostics.scratchItems.push_back(std::move(origin));
 }
 
 // Expands the counted columns [0, last] of one deck line: repeat groups
 // `d(...)` are placed d times, each copy followed by a comma. Stops at the
 // 500th character placed and reports the truncation with the deck line.
-ExpandedLine ExpandLine(AnalysisModel& model, const Line& line, const std::array<char, kLineColumns>& c,
+ExpandedLine ExpandLine(RunContext& context, AnalysisModel& model, const Line& line, const std::array<char, kLineColumns>& c,
                         int last, int lineNumber) {
   ExpandedLine result;
   result.line = lineNumber;
@@ -144,7 +144,7 @@ ExpandedLine ExpandLine(AnalysisModel& model, const Line& line, const std::array
     FieldValues values;
     AppendCells(values, line);
     // The truncated copies are lost: the run goes on with what was placed.
-    ReportDeckMessage(model, DiagnosticSeverity::kWarning, lineNumber, 1,
+    ReportDeckMessage(context, model, DiagnosticSeverity::kWarning, lineNumber, 1,
                       "/,/,/,'***   INPUT DATA RECORD TOO LONG DUE TO REPEAT ','   FEATURE   ***',/,/,1X,"
                       "'***   DATA TRUNCATED ON THE FOLLOWING LINE    ***',/,/,1X,132A1,/,1X,132A1,/,/,/",
                       values, "repeat groups expand this line beyond 500 characters: split it over several lines");
@@ -154,7 +154,7 @@ ExpandedLine ExpandLine(AnalysisModel& model, const Line& line, const std::array
 
 // Splits an expanded line at , * = and at code letters standing alone, and
 // writes the segments and code values to the scratch file.
-void SplitIntoSegments(AnalysisModel& model, ExpandedLine& line) {
+void SplitIntoSegments(RunContext& context, AnalysisModel& model, ExpandedLine& line) {
   const ExpandedLine& e = line;
   const int n = static_cast<int>(line.text.size());
   auto at = [&](int k) -> char& { return line.text[static_cast<std::size_t>(k)]; };
@@ -162,8 +162,8 @@ void SplitIntoSegments(AnalysisModel& model, ExpandedLine& line) {
   for (int j = 0; j < n; ++j) {
     const char ch = at(j);
     if (ch == ',' || ch == '*' || ch == '=') {
-      WriteSegment(model, e, start, j - 1);
-      if (ch == '*') WriteCodeValue(model, e, j, -999);
+      WriteSegment(context, model, e, start, j - 1);
+      if (ch == '*') WriteCodeValue(context, model, e, j, -999);
       start = j + 1;
       continue;
     }
@@ -177,11 +177,11 @@ void SplitIntoSegments(AnalysisModel& model, ExpandedLine& line) {
       at(j - 1) = ' ';
       value = 0;
     }
-    WriteSegment(model, e, start, j - 1);
-    WriteCodeValue(model, e, j, value);
+    WriteSegment(context, model, e, start, j - 1);
+    WriteCodeValue(context, model, e, j, value);
     start = j + 1;
   }
-  WriteSegment(model, e, start, n - 1);
+  WriteSegment(context, model, e, start, n - 1);
 }
 
 // Where the scratch record being split came from (nothing known when the
@@ -190,13 +190,13 @@ struct RecordOrigin {
   const ScratchOrigin* origin = nullptr;
 };
 
-void WriteText(AnalysisModel& model, const std::string& text) {
-  model.io.Write(model.run.workChannel, "A", {text});
+void WriteText(RunContext& context, AnalysisModel& model, const std::string& text) {
+  context.io.Write(model.run.workChannel, "A", {text});
 }
 
 // Side-table entry of the work record just written from columns
 // [start, end) of the scratch record.
-void NoteItem(AnalysisModel& model, const RecordOrigin& from, const std::array<char, kLineColumns>& c, int start,
+void NoteItem(RunContext& context, const RecordOrigin& from, const std::array<char, kLineColumns>& c, int start,
               int end) {
   ItemPosition item;
   std::string text(c.begin() + start, c.begin() + end);
@@ -212,24 +212,24 @@ void NoteItem(AnalysisModel& model, const RecordOrigin& from, const std::array<c
     item.blankAfterSeparator = o.afterSeparator && first > 0 && start == first;
   }
   item.text = std::move(text);
-  model.diagnostics.workItems.push_back(std::move(item));
+  context.diagnostics.workItems.push_back(std::move(item));
 }
 
 // Writes one number of a scratch record in the form the numeric field reads:
 // with an exponent right-justified in 20 columns, else with a point added.
-void WriteNumber(AnalysisModel& model, const std::string& number, bool hasExponent, bool hasPoint) {
+void WriteNumber(RunContext& context, AnalysisModel& model, const std::string& number, bool hasExponent, bool hasPoint) {
   if (hasExponent) {
     const std::size_t width = 20;
-    WriteText(model, number.size() < width ? std::string(width - number.size(), ' ') + number : number);
+    WriteText(context, model, number.size() < width ? std::string(width - number.size(), ' ') + number : number);
   } else {
-    WriteText(model, number + (hasPoint ? ' ' : '.'));
+    WriteText(context, model, number + (hasPoint ? ' ' : '.'));
   }
 }
 
 // One scratch record into the work file: a word record unchanged, a record
 // of numbers one number per record; at a character that cannot stand in a
 // number the rest of the record goes on as one record.
-void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c, const RecordOrigin& from) {
+void SplitRecord(RunContext& context, AnalysisModel& model, const std::array<char, kLineColumns>& c, const RecordOrigin& from) {
   int first = -1;
   for (int i = 0; i < kLineColumns - 1; ++i) {
     if (c[static_cast<std::size_t>(i)] != ' ') {
@@ -240,8 +240,8 @@ void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c, 
   if (first < 0) return;
   const char lead = c[static_cast<std::size_t>(first)];
   if (!IsDigit(lead) && lead != '+' && lead != '-' && lead != '.') {
-    WriteText(model, std::string(c.begin(), c.end()));
-    NoteItem(model, from, c, first, kLineColumns);
+    WriteText(context, model, std::string(c.begin(), c.end()));
+    NoteItem(context, from, c, first, kLineColumns);
     return;
   }
   int i = first;
@@ -256,16 +256,16 @@ void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c, 
       const bool allowed = IsDigit(ch) || ch == '+' || ch == '.' || ch == 'E' ||
                            (ch == '-' && (i == start || c[static_cast<std::size_t>(i - 1)] == 'E'));
       if (!allowed) {
-        WriteText(model, std::string(c.begin() + start, c.end()));
-        NoteItem(model, from, c, start, kLineColumns);
+        WriteText(context, model, std::string(c.begin() + start, c.end()));
+        NoteItem(context, from, c, start, kLineColumns);
         return;
       }
       hasExponent = hasExponent || ch == 'E';
       hasPoint = hasPoint || ch == '.';
       ++i;
     }
-    WriteNumber(model, std::string(c.begin() + start, c.begin() + i), hasExponent, hasPoint);
-    NoteItem(model, from, c, start, i);
+    WriteNumber(context, model, std::string(c.begin() + start, c.begin() + i), hasExponent, hasPoint);
+    NoteItem(context, from, c, start, i);
   }
 }
 
@@ -273,10 +273,10 @@ void SplitRecord(AnalysisModel& model, const std::array<char, kLineColumns>& c, 
 
 namespace detail {
 
-void PreprocessPassA(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void PreprocessPassA(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   io.Rewind(model.run.scratchChannel);
-  model.diagnostics.scratchItems.clear();
+  context.diagnostics.scratchItems.clear();
   Line line;
   int lineNumber = 0;
   while (ReadLine(io, model.run.inputChannel, line)) {
@@ -298,36 +298,36 @@ void PreprocessPassA(AnalysisModel& model) {
       }
     }
     if (last < 0) continue;
-    ExpandedLine expanded = ExpandLine(model, line, c, last, lineNumber);
-    SplitIntoSegments(model, expanded);
+    ExpandedLine expanded = ExpandLine(context, model, line, c, last, lineNumber);
+    SplitIntoSegments(context, model, expanded);
   }
 }
 
-void PreprocessPassB(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void PreprocessPassB(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   io.Rewind(model.run.scratchChannel);
   io.Rewind(model.run.workChannel);
-  model.diagnostics.workItems.clear();
-  const std::vector<ScratchOrigin>& origins = model.diagnostics.scratchItems;
+  context.diagnostics.workItems.clear();
+  const std::vector<ScratchOrigin>& origins = context.diagnostics.scratchItems;
   Line line;
   std::size_t record = 0;
   while (ReadLine(io, model.run.scratchChannel, line)) {
     RecordOrigin from;
     if (record < origins.size()) from.origin = &origins[record];
     ++record;
-    SplitRecord(model, Characters(line), from);
+    SplitRecord(context, model, Characters(line), from);
   }
 }
 
 }  // namespace detail
 
-void PreprocessDeck(AnalysisModel& model) {
-  model.diagnostics = InputDiagnostics();
-  detail::PreprocessPassA(model);
-  detail::PreprocessPassB(model);
-  model.diagnostics.scratchItems.clear();
-  model.diagnostics.scratchItems.shrink_to_fit();
-  ReportWriter& io = model.io;
+void PreprocessDeck(RunContext& context, AnalysisModel& model) {
+  context.diagnostics = InputDiagnostics();
+  detail::PreprocessPassA(context, model);
+  detail::PreprocessPassB(context, model);
+  context.diagnostics.scratchItems.clear();
+  context.diagnostics.scratchItems.shrink_to_fit();
+  ReportWriter& io = context.io;
   io.Rewind(model.run.workChannel);
   io.Rewind(model.run.scratchChannel);
   io.Write(model.run.scratchChannel, "A", {" "});

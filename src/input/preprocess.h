@@ -3,6 +3,7 @@
 #ifndef TREMA_INPUT_PREPROCESS_H_
 #define TREMA_INPUT_PREPROCESS_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -13,7 +14,7 @@ namespace trema {
 // blanks and given a form that a 20-column numeric field reads. Leaves the
 // work file rewound, the scratch file holding one blank record, and
 // inputChannel set to workChannel.
-void PreprocessDeck(AnalysisModel& model);
+void PreprocessDeck(RunContext& context, AnalysisModel& model);
 
 namespace detail {
 
@@ -21,9 +22,9 @@ namespace detail {
 inline constexpr int kExpandedLineLength = 500;
 
 // Pass A on its own: deck lines from `inputChannel` to `scratchChannel`.
-void PreprocessPassA(AnalysisModel& model);
+void PreprocessPassA(RunContext& context, AnalysisModel& model);
 // Pass B on its own: scratch records to `workChannel`.
-void PreprocessPassB(AnalysisModel& model);
+void PreprocessPassB(RunContext& context, AnalysisModel& model);
 
 }  // namespace detail
 

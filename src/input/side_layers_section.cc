@@ -32,24 +32,24 @@ FieldValues SideLayerRows(const SoilProfile& soil, int n) {
   return rows;
 }
 
-void ReadSideLayers(AnalysisModel& model) {
+void ReadSideLayers(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   const int report = model.run.reportChannel;
   const auto readError = [&] {
-    ReportInputMessage(model, DiagnosticSeverity::kWarning,
+    ReportInputMessage(context, model, DiagnosticSeverity::kWarning,
                        "/,/,' ERROR ENCOUNTERED WHILE READING EMBEDDED OR',' ISO   LATION DATA',/,"
                        "' PROGRAM WILL IGNORE THESE',' OPTIONS'");
     DropEmbedment(soil);
   };
 
   double count = 0.0;
-  if (!ReadNumber(model, count)) {
+  if (!ReadNumber(context, model, count)) {
     readError();
     return;
   }
   const int n = std::isnan(count) ? -1 : NearestInt(count);
   if (n < 0 || n > kMaxSideLayers) {
-    ReportInputMessage(model, DiagnosticSeverity::kError,
+    ReportInputMessage(context, model, DiagnosticSeverity::kError,
                        "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,"
                        "' EMBEDDED OPTION IGNORED - PROGRAM WILL NOT EXECUTE'",
                        {},
@@ -67,8 +67,8 @@ void ReadSideLayers(AnalysisModel& model) {
     double layerNumber = 0.0;
     bool readOk = false;
     {
-      ExpectNumbers record(model, "a side layer (number, thickness, Vs, unit weight, Poisson's ratio, damping)", 6);
-      readOk = ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+      ExpectNumbers record(context, model, "a side layer (number, thickness, Vs, unit weight, Poisson's ratio, damping)", 6);
+      readOk = ReadNumbers(context, model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
                            soil.sidePoisson[k], soil.sideDamping[k]);
     }
     if (!readOk) {
@@ -76,21 +76,21 @@ void ReadSideLayers(AnalysisModel& model) {
       return;
     }
     const std::string layer = "SIDE LAYER " + std::to_string(i + 1);
-    CheckPhysical(model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
-    CheckSoilLayer(model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
+    CheckPhysical(context, model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
+    CheckSoilLayer(context, model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
     if (sideCap) {
       {
-        ExpectNumbers record(model, "a side-cap zone (ratio, Poisson's ratio, damping, thickness)", 4);
-        readOk = ReadNumbers(model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
+        ExpectNumbers record(context, model, "a side-cap zone (ratio, Poisson's ratio, damping, thickness)", 4);
+        readOk = ReadNumbers(context, model, soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
                              soil.sideWeakThickness[k]);
       }
       if (!readOk) {
         readError();
         return;
       }
-      CheckPhysical(model, soil.sideWeakPoisson[k], Allowed::kPoisson,
+      CheckPhysical(context, model, soil.sideWeakPoisson[k], Allowed::kPoisson,
                     "POISSON'S RATIO OF THE SIDE-CAP ZONE OF " + layer, 2);
-      CheckPhysical(model, soil.sideWeakDamping[k], Allowed::kNotNegative,
+      CheckPhysical(context, model, soil.sideWeakDamping[k], Allowed::kNotNegative,
                     "DAMPING RATIO OF THE SIDE-CAP ZONE OF " + layer, 1);
     } else {
       soil.sideWeakModulusRatio[k] = 1.0;
@@ -103,15 +103,15 @@ void ReadSideLayers(AnalysisModel& model) {
 
   if (model.run.echoInput == kFlagSet) {
     const UnitSystem& units = model.units;
-    model.io.Write(report,
+    context.io.Write(report,
                    "/,/,1X,'EMBEDDED OPTION',/,1X,15(,'*',),/,/,1X,'NUMBER OF SIDE LAYERS  -  ',I3,/,/,"
                    "1X,'LAYER  THICKNESS  SHEAR WAVE   UNIT    POISSONS','  MATERIAL',/,"
                    "1X,' NO.    OF LAYER   VELOCITY   WEIHT    RATIO  ','   DAMPING',/,11X,A2,8X,A4,6X,A8",
                    {n, units.lengthLabel, units.velocityLabel, units.unitWeightLabel});
     const FieldValues rows = SideLayerRows(soil, n);
-    model.io.Write(report, "1X,I3,4X,F7.3,3X,F7.2,3X,F9.3,2X,F7.3,3X,F7.3", rows);
+    context.io.Write(report, "1X,I3,4X,F7.3,3X,F7.2,3X,F9.3,2X,F7.3,3X,F7.3", rows);
     if (sideCap) {
-      model.io.Write(report,
+      context.io.Write(report,
                      "/,/,1X,'SIDE-CAP (WEAKENING) OF SIDE LAYERS',/,1X,36(,'*',),/,/,"
                      "1X,'LAYER  SHEAR MODULUS  ',/,1X,' NO.       RATIO        ',/");
       FieldValues capRows;
@@ -119,7 +119,7 @@ void ReadSideLayers(AnalysisModel& model) {
         capRows.emplace_back(i + 1);
         capRows.emplace_back(soil.sideWeakModulusRatio[static_cast<std::size_t>(i)]);
       }
-      model.io.Write(report, "1X,I3,5X,F7.3,6X", capRows);
+      context.io.Write(report, "1X,I3,5X,F7.3,6X", capRows);
     }
   }
 

@@ -3,6 +3,7 @@
 #ifndef TREMA_INPUT_SIDE_LAYERS_SECTION_H_
 #define TREMA_INPUT_SIDE_LAYERS_SECTION_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -15,7 +16,7 @@ namespace trema {
 // not fatal). A count outside 0..30 is refused: the embedment is dropped and
 // fatalInputError is set, since an analysis without the layers given would
 // be wrong.
-void ReadSideLayers(AnalysisModel& model);
+void ReadSideLayers(RunContext& context, AnalysisModel& model);
 
 // The echo row values of side layers 1..n: number, thickness, Vs, unit
 // weight, Poisson's ratio, damping.

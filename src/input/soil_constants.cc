@@ -29,10 +29,10 @@ constexpr const char* kWeakRow = "1X,I3,5X,F7.3,)";
 
 enum class Outcome { kDone, kReadFailed, kRefused };
 
-void Report(AnalysisModel& model, const char* layout) { model.io.Write(model.run.reportChannel, layout); }
+void Report(RunContext& context, AnalysisModel& model, const char* layout) { context.io.Write(model.run.reportChannel, layout); }
 
-void Refuse(AnalysisModel& model, const char* layout, std::string hint = {}) {
-  ReportInputMessage(model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
+void Refuse(RunContext& context, AnalysisModel& model, const char* layout, std::string hint = {}) {
+  ReportInputMessage(context, model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
   model.run.fatalInputError = kFlagSet;
 }
 
@@ -60,7 +60,7 @@ struct WeakZoneFields {
 
 // With WEAK reads ratio, Poisson's ratio, damping and thickness ratio (a ratio
 // above 0.999 cancels the thickness); without WEAK gives the layer's defaults.
-bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson, double layerDamping,
+bool ReadWeakZone(RunContext& context, AnalysisModel& model, WeakZoneFields zone, double layerPoisson, double layerDamping,
                   const std::string& layer) {
   if (model.soil.weakZoneOn == kFlagClear) {
     zone.ratio = 1.0;
@@ -70,11 +70,11 @@ bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson
     return true;
   }
   {
-    ExpectNumbers record(model, "a weakened zone (ratio, Poisson's ratio, damping, thickness)", 4);
-    if (!ReadNumbers(model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
+    ExpectNumbers record(context, model, "a weakened zone (ratio, Poisson's ratio, damping, thickness)", 4);
+    if (!ReadNumbers(context, model, zone.ratio, zone.poisson, zone.damping, zone.thickness)) return false;
   }
-  CheckPhysical(model, zone.poisson, Allowed::kPoisson, "POISSON'S RATIO OF THE WEAKENED ZONE OF " + layer, 2);
-  CheckPhysical(model, zone.damping, Allowed::kNotNegative, "DAMPING RATIO OF THE WEAKENED ZONE OF " + layer, 1);
+  CheckPhysical(context, model, zone.poisson, Allowed::kPoisson, "POISSON'S RATIO OF THE WEAKENED ZONE OF " + layer, 2);
+  CheckPhysical(context, model, zone.damping, Allowed::kNotNegative, "DAMPING RATIO OF THE WEAKENED ZONE OF " + layer, 1);
   if (zone.ratio > kFullModulusRatio) zone.thickness = 0.0;
   return true;
 }
@@ -82,32 +82,32 @@ bool ReadWeakZone(AnalysisModel& model, WeakZoneFields zone, double layerPoisson
 // Heading of the weakened zones and, when layer 1 or 2 is weakened, one row
 // per layer 1..n with its modulus ratio.
 template <typename Ratios>
-void EchoWeakZones(AnalysisModel& model, const Ratios& ratio, int n) {
-  Report(model, kWeakHeading);
+void EchoWeakZones(RunContext& context, AnalysisModel& model, const Ratios& ratio, int n) {
+  Report(context, model, kWeakHeading);
   if (ratio[0] > kShownModulusRatio || ratio[1] > kShownModulusRatio) {
     FieldValues rows;
     for (int i = 0; i < n; ++i) {
       rows.emplace_back(i + 1);
       rows.emplace_back(ratio[static_cast<std::size_t>(i)]);
     }
-    model.io.Write(model.run.reportChannel, kWeakRow, rows);
+    context.io.Write(model.run.reportChannel, kWeakRow, rows);
   }
 }
 
 bool Echoing(const AnalysisModel& model) { return model.run.echoInput == kFlagSet; }
 
-Outcome ReadStratumConstants(AnalysisModel& model) {
+Outcome ReadStratumConstants(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   {
-    ExpectNumbers record(model, "the stratum soil (Vs, unit weight, Poisson's ratio, damping)", 4);
-    if (!ReadNumbers(model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
+    ExpectNumbers record(context, model, "the stratum soil (Vs, unit weight, Poisson's ratio, damping)", 4);
+    if (!ReadNumbers(context, model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping)) {
       return Outcome::kReadFailed;
     }
   }
-  CheckSoilLayer(model, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping, "THE STRATUM", 0);
+  CheckSoilLayer(context, model, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping, "THE STRATUM", 0);
   ApplySoilFactors(model.run.extensions, soil.stratumVs, soil.stratumDamping);
   if (Echoing(model)) {
-    model.io.Write(model.run.reportChannel, kStratumEcho,
+    context.io.Write(model.run.reportChannel, kStratumEcho,
                    {soil.stratumVs, model.units.velocityLabel, soil.stratumUnitWeight, model.units.unitWeightLabel,
                     soil.stratumPoisson, soil.stratumDamping});
   }
@@ -117,19 +117,19 @@ Outcome ReadStratumConstants(AnalysisModel& model) {
 // A parabolic profile: the shear wave velocity grows with the fourth root of
 // the depth, from the value at the pile tip. Thirty layers are generated over
 // the pile length, finer in the upper half.
-Outcome ReadParabolicConstants(AnalysisModel& model) {
+Outcome ReadParabolicConstants(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   FoundationModel& pile = model.foundation;
   {
-    ExpectNumbers record(model, "the parabolic soil (Vs at the tip, unit weight, Poisson's ratio, damping)", 4);
-    if (!ReadNumbers(model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
+    ExpectNumbers record(context, model, "the parabolic soil (Vs at the tip, unit weight, Poisson's ratio, damping)", 4);
+    if (!ReadNumbers(context, model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0])) {
       return Outcome::kReadFailed;
     }
   }
-  CheckSoilLayer(model, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0], "THE SOIL", 0);
+  CheckSoilLayer(context, model, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0], "THE SOIL", 0);
   ApplySoilFactors(model.run.extensions, soil.tipVs, soil.layerDamping[0]);
   if (Echoing(model)) {
-    model.io.Write(model.run.reportChannel, kStratumEcho,
+    context.io.Write(model.run.reportChannel, kStratumEcho,
                    {soil.tipVs, model.units.velocityLabel, soil.layerUnitWeight[0], model.units.unitWeightLabel,
                     soil.layerPoisson[0], soil.layerDamping[0]});
   }
@@ -173,18 +173,18 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
   double damping = 0.0;
   double thickness = 0.0;
   {
-    ExpectNumbers record(model, "a weakened zone (ratio, Poisson's ratio, damping, thickness)", 4);
-    if (!ReadNumbers(model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
+    ExpectNumbers record(context, model, "a weakened zone (ratio, Poisson's ratio, damping, thickness)", 4);
+    if (!ReadNumbers(context, model, ratio, poisson, damping, thickness)) return Outcome::kReadFailed;
   }
-  CheckPhysical(model, poisson, Allowed::kPoisson, "POISSON'S RATIO OF THE WEAKENED ZONE", 2);
-  CheckPhysical(model, damping, Allowed::kNotNegative, "DAMPING RATIO OF THE WEAKENED ZONE", 1);
+  CheckPhysical(context, model, poisson, Allowed::kPoisson, "POISSON'S RATIO OF THE WEAKENED ZONE", 2);
+  CheckPhysical(context, model, damping, Allowed::kNotNegative, "DAMPING RATIO OF THE WEAKENED ZONE", 1);
   ApplySoilDampingFactor(model.run.extensions, damping);
   soil.weakModulusRatio.fill(ratio);
   soil.weakPoisson.fill(poisson);
   soil.weakDamping.fill(damping);
   soil.weakThickness.fill(thickness);
   if (Echoing(model)) {
-    model.io.Write(model.run.reportChannel,
+    context.io.Write(model.run.reportChannel,
                    "1X,'WEAK SHEAR RATIO  ..............',F12.5,/,1X,'WEAKPOISSONS RATIO  ..........',F12.5,/,"
                    "1X,'WEAK MATERIAL DAMPING  .........',F12.5,/,1X,'WEAK THICKNESS RATIO  ..........',F12.5,)",
                    {ratio, poisson, damping, thickness});
@@ -194,7 +194,7 @@ Outcome ReadParabolicConstants(AnalysisModel& model) {
 
 // Rows of the layer table (layer number, Vs, unit weight, Poisson's ratio,
 // damping) for layers first..last (1-based).
-void EchoLayerRows(AnalysisModel& model, int first, int last) {
+void EchoLayerRows(RunContext& context, AnalysisModel& model, int first, int last) {
   const SoilProfile& soil = model.soil;
   FieldValues rows;
   for (int i = first; i <= last; ++i) {
@@ -205,62 +205,62 @@ void EchoLayerRows(AnalysisModel& model, int first, int last) {
     rows.emplace_back(soil.layerPoisson[k]);
     rows.emplace_back(soil.layerDamping[k]);
   }
-  model.io.Write(model.run.reportChannel, kLayerRow, rows);
+  context.io.Write(model.run.reportChannel, kLayerRow, rows);
 }
 
 // Layer number (not used), Vs, unit weight, Poisson's ratio and damping of
 // layer i (1-based), then its weakened zone.
-bool ReadLayerWithWeakZone(AnalysisModel& model, int i) {
+bool ReadLayerWithWeakZone(RunContext& context, AnalysisModel& model, int i) {
   SoilProfile& soil = model.soil;
   const auto k = static_cast<std::size_t>(i - 1);
   double layerNumber = 0.0;
   {
-    ExpectNumbers record(model, "a soil layer (number, Vs, unit weight, Poisson's ratio, damping)", 5);
-    if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+    ExpectNumbers record(context, model, "a soil layer (number, Vs, unit weight, Poisson's ratio, damping)", 5);
+    if (!ReadNumbers(context, model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
                      soil.layerDamping[k])) {
       return false;
     }
   }
   const std::string layer = Numbered("SOIL LAYER", i);
-  CheckSoilLayer(model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k], layer, 0);
-  return ReadWeakZone(model,
+  CheckSoilLayer(context, model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k], layer, 0);
+  return ReadWeakZone(context, model,
                       {soil.weakModulusRatio[k], soil.weakPoisson[k], soil.weakDamping[k], soil.weakThickness[k]},
                       soil.layerPoisson[k], soil.layerDamping[k], layer);
 }
 
-Outcome ReadLayeredPileConstants(AnalysisModel& model) {
+Outcome ReadLayeredPileConstants(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   soil.columnModulusFactor.fill(1.0);
   soil.columnDampingFactor.fill(1.0);
   if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
-    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
+    Refuse(context, model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
            CountHint(soil.layerCount, 1, kMaxLayers));
     return Outcome::kRefused;
   }
   const int n = NearestInt(soil.layerCount);
-  ExpectRows(model, "the number of layers (LAYE)", n, soil.weakZoneOn != kFlagClear ? 9 : 5);
+  ExpectRows(context, model, "the number of layers (LAYE)", n, soil.weakZoneOn != kFlagClear ? 9 : 5);
   for (int i = 1; i <= n; ++i) {
-    if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
+    if (!ReadLayerWithWeakZone(context, model, i)) return Outcome::kReadFailed;
   }
   ApplySoilFactorsToLayers(model.run.extensions, soil, n);
   soil.tipVs = soil.layerVs[static_cast<std::size_t>(n - 1)];
   if (!Echoing(model)) return Outcome::kDone;
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'SOIL CONSTANTS',/,1X,14(,'*',),/,/,1X,'LAYER  SHEAR WAVE    UNIT   POISSONS  MATERIAL',/,"
                  "1X,' NO.    VELOCITY    WEIGHT    RATIO    DAMPING',/,11X,A4,6X,A8,)",
                  {model.units.velocityLabel, model.units.unitWeightLabel});
-  EchoLayerRows(model, 1, n);
-  if (soil.weakZoneOn != kFlagClear) EchoWeakZones(model, soil.weakModulusRatio, n);
+  EchoLayerRows(context, model, 1, n);
+  if (soil.weakZoneOn != kFlagClear) EchoWeakZones(context, model, soil.weakModulusRatio, n);
   return Outcome::kDone;
 }
 
-Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
+Outcome ReadHalfSpaceConstants(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   double count = 0.0;
-  if (!ReadNumber(model, count)) return Outcome::kReadFailed;
+  if (!ReadNumber(context, model, count)) return Outcome::kReadFailed;
   if (!CountInRange(count, 0, kMaxSideLayers)) {
     soil.sideLayerCount = 0.0;
-    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
+    Refuse(context, model, "/,/,1X,'ERROR - NUMBER OF SIDE LAYERS MUST BE FROM 0 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
            CountHint(count, 0, kMaxSideLayers));
     return Outcome::kRefused;
   }
@@ -271,16 +271,16 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
     const auto k = static_cast<std::size_t>(i);
     double layerNumber = 0.0;
     {
-      ExpectNumbers record(model, "a side layer (number, thickness, Vs, unit weight, Poisson's ratio, damping)", 6);
-      if (!ReadNumbers(model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
+      ExpectNumbers record(context, model, "a side layer (number, thickness, Vs, unit weight, Poisson's ratio, damping)", 6);
+      if (!ReadNumbers(context, model, layerNumber, soil.sideThickness[k], soil.sideVs[k], soil.sideUnitWeight[k],
                        soil.sidePoisson[k], soil.sideDamping[k])) {
         return Outcome::kReadFailed;
       }
     }
     const std::string layer = Numbered("SIDE LAYER", i + 1);
-    CheckPhysical(model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
-    CheckSoilLayer(model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
-    if (!ReadWeakZone(model,
+    CheckPhysical(context, model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
+    CheckSoilLayer(context, model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
+    if (!ReadWeakZone(context, model,
                       {soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
                        soil.sideWeakThickness[k]},
                       soil.sidePoisson[k], soil.sideDamping[k], layer)) {
@@ -289,14 +289,14 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
   }
   ApplySoilFactorsToSideLayers(model.run.extensions, soil, n);
   if (Echoing(model)) {
-    model.io.Write(model.run.reportChannel,
+    context.io.Write(model.run.reportChannel,
                    "/,/,1X,'SOIL CONSTANTS  NUMBER OF SIDE LAYERS - ',I3,/,1X,14(,'*',),/,/,"
                    "1X,'LAYER  LAYER  SHEAR WAVE   UNIT   POISSON''S  MATERIAL',/,"
                    "1X,' NO.   DEPTH   VELOCITY   WEIGHT    RATIO     DAMPING',/,10X,A2,7X,A4,5X,A8,)",
                    {n, model.units.lengthLabel, model.units.velocityLabel, model.units.unitWeightLabel});
     const FieldValues rows = SideLayerRows(soil, n);
-    model.io.Write(model.run.reportChannel, "1X,I3,1X,F9.3,2X,F8.3,1X,F10.3,2X,F7.3,3X,F7.3,)", rows);
-    if (soil.weakZoneOn != kFlagClear) EchoWeakZones(model, soil.sideWeakModulusRatio, n);
+    context.io.Write(model.run.reportChannel, "1X,I3,1X,F9.3,2X,F8.3,1X,F10.3,2X,F7.3,3X,F7.3,)", rows);
+    if (soil.weakZoneOn != kFlagClear) EchoWeakZones(context, model, soil.sideWeakModulusRatio, n);
   }
   if (soil.weakZoneOn != kFlagClear) {
     for (int i = 0; i < n; ++i) soil.sideWeakThickness[static_cast<std::size_t>(i)] *= model.foundation.equivalentRadius;
@@ -304,20 +304,20 @@ Outcome ReadHalfSpaceConstants(AnalysisModel& model) {
   return Outcome::kDone;
 }
 
-Outcome ReadMultilayerConstants(AnalysisModel& model) {
+Outcome ReadMultilayerConstants(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   double count = 0.0;
-  if (!ReadNumber(model, count)) return Outcome::kReadFailed;
+  if (!ReadNumber(context, model, count)) return Outcome::kReadFailed;
   if (!CountInRange(soil.layerCount, 1, kMaxLayers)) {
     soil.adjacentLayerCount = 0.0;
-    Refuse(model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
+    Refuse(context, model, "/,/,1X,'ERROR - NUMBER OF SOIL LAYERS MUST BE FROM 1 TO 30',/,' PROGRAM WILL NOT EXECUTE',)",
            CountHint(soil.layerCount, 1, kMaxLayers));
     return Outcome::kRefused;
   }
   const int total = NearestInt(soil.layerCount);
   if (!CountInRange(count, 0, total)) {
     soil.adjacentLayerCount = 0.0;
-    Refuse(model,
+    Refuse(context, model,
            "/,/,1X,'ERROR - NUMBER OF ADJACENT LAYERS MUST BE FROM 0 TO',' THE NUMBER OF LAYERS',/,"
            "' PROGRAM WILL NOT EXECUTE',)",
            CountHint(count, 0, total));
@@ -326,22 +326,22 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
   soil.adjacentLayerCount = count;
   const int adjacent = NearestInt(count);
   for (int i = 1; i <= adjacent; ++i) {
-    if (!ReadLayerWithWeakZone(model, i)) return Outcome::kReadFailed;
+    if (!ReadLayerWithWeakZone(context, model, i)) return Outcome::kReadFailed;
   }
   for (int i = adjacent + 1; i <= total; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     double layerNumber = 0.0;
     {
-      ExpectNumbers record(model,
+      ExpectNumbers record(context, model,
                            "a soil layer below the foundation (number, Vs, unit weight, Poisson's ratio, damping, "
                            "modulus ratio, damping ratio)",
                            7);
-      if (!ReadNumbers(model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+      if (!ReadNumbers(context, model, layerNumber, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
                        soil.layerDamping[k], soil.columnModulusFactor[k], soil.columnDampingFactor[k])) {
         return Outcome::kReadFailed;
       }
     }
-    CheckSoilLayer(model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k],
+    CheckSoilLayer(context, model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k],
                    Numbered("SOIL LAYER", i), 2);
     soil.weakModulusRatio[k] = 1.0;
     soil.weakPoisson[k] = soil.layerPoisson[k];
@@ -352,15 +352,15 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
   soil.tipVs = soil.layerVs[static_cast<std::size_t>(total - 1)];
   if (!Echoing(model)) return Outcome::kDone;
 
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'SOIL CONSTANTS',6X,'NUMBER OF ADJACENT LAYERS -  ',I3,/,1X,14(,'*',),/,/,"
                  "1X,'LAYER  SHEAR WAVE   UNIT    POISSONS  MATERIAL',/,"
                  "1X,' NO.    VELOCITY   WEIGHT    RATIO     DAMPING',/,11X,A4,6X,A8,)",
                  {adjacent, model.units.velocityLabel, model.units.unitWeightLabel});
-  EchoLayerRows(model, 1, adjacent);
-  if (soil.weakZoneOn != kFlagClear) EchoWeakZones(model, soil.weakModulusRatio, adjacent);
+  EchoLayerRows(context, model, 1, adjacent);
+  if (soil.weakZoneOn != kFlagClear) EchoWeakZones(context, model, soil.weakModulusRatio, adjacent);
   if (total > adjacent) {
-    model.io.Write(model.run.reportChannel,
+    context.io.Write(model.run.reportChannel,
                    "/,/,1X,'SOIL PROPERTIES BELOW FOUNDATION',/,1X,32(,'*',),/,/,"
                    "1X,'LAYER  SHEAR WAVE   UNIT   POISSON''S  ','MATERIAL  SHEAR MODULUS  DAMPING RATIO',/,"
                    "1X,' NO.    VELOCITY   WEIGHT    RATIO','     DAMPING  RATIO(IN/OUT)      (IN/OUT)',/,"
@@ -377,45 +377,45 @@ Outcome ReadMultilayerConstants(AnalysisModel& model) {
       rows.emplace_back(soil.columnModulusFactor[k]);
       rows.emplace_back(soil.columnDampingFactor[k]);
     }
-    model.io.Write(model.run.reportChannel, "1X,I3,5X,F7.3,2X,F9.3,1X,F7.3,3X,F7.3,6X,F7.3,8X,F7.3,)", rows);
+    context.io.Write(model.run.reportChannel, "1X,I3,5X,F7.3,2X,F9.3,1X,F7.3,3X,F7.3,6X,F7.3,8X,F7.3,)", rows);
   }
   return Outcome::kDone;
 }
 
 }  // namespace
 
-void ReadSoilConstants(AnalysisModel& model) {
+void ReadSoilConstants(RunContext& context, AnalysisModel& model) {
   Outcome outcome = Outcome::kDone;
   switch (model.foundation.foundationType) {
     case kStratumFooting:
-      outcome = ReadStratumConstants(model);
+      outcome = ReadStratumConstants(context, model);
       break;
     case kPileFoundation:
-      outcome = model.soil.soilMediaKind == kParabolicSoil ? ReadParabolicConstants(model)
-                                                           : ReadLayeredPileConstants(model);
+      outcome = model.soil.soilMediaKind == kParabolicSoil ? ReadParabolicConstants(context, model)
+                                                           : ReadLayeredPileConstants(context, model);
       break;
     case kHalfSpaceFooting:
-      outcome = ReadHalfSpaceConstants(model);
+      outcome = ReadHalfSpaceConstants(context, model);
       break;
     case kMultilayerFooting:
-      outcome = ReadMultilayerConstants(model);
+      outcome = ReadMultilayerConstants(context, model);
       break;
     default:
-      Refuse(model,
+      Refuse(context, model,
              "/,/,' THE FOUNDATION TYPE HAS NOT BEEN ESTABLISHED',/,"
              "'    THE PROGRAM SHOULD NEVER ENCOUNTER THIS ERROR (SOLCST)',)",
              "write the FOUNDATION section before the SOIL section");
       return;
   }
   if (outcome == Outcome::kReadFailed) {
-    Refuse(model, "/,/,' ERROR ENCOUNTERED WHILE READING SOIL CONSTANTS',/,' PROGRAM WILL NOT EXECUTE',)");
+    Refuse(context, model, "/,/,' ERROR ENCOUNTERED WHILE READING SOIL CONSTANTS',/,' PROGRAM WILL NOT EXECUTE',)");
   }
 }
 
-void ReadSoilBelow(AnalysisModel& model) {
+void ReadSoilBelow(RunContext& context, AnalysisModel& model) {
   const int type = model.foundation.foundationType;
   if (type == kStratumFooting) {
-    ReportInputMessage(model, DiagnosticSeverity::kWarning,
+    ReportInputMessage(context, model, DiagnosticSeverity::kWarning,
                        "/,/,/,/,1X,'INVALID KEYWORD FOR THIS TYPE OF FOUNDATION - ','KEYWORD -BELOW- IGNORED.',)",
                        {}, "a stratum footing takes no BELO");
     return;
@@ -426,16 +426,16 @@ void ReadSoilBelow(AnalysisModel& model) {
   double damping = 0.0;
   bool readOk = false;
   {
-    ExpectNumbers record(model, "BELO (Vs, unit weight, Poisson's ratio, damping)", 4);
-    readOk = ReadNumbers(model, vs, unitWeight, poisson, damping);
+    ExpectNumbers record(context, model, "BELO (Vs, unit weight, Poisson's ratio, damping)", 4);
+    readOk = ReadNumbers(context, model, vs, unitWeight, poisson, damping);
   }
   if (readOk) {
-    CheckSoilLayer(model, unitWeight, poisson, damping,
+    CheckSoilLayer(context, model, unitWeight, poisson, damping,
                    type == kHalfSpaceFooting ? "THE HALF-SPACE" : "THE SOIL BELOW", 0);
   }
   if (!readOk) {
-    Report(model, "/,)");
-    Refuse(model,
+    Report(context, model, "/,)");
+    Refuse(context, model,
            "/,1X,' *** BAD DATA IN SOIL DESCRIPTION BELOW PILE ***',/,1X,'     - WILL CONTINUE TO PROCESS DATA',/,"
            "1X,'     - CANNOT    EXECUTE THIS PROBLEM SET',)");
     return;
@@ -449,22 +449,22 @@ void ReadSoilBelow(AnalysisModel& model) {
   if (!Echoing(model)) return;
   switch (type) {
     case kPileFoundation:
-      Report(model, "/,/,1X,'SOIL BELOW PILE',/,1X,15(,'*',),)");
+      Report(context, model, "/,/,1X,'SOIL BELOW PILE',/,1X,15(,'*',),)");
       break;
     case kHalfSpaceFooting:
-      Report(model, "/,/,1X,'HALF-SPACE SOIL',/,1X,15(,'*',),)");
+      Report(context, model, "/,/,1X,'HALF-SPACE SOIL',/,1X,15(,'*',),)");
       break;
     case kMultilayerFooting:
-      Report(model, "/,/,1X,'SOIL BELOW MULTILAYER SYSTEM',/,1X,28(,'*',),)");
+      Report(context, model, "/,/,1X,'SOIL BELOW MULTILAYER SYSTEM',/,1X,28(,'*',),)");
       break;
     default:
       break;
   }
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,1X,'SHEAR WAVE    UNIT    POISSON''S   MATERIAL',/,1X,' VELOCITY    WEIGHT     RATIO     DAMPING',/,"
                  "5X,A4,6X,A8,)",
                  {model.units.velocityLabel, model.units.unitWeightLabel});
-  model.io.Write(model.run.reportChannel, "1X,1P,E9.2,1X,0P,F11.4,3X,F5.3,3X,F7.3,)",
+  context.io.Write(model.run.reportChannel, "1X,1P,E9.2,1X,0P,F11.4,3X,F5.3,3X,F7.3,)",
                  {vs, unitWeight, poisson, damping});
 }
 

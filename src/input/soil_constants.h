@@ -4,6 +4,7 @@
 #ifndef TREMA_INPUT_SOIL_CONSTANTS_H_
 #define TREMA_INPUT_SOIL_CONSTANTS_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -14,12 +15,12 @@ namespace trema {
 // columns of a multilayer footing. A missing number, a layer count beyond the
 // 30 layers the tables hold, or an unset foundation type is reported and sets
 // fatalInputError; the rest of the constants is then not read.
-void ReadSoilConstants(AnalysisModel& model);
+void ReadSoilConstants(RunContext& context, AnalysisModel& model);
 
 // Reads and echoes the four constants of the soil below (BELO). They are
 // stored only when all four were read; a missing one is reported and sets
 // fatalInputError. Improper (reported, ignored) for a stratum footing.
-void ReadSoilBelow(AnalysisModel& model);
+void ReadSoilBelow(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

@@ -42,10 +42,10 @@ void ApplySoilFactorsToSideLayers(const RunExtensions& extensions, SoilProfile& 
   }
 }
 
-void WriteSoilFactorsLine(AnalysisModel& model) {
+void WriteSoilFactorsLine(RunContext& context, AnalysisModel& model) {
   const RunExtensions& extensions = model.run.extensions;
   if (!SoilFactorsApplied(extensions)) return;
-  model.io.Write(model.run.reportChannel,
+  context.io.Write(model.run.reportChannel,
                  "/,/,1X,'SOIL MODULUS FACTOR ',F9.4,'   SOIL DAMPING FACTOR ',F9.4,"
                  "'   (APPLIED TO ALL SOIL DATA)'",
                  {extensions.soilModulusFactor, extensions.soilDampingFactor});

@@ -9,6 +9,7 @@
 #ifndef TREMA_INPUT_SOIL_FACTORS_H_
 #define TREMA_INPUT_SOIL_FACTORS_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -31,7 +32,7 @@ void ApplySoilFactorsToLayers(const RunExtensions& extensions, SoilProfile& soil
 void ApplySoilFactorsToSideLayers(const RunExtensions& extensions, SoilProfile& soil, int n);
 
 // When a factor differs from 1, writes one report line stating both factors.
-void WriteSoilFactorsLine(AnalysisModel& model);
+void WriteSoilFactorsLine(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

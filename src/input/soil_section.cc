@@ -9,88 +9,88 @@
 namespace trema {
 namespace {
 
-void Fatal(AnalysisModel& model, const char* layout) {
-  ReportInputMessage(model, DiagnosticSeverity::kError, layout);
+void Fatal(RunContext& context, AnalysisModel& model, const char* layout) {
+  ReportInputMessage(context, model, DiagnosticSeverity::kError, layout);
   model.run.fatalInputError = kFlagSet;
 }
 
 // Reads a word and returns its keyword index (999 for an unknown word, which
 // the reader has already reported).
-int NextKeyword(AnalysisModel& model) {
+int NextKeyword(RunContext& context, AnalysisModel& model) {
   int index = 0;
   int status = 0;
   Cell word;
-  ReadKeyword(model, index, status, word);
+  ReadKeyword(context, model, index, status, word);
   return index;
 }
 
-void StepBack(AnalysisModel& model) {
+void StepBack(RunContext& context, AnalysisModel& model) {
   double number = 0.0;
   Cell word;
   int status = 0;
-  READIT(model, kStepBack, number, word, status);
+  READIT(context, model, kStepBack, number, word, status);
 }
 
 // WEAK (repeatable), CONS and the constants, BELO and the soil below, then
 // for piles SIDE / EMBE. A missing subkeyword ends the section (fatal).
-void ReadSoilSubsections(AnalysisModel& model) {
+void ReadSoilSubsections(RunContext& context, AnalysisModel& model) {
   SoilProfile& soil = model.soil;
   const int type = model.foundation.foundationType;
 
-  int keyword = NextKeyword(model);
+  int keyword = NextKeyword(context, model);
   while (keyword == kKwWeak) {
     if (type == kStratumFooting) {
-      Fatal(model,
+      Fatal(context, model,
             "/,/,' WEAK IS AN IMPROPER KEYWORD FOR THIS FOUNDATION','   TYPE',/,' PROGRAM WILL NOT EXECUTE',)");
       return;
     }
     soil.weakZoneOn = kFlagSet;
-    keyword = NextKeyword(model);
+    keyword = NextKeyword(context, model);
   }
   if (keyword != kKwCons) {
-    Fatal(model,
+    Fatal(context, model,
           "/,/,' WEAK OR CONSTANT SUBKEYWORDS ARE EXPECTED TO',' FO   LLOW SOIL KEYWORD',/,"
           "' PROGRAM WILL NOT EXECUTE',)");
     return;
   }
 
-  ReadSoilConstants(model);
+  ReadSoilConstants(context, model);
   if (type == kStratumFooting) return;
 
-  if (NextKeyword(model) != kKwBelo) {
-    Fatal(model,
+  if (NextKeyword(context, model) != kKwBelo) {
+    Fatal(context, model,
           "/,/,' BELOW SUBKEYWORD IS EXPECTED TO FOLLOW SOIL',' CON   STANT DATA',/,' PROGRAM WILL NOT EXECUTE',)");
     return;
   }
-  ReadSoilBelow(model);
+  ReadSoilBelow(context, model);
   if (type != kPileFoundation) return;
 
   for (;;) {
-    keyword = NextKeyword(model);
+    keyword = NextKeyword(context, model);
     if (keyword == kKwSide) {
       soil.sideCapOn = kFlagSet;
       continue;
     }
     if (keyword == kKwEmbe) {
       soil.embedded = kFlagSet;
-      ReadSideLayers(model);
+      ReadSideLayers(context, model);
       return;
     }
     // Not ours: the dispatcher reads it again.
-    StepBack(model);
+    StepBack(context, model);
     return;
   }
 }
 
 }  // namespace
 
-void ReadSoilSection(AnalysisModel& model) {
-  WriteSoilFactorsLine(model);
-  ReadSoilSubsections(model);
+void ReadSoilSection(RunContext& context, AnalysisModel& model) {
+  WriteSoilFactorsLine(context, model);
+  ReadSoilSubsections(context, model);
   SoilProfile& soil = model.soil;
   if (soil.sideCapOn != kFlagClear && soil.embedded == kFlagClear) {
     soil.sideCapOn = kFlagClear;
-    ReportInputMessage(model, DiagnosticSeverity::kWarning,
+    ReportInputMessage(context, model, DiagnosticSeverity::kWarning,
                        "/,/,' SIDE-CAP KEYWORD WAS INPUT WITHOUT THE EMBEDDED',"
                        "' KEYWORD - THE SIDE-CAP OPTION WILL BE IGNORED',)",
                        {}, "SIDE takes effect with EMBE and its side layers");

@@ -2,11 +2,12 @@
 #ifndef TREMA_INPUT_SOIL_SECTION_H_
 #define TREMA_INPUT_SOIL_SECTION_H_
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
 
-void ReadSoilSection(AnalysisModel& model);
+void ReadSoilSection(RunContext& context, AnalysisModel& model);
 
 }  // namespace trema
 

@@ -1,8 +1,10 @@
-// The records filled by the input sections, the working tables of the
-// analysis and the run files. One instance lives as long as the loaded
-// library (see engine/entry.cc); it is passed explicitly to every operation
-// of the engine. The step state of the frequency loop is not here: it lives
-// in the RunContext of one run (model/run_context.h).
+// The deck's records filled by the input sections, the run options read from
+// names.dat and the working tables of the analysis. One instance lives as long
+// as the loaded library (see engine/entry.cc): a run re-reads the records its
+// deck gives and keeps the arrays the previous run left for the rest. What
+// belongs to one run only (the open run files, the step of the frequency loop,
+// the results record and the input diagnostics) is not here but in the
+// RunContext of that run (report/run_context.h).
 //
 // Arrays are indexed from 0 here; the deck and the report number layers,
 // piles, frequencies and degrees of freedom from 1 (layer k is index k-1).
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "format/report_writer.h"
-#include "model/input_diagnostics.h"
 #include "model/numbers.h"
 
 namespace trema {
@@ -338,28 +339,6 @@ inline std::size_t PairIndex(int i, int j, int n) {
   return ii * nn - ii * (ii + 1) / 2 + (jj - ii - 1);
 }
 
-// The raw results kept for the results file (results=FILE): the dynamic
-// stiffness of every analysed frequency and the response of the load type, in
-// full precision. Filled only when a results file is named; 1-based steps are
-// stored at index step - 1.
-struct ResultsRecord {
-  bool active = false;    // a results file is named
-  bool complete = false;  // the response output of the load type ran
-  std::vector<double> omega;                    // rad/s, as the stiffness was computed
-  std::vector<ImpedanceMatrix> stiffness;       // before the mass term is subtracted
-  std::vector<std::array<Complex, 6>> load;     // harmonic: load vector; transient: load spectrum
-  std::vector<std::array<Complex, 6>> response; // harmonic: amplitudes; transient: response spectrum
-  std::vector<SpectralMatrix> randomLoad;       // random: load spectral matrix
-  std::vector<SpectralMatrix> randomResponse;   // random: response spectral matrix
-  // Transient: the time of every row and the six load and response histories.
-  std::vector<double> time;
-  std::vector<std::array<double, 6>> loadHistory;
-  std::vector<std::array<double, 6>> responseHistory;
-  // Random: apparent frequency (Hz), peak factor, standard deviation and peak
-  // of each motion, as the statistics table gives them.
-  std::array<std::array<double, 4>, 6> statistics{};
-};
-
 // How the analysis is executed. Never read from the deck: every choice gives
 // the same report and plot data file.
 struct ExecutionOptions {
@@ -380,11 +359,6 @@ struct AnalysisModel {
   MassModel mass;
   UnitSystem units;
   AnalysisTables tables;
-  ResultsRecord results;
-  // Deck positions of the work file's items and the input messages.
-  InputDiagnostics diagnostics;
-  // The run files, on their fixed channels.
-  ReportWriter io;
 };
 
 }  // namespace trema

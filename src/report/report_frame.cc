@@ -83,8 +83,8 @@ PathParts SplitDisplayPath(std::string_view path, std::string_view workingDirect
 
 }  // namespace detail
 
-void WriteTitlePage(AnalysisModel& model) {
-  ReportWriter& io = model.io;
+void WriteTitlePage(RunContext& context, AnalysisModel& model) {
+  ReportWriter& io = context.io;
   const RunOptions& run = model.run;
   const int report = run.reportChannel;
   io.Write(report,
@@ -103,30 +103,30 @@ void WriteTitlePage(AnalysisModel& model) {
   io.Write(report, "5X,'Name of plot output file    : ',A,A", {plot.name, plot.extension});
   io.WriteEmptyLine(report);
 
-  WriteDateTimeBlock(model);
+  WriteDateTimeBlock(context, model);
 }
 
-void WriteDateTimeBlock(AnalysisModel& model) {
+void WriteDateTimeBlock(RunContext& context, AnalysisModel& model) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const int report = model.run.reportChannel;
-  model.io.Write(report, "5X,73(,'-',),/,26X,'Time and Date of Analysis',/,5X,73(,'-',),/");
+  context.io.Write(report, "5X,73(,'-',),/,26X,'Time and Date of Analysis',/,5X,73(,'-',),/");
   const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
-  model.io.Write(report, kDateLayouts[static_cast<std::size_t>(month)],
+  context.io.Write(report, kDateLayouts[static_cast<std::size_t>(month)],
                  {local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-void WritePageHeader(AnalysisModel& model, int kind, int& status) {
+void WritePageHeader(RunContext& context, AnalysisModel& model, int kind, int& status) {
   status = 1;
   const int report = model.run.reportChannel;
   FieldValues title;
   AppendCells(title, model.run.title);
-  model.io.Write(report, "/,/,1X,80A1,/", title);
+  context.io.Write(report, "/,/,1X,80A1,/", title);
   if (kind == kDataEchoHeader) {
-    model.io.Write(report, "22X,'DATA ECHO',/,22X,9(,'*',)");
+    context.io.Write(report, "22X,'DATA ECHO',/,22X,9(,'*',)");
   } else if (kind == kResultsHeader) {
-    model.io.Write(report, "33X,'RESULTS',/,33X,7(,'*',)");
+    context.io.Write(report, "33X,'RESULTS',/,33X,7(,'*',)");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -12,11 +13,11 @@ namespace trema {
 inline constexpr int kDataEchoHeader = 1;
 inline constexpr int kResultsHeader = 2;
 
-void WriteTitlePage(AnalysisModel& model);
-void WriteDateTimeBlock(AnalysisModel& model);
+void WriteTitlePage(RunContext& context, AnalysisModel& model);
+void WriteDateTimeBlock(RunContext& context, AnalysisModel& model);
 // Writes the DATA ECHO (kind 1) or RESULTS (kind 2) header with the title and
 // sets `status` to 1.
-void WritePageHeader(AnalysisModel& model, int kind, int& status);
+void WritePageHeader(RunContext& context, AnalysisModel& model, int kind, int& status);
 
 namespace detail {
 

@@ -42,21 +42,22 @@ inline void SetSiLabels(UnitSystem& u) {
   u.rotationDampingLabel = "kN-m-sec/rad**2 ";
 }
 
-// A model with SI labels whose report, progress and plot channels are open
+// A model with SI labels and a run context whose report, progress and plot channels are open
 // on files of a temporary folder.
 class AnalysisFiles {
  public:
-  AnalysisFiles() : model_(std::make_unique<AnalysisModel>()) {
-    model_->io.Open(kReportChannel, (dir_.path() / "report.out").string());
-    model_->io.Open(kProgressChannel, (dir_.path() / "progress.txt").string());
-    model_->io.Open(kPlotChannel, (dir_.path() / "plot.dat").string());
+  AnalysisFiles() : model_(std::make_unique<AnalysisModel>()), context_(std::make_unique<RunContext>()) {
+    context_->io.Open(kReportChannel, (dir_.path() / "report.out").string());
+    context_->io.Open(kProgressChannel, (dir_.path() / "progress.txt").string());
+    context_->io.Open(kPlotChannel, (dir_.path() / "plot.dat").string());
     SetSiLabels(model_->units);
   }
-  ~AnalysisFiles() { model_->io.CloseAll(); }
+  ~AnalysisFiles() { context_->io.CloseAll(); }
   AnalysisFiles(const AnalysisFiles&) = delete;
   AnalysisFiles& operator=(const AnalysisFiles&) = delete;
 
   AnalysisModel& model() { return *model_; }
+  RunContext& context() { return *context_; }
   std::string Report() const { return ReadFile(dir_.path() / "report.out"); }
   std::string Progress() const { return ReadFile(dir_.path() / "progress.txt"); }
   std::string Plot() const { return ReadFile(dir_.path() / "plot.dat"); }
@@ -64,6 +65,7 @@ class AnalysisFiles {
  private:
   TempDir dir_;
   std::unique_ptr<AnalysisModel> model_;
+  std::unique_ptr<RunContext> context_;
 };
 
 // The numbers of a printed line, read left to right (fields filled with

@@ -1,6 +1,7 @@
 // The analysis driver: refusals, the frequency list, the assembly of the
 // dynamic stiffness against hand computations, the two passes with their
 // tables, and whole runs of short decks.
+#include "report/run_context.h"
 #include "analysis/dynamic_analysis.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(DynamicAnalysis, GravityNotPositiveIsRefusedBeforeAnyOutput) {
     AnalysisModel& model = files.model();
     SetDiscOnHalfSpace(model);
     model.units.gravity = g;
-    RunContext context;
+    RunContext& context = files.context();
     DynamicAnalysis(context, model);
     const std::string report = files.Report();
     EXPECT_EQ(Count(report, " *** INADMISSABLE VALUE FOR GRAVITATIONAL CONSTANT ("), 1);
@@ -72,7 +73,7 @@ TEST(DynamicAnalysis, GravityNotPositiveIsRefusedBeforeAnyOutput) {
   AnalysisFiles files;
   SetDiscOnHalfSpace(files.model());
   files.model().units.gravity = -9.81;
-  RunContext context;
+  RunContext& context = files.context();
   DynamicAnalysis(context, files.model());
   EXPECT_TRUE(HasLine(files.Report(), " *** INADMISSABLE VALUE FOR GRAVITATIONAL CONSTANT (-9.810E+00) ***"));
 }
@@ -107,7 +108,7 @@ TEST(DynamicAnalysis, TooManyFrequenciesAreRefusedBeforeAnyWork) {
     model.load.transientPointCount = c.points;
     model.load.transientTimeStep = 0.01;
     model.soil.sideLayerCount = 2.0;  // not touched: the refusal comes before the side-layer preparation
-    RunContext context;
+    RunContext& context = files.context();
     DynamicAnalysis(context, model);
     const std::string report = files.Report();
     EXPECT_EQ(Count(report, c.words), 1) << report;
@@ -125,7 +126,7 @@ TEST(DynamicAnalysis, FiveHundredFrequenciesAreAccepted) {
   model.load.maxFrequency = 500.0;
   model.load.minFrequency = 1.0;
   model.load.frequencyStep = 1.0;
-  RunContext context;
+  RunContext& context = files.context();
   DynamicAnalysis(context, model);
   const std::vector<std::string> plot = Lines(files.Plot());
   ASSERT_EQ(plot.size(), 501u);
@@ -142,7 +143,7 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
     SetDiscOnHalfSpace(model);
     model.soil.belowVs = vs;
     model.run.printMatrices = 1;
-    RunContext context;
+    RunContext& context = files.context();
     DynamicAnalysis(context, model);
     const std::string report = files.Report();
     EXPECT_EQ(Count(report, " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY OF HALF-SPACE ("), 1);
@@ -155,7 +156,7 @@ TEST(DynamicAnalysis, HalfSpaceWithoutShearWaveVelocityStopsAtFirstFrequency) {
   AnalysisFiles files;
   SetDiscOnHalfSpace(files.model());
   files.model().soil.belowVs = 0.0;
-  RunContext context;
+  RunContext& context = files.context();
   DynamicAnalysis(context, files.model());
   EXPECT_TRUE(HasLine(files.Report(), " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY OF HALF-SPACE ( 0.00E+00) ***"));
 }
@@ -168,7 +169,7 @@ TEST(DynamicAnalysis, SingularStiffnessAtEveryFrequencyDoesNotStopTheRun) {
   // zero. (A disc of radius 0 gives no zero stiffness but an undefined one,
   // which the analysis refuses.)
   model.soil.belowUnitWeight = 0.0;
-  RunContext context;
+  RunContext& context = files.context();
   DynamicAnalysis(context, model);
   EXPECT_EQ(Count(files.Report(), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 3);
   EXPECT_EQ(Count(files.Progress(), " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 3);
@@ -189,7 +190,7 @@ TEST(DynamicAnalysis, DynamicStiffnessIsRoundedReducedAndLessInertia) {
   model.load.maxFrequency = 30.0;
   model.load.minFrequency = 30.0;
   model.mass = {40.0, 90.0, 120.0, 150.0, 25.0, 0.0, 0.0};
-  RunContext context;
+  RunContext& context = files.context();
   DynamicAnalysis(context, model);
 
   const double omega = 30.0;
@@ -228,7 +229,7 @@ TEST(DynamicAnalysis, FrequencyListOfHarmonicLoad) {
     model.load.maxFrequency = 2.0;
     model.load.minFrequency = 0.0;
     model.load.frequencyStep = 0.0;
-    RunContext context;
+    RunContext& context = files.context();
     DynamicAnalysis(context, model);
     EXPECT_EQ(model.load.frequencyStep, 1.0);
     EXPECT_EQ(model.tables.frequencyCount, 3);
@@ -248,7 +249,7 @@ TEST(DynamicAnalysis, FrequencyListOfHarmonicLoad) {
     model.load.minFrequency = 10.0;
     model.load.frequencyStep = 1.0;
     model.run.printMatrices = 1;
-    RunContext context;
+    RunContext& context = files.context();
     DynamicAnalysis(context, model);
     EXPECT_EQ(files.Plot(), "          -4\n");
     const std::string report = files.Report();
@@ -275,7 +276,7 @@ TEST(DynamicAnalysis, TransientGridUsesSinglePiWhetherPrintedOrNot) {
     model.load.transientRecordLength = 8.0;
     model.load.transientOutputCount = 6.0;
     model.run.printMatrices = print;
-    RunContext context;
+    RunContext& context = files.context();
     DynamicAnalysis(context, model);
     EXPECT_EQ(model.tables.frequencyCount, 5);
     const std::vector<std::string> plot = Lines(files.Plot());

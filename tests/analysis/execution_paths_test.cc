@@ -61,9 +61,10 @@ std::string WithoutTimeStamp(const std::string& report) {
 RunFiles RunWith(const std::string& deck, bool reference, int threads) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   model->execution.referencePath = reference;
   model->execution.threads = threads;
-  return RunDeckIn(dir.path(), *model, deck);
+  return RunDeckIn(context, dir.path(), *model, deck);
 }
 
 // A footing on a half-space swept over 300 frequencies: enough for the
@@ -125,7 +126,8 @@ TEST(ExecutionPaths, FactorisedGroupEqualsLiteralBeforeRounding) {
   // impedance of both solvers at each frequency of the sweep.
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
-  RunDeckIn(dir.path(), *model, TwelvePileDeck());
+  RunContext context;
+  RunDeckIn(context, dir.path(), *model, TwelvePileDeck());
   for (double omega : {5.0, 10.0, 15.0, 20.0, 25.0, 30.0}) {
     SCOPED_TRACE(omega);
     ImpedanceMatrix factorised;

@@ -22,12 +22,13 @@ using testing::Numbers;
 TEST(HarmonicResponseStep, DiagonalRealStiffnessGivesForceOverStiffness) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   // 0.1 and -3.3 are no single-precision numbers: the load enters rounded.
   model.load.harmonicAmplitude = {1.0, 0.1, -3.3, 2.0, 0.0, 6.0};
   model.load.harmonicLoadKind = 1;
   const std::array<Complex, 6> k = {Complex(2.0, 0), Complex(4.0, 0), Complex(5.0, 0),
                                     Complex(8.0, 0), Complex(10.0, 0), Complex(-16.0, 0)};
-  HarmonicResponseStep(model, Diagonal(k), 12.0, 1);
+  HarmonicResponseStep(context, model, Diagonal(k), 12.0, 1);
   for (std::size_t d = 0; d < 6; ++d) {
     SCOPED_TRACE(d);
     const double expected = std::fabs(single(model.load.harmonicAmplitude[d]) / k[d].real());
@@ -49,9 +50,10 @@ TEST(HarmonicResponseStep, QuadraticLoadGrowsWithSquareOfFrequency) {
     SCOPED_TRACE(c.omega);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
+    RunContext& context = files.context();
     model.load.harmonicAmplitude = {3.0, 0.0, 0.5, 0.0, 0.25, 0.0};
     model.load.harmonicLoadKind = c.kind;
-    HarmonicResponseStep(model, Diagonal({Complex(2, 1), Complex(1, 0), Complex(4, -3), Complex(1, 0),
+    HarmonicResponseStep(context, model, Diagonal({Complex(2, 1), Complex(1, 0), Complex(4, -3), Complex(1, 0),
                                           Complex(0, 2), Complex(1, 0)}),
                          c.omega, 3);
     const auto& a = model.tables.responseAmplitude[2];
@@ -65,12 +67,13 @@ TEST(HarmonicResponseStep, QuadraticLoadGrowsWithSquareOfFrequency) {
 TEST(HarmonicResponseStep, ModulusOfHugeAmplitudeDoesNotOverflow) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   model.load.harmonicAmplitude = {1e38, 1e38, 1e38, 1e38, 1e38, 1e38};
   model.load.harmonicLoadKind = 2;
   // X = 1e38 x 1e200 / (1e-50 (1 + i)): both parts near 3.5e287, their
   // squares beyond the double range.
   const Complex tiny(1e-50, 1e-50);
-  HarmonicResponseStep(model, Diagonal({tiny, tiny, tiny, tiny, tiny, tiny}), 1e100, 1);
+  HarmonicResponseStep(context, model, Diagonal({tiny, tiny, tiny, tiny, tiny, tiny}), 1e100, 1);
   const double expected = single(1e38) * 1e200 / (1e-50 * std::sqrt(2.0));
   for (double a : model.tables.responseAmplitude[0]) {
     EXPECT_TRUE(std::isfinite(a));
@@ -82,15 +85,16 @@ TEST(HarmonicResponseStep, ModulusOfHugeAmplitudeDoesNotOverflow) {
 TEST(HarmonicResponseStep, SingularFrequencyKeepsLoadAndGoesOn) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   model.load.harmonicAmplitude = {4.0, -2.0, 1.0, 0.0, 0.0, 8.0};
   model.load.harmonicLoadKind = 2;
   const ImpedanceMatrix good = Diagonal({Complex(2, 0), Complex(2, 0), Complex(2, 0), Complex(2, 0),
                                          Complex(2, 0), Complex(2, 0)});
   ImpedanceMatrix singular = good;
   singular(kY, kY) = Complex(0.0, 0.0);  // a zero row
-  HarmonicResponseStep(model, good, 1.0, 1);
-  HarmonicResponseStep(model, singular, 2.0, 2);
-  HarmonicResponseStep(model, good, 3.0, 3);
+  HarmonicResponseStep(context, model, good, 1.0, 1);
+  HarmonicResponseStep(context, model, singular, 2.0, 2);
+  HarmonicResponseStep(context, model, good, 3.0, 3);
 
   const std::array<double, 6> load = {4.0, 2.0, 1.0, 0.0, 0.0, 8.0};
   for (std::size_t d = 0; d < 6; ++d) {
@@ -106,10 +110,11 @@ TEST(HarmonicResponseStep, SingularFrequencyKeepsLoadAndGoesOn) {
 TEST(HarmonicResponseStep, StepOutsideTableIsIgnored) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   model.load.harmonicAmplitude = {1, 1, 1, 1, 1, 1};
   const ImpedanceMatrix k = Diagonal({1, 1, 1, 1, 1, 1});
-  HarmonicResponseStep(model, k, 1.0, 0);
-  HarmonicResponseStep(model, k, 1.0, static_cast<int>(model.tables.responseAmplitude.size()) + 1);
+  HarmonicResponseStep(context, model, k, 1.0, 0);
+  HarmonicResponseStep(context, model, k, 1.0, static_cast<int>(model.tables.responseAmplitude.size()) + 1);
   for (const auto& column : model.tables.responseAmplitude) {
     for (double a : column) EXPECT_EQ(a, 0.0);
   }
@@ -118,13 +123,14 @@ TEST(HarmonicResponseStep, StepOutsideTableIsIgnored) {
 TEST(HarmonicResponseOutput, TableRowsAndPlotRows) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   model.load.minFrequency = 0.0;
   model.load.frequencyStep = 10.0;
   model.tables.frequencyCount = 3;
   model.tables.responseAmplitude[0] = {1.5e-4, 0.0, 2.0, -0.0, 1.0e-10, 123.456};
   model.tables.responseAmplitude[1] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   model.tables.responseAmplitude[2] = {0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625};
-  HarmonicResponseOutput(model);
+  HarmonicResponseOutput(context, model);
 
   EXPECT_TRUE(testing::HasLine(files.Progress(), "** RESPONSE TO HARMONIC LOAD **"));
   const std::string report = files.Report();
@@ -158,10 +164,11 @@ TEST(HarmonicResponseOutput, NoFrequenciesGivesHeadingOnly) {
     SCOPED_TRACE(count);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
+    RunContext& context = files.context();
     model.load.minFrequency = 10.0;
     model.load.frequencyStep = 1.0;
     model.tables.frequencyCount = count;
-    HarmonicResponseOutput(model);
+    HarmonicResponseOutput(context, model);
     const std::vector<std::string> lines = Lines(files.Report());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
@@ -173,11 +180,12 @@ TEST(HarmonicResponseOutput, NoFrequenciesGivesHeadingOnly) {
 TEST(HarmonicResponseOutput, LargeFrequenciesOverflowTheReportColumnsOnly) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   model.load.minFrequency = 12000.0;
   model.load.frequencyStep = 1.0;
   model.tables.frequencyCount = 1;
   model.tables.responseAmplitude[0] = {1, 2, 3, 4, 5, 6};
-  HarmonicResponseOutput(model);
+  HarmonicResponseOutput(context, model);
   EXPECT_TRUE(testing::HasLine(files.Report(),
                                "  1910.83  *******    1.0000E+00  2.0000E+00  3.0000E+00  4.0000E+00  5.0000E+00  "
                                "6.0000E+00"));

@@ -32,7 +32,7 @@ class PileStepTest : public ::testing::Test {
     reportPath_ = dir_.path() / "report.out";
     model_ = std::make_unique<AnalysisModel>();
     AnalysisModel& m = *model_;
-    ASSERT_TRUE(m.io.Open(m.run.reportChannel, reportPath_.string()));
+    ASSERT_TRUE(context_.io.Open(m.run.reportChannel, reportPath_.string()));
     m.units.gravity = 9.81;
     FoundationModel& f = m.foundation;
     f.foundationType = 1;
@@ -72,6 +72,7 @@ class PileStepTest : public ::testing::Test {
   TempDir dir_;
   std::filesystem::path reportPath_;
   std::unique_ptr<AnalysisModel> model_;
+  RunContext context_;
 };
 
 Complex Term(const HeadImpedance& h, double omega) { return single(Complex(h.stiffness, omega * h.damping)); }
@@ -81,7 +82,7 @@ TEST_F(PileStepTest, PreparationFillsTheWorkingData) {
   m.foundation.endBearing = 1;
   m.foundation.headFixed = 0.0;
   m.soil.adjacentLayerCount = 2.0;  // left over: a pile group has no footing layers
-  ASSERT_TRUE(PreparePileAnalysis(m));
+  ASSERT_TRUE(PreparePileAnalysis(context_, m));
   for (int i = 0; i < 3; ++i) {
     EXPECT_DOUBLE_EQ(m.tables.pileRadiusMean[Idx(i)], 0.35);
     EXPECT_DOUBLE_EQ(m.soil.weakThickness[Idx(i)], 0.5 * 0.35);
@@ -100,7 +101,7 @@ TEST_F(PileStepTest, MultilayerFootingCountsAsOnePile) {
   m.foundation.foundationType = 4;
   m.foundation.pileCount = 7.0;  // whatever was left
   m.soil.adjacentLayerCount = 1.0;
-  ASSERT_TRUE(PreparePileAnalysis(m));
+  ASSERT_TRUE(PreparePileAnalysis(context_, m));
   EXPECT_EQ(m.foundation.pileCount, 1.0);
   EXPECT_EQ(m.tables.pileCountInt, 1);
   EXPECT_EQ(m.soil.adjacentLayerCount, 1.0);
@@ -113,7 +114,7 @@ TEST_F(PileStepTest, MultilayerFootingCountsAsOnePile) {
   EXPECT_EQ(head(kZ, kZ), Term(mean.vertical, omega));
   EXPECT_NE(head(kZ, kZ), Term(Call(m.tables.pileRadiusMean, m.foundation.pileInertiaX, omega).vertical, omega));
   ImpedanceMatrix k;
-  ASSERT_TRUE(PileFoundationImpedance(m, omega, k));
+  ASSERT_TRUE(PileFoundationImpedance(context_, m, omega, k));
   const ImpedanceMatrix expected = RigidTransform(head, ReferenceTransform(m.foundation, 0.0));
   for (std::size_t e = 0; e < 36; ++e) EXPECT_EQ(k.data[e], expected.data[e]) << e;
 }
@@ -123,7 +124,7 @@ TEST_F(PileStepTest, MultilayerFootingCountsAsOnePile) {
 TEST_F(PileStepTest, SinglePinnedPileHasOnlyTranslationAndTorsionTerms) {
   AnalysisModel& m = *model_;
   m.foundation.headFixed = 0.0;
-  ASSERT_TRUE(PreparePileAnalysis(m));
+  ASSERT_TRUE(PreparePileAnalysis(context_, m));
   const double omega = 20.0;
   const ImpedanceMatrix head = PileHeadMatrix(m, omega);
   const SinglePileResult mean = Call(m.tables.pileRadiusMean, m.foundation.pileInertiaX, omega);
@@ -147,7 +148,7 @@ TEST_F(PileStepTest, SinglePinnedPileHasOnlyTranslationAndTorsionTerms) {
 
 TEST_F(PileStepTest, FixedHeadHasRockingAndCouplingTerms) {
   AnalysisModel& m = *model_;
-  ASSERT_TRUE(PreparePileAnalysis(m));
+  ASSERT_TRUE(PreparePileAnalysis(context_, m));
   const double omega = 20.0;
   const ImpedanceMatrix head = PileHeadMatrix(m, omega);
   const SinglePileResult alongX = Call(m.foundation.pileRadiusX, m.foundation.pileInertiaX, omega);
@@ -189,12 +190,12 @@ TEST_F(PileStepTest, HeadConditionOfAGroup) {
     m.foundation.headFixed = c.headFixed;
     m.foundation.interactionOn = c.interaction;
     m.foundation.interactionCount = 1;
-    ASSERT_TRUE(PreparePileAnalysis(m));
+    ASSERT_TRUE(PreparePileAnalysis(context_, m));
     const ImpedanceMatrix head = PileHeadMatrix(m, 12.0);
     EXPECT_EQ(head(kRx, kRx) == Complex(0.0, 0.0), c.pinnedMatrix);
     EXPECT_EQ(head(kX, kRy) == Complex(0.0, 0.0), c.pinnedMatrix);
     ImpedanceMatrix k;
-    EXPECT_TRUE(PileFoundationImpedance(m, 12.0, k));
+    EXPECT_TRUE(PileFoundationImpedance(context_, m, 12.0, k));
   }
 }
 
@@ -249,7 +250,7 @@ TEST_F(PileStepTest, RefusesPilesThatCannotBeAnalysed) {
     AnalysisModel& m = *model_;
     c.change(m);
     m.tables.pileCountInt = -7;  // untouched on refusal
-    EXPECT_FALSE(PreparePileAnalysis(m));
+    EXPECT_FALSE(PreparePileAnalysis(context_, m));
     const std::string report = Report();
     EXPECT_TRUE(testing::HasLine(report, c.message)) << report;
     EXPECT_TRUE(testing::HasLine(report, " ***PROGRAM WILL NOT EXECUTE***")) << report;
@@ -263,9 +264,9 @@ TEST_F(PileStepTest, RefusesPilesThatCannotBeAnalysed) {
 TEST_F(PileStepTest, SoilWithoutStiffnessAlongThePileIsAdmissible) {
   AnalysisModel& m = *model_;
   m.soil.layerVs[0] = 0.0;
-  EXPECT_TRUE(PreparePileAnalysis(m));
+  EXPECT_TRUE(PreparePileAnalysis(context_, m));
   ImpedanceMatrix k;
-  EXPECT_TRUE(PileFoundationImpedance(m, 8.0, k));
+  EXPECT_TRUE(PileFoundationImpedance(context_, m, 8.0, k));
   EXPECT_GT(k(kZ, kZ).real(), 0.0);
 }
 
@@ -276,9 +277,9 @@ TEST_F(PileStepTest, NonFiniteHeadImpedanceStopsWithAMessage) {
   m.foundation.unitWeight = 0.0;
   for (int i = 0; i < 3; ++i) m.soil.layerVs[Idx(i)] = 0.0;
   m.foundation.staticLoad = 0.0;
-  ASSERT_TRUE(PreparePileAnalysis(m));
+  ASSERT_TRUE(PreparePileAnalysis(context_, m));
   ImpedanceMatrix k;
-  EXPECT_FALSE(PileFoundationImpedance(m, 10.0, k));
+  EXPECT_FALSE(PileFoundationImpedance(context_, m, 10.0, k));
   const std::string report = Report();
   EXPECT_TRUE(testing::HasLine(report, " *** PILE HEAD IMPEDANCE IS NOT FINITE AT  1.00000E+01 RAD./SEC. ***"))
       << report;

@@ -30,16 +30,16 @@ std::string WithConstants(const std::string& deck) {
 
 TEST(PlotRecords, Layouts) {
   AnalysisFiles files;
-  AnalysisModel& model = files.model();
-  WritePlotCount(model, 5);
-  WritePlotCount(model, -4);
-  WritePlotCount(model, 1024);
+  RunContext& context = files.context();
+  WritePlotCount(context, 5);
+  WritePlotCount(context, -4);
+  WritePlotCount(context, 1024);
   const double stiffness[8] = {1.0, -2.5, 3.0e6, 0.0, 1.0e-3, 7.0, -8.0, 9.0};
   const double damping[8] = {10, 20, 30, 40, 50, 60, 70, 80};
-  WritePlotConstants(model, 12.5, stiffness, damping);
+  WritePlotConstants(context, 12.5, stiffness, damping);
   const double motion[6] = {1.5e-4, 0.0, -2.0, 3.0, 4.0, 5.0};
-  WritePlotMotionRow(model, 0.08, motion);
-  WritePlotSpectrumRow(model, 100000.0, 1.0, 2.0, 3.0);
+  WritePlotMotionRow(context, 0.08, motion);
+  WritePlotSpectrumRow(context, 100000.0, 1.0, 2.0, 3.0);
   const std::vector<std::string> lines = Lines(files.Plot());
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "           5");

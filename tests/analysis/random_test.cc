@@ -1,6 +1,7 @@
 // Random vibration response: the spectral moments (Simpson sums and the
 // short-spectrum guard), the response spectrum against an explicit H S H^H,
 // the statistics table with its peak factor, and the spectra curves.
+#include "report/run_context.h"
 #include "analysis/random_response.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,11 @@ SpectralMatrix Spectrum(std::initializer_list<std::array<double, 3>> entries) {
 TEST(RandomResponseStep, SingleSpectrumOnUncoupledStiffness) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   model.load.randomSpectrum[1] = Spectrum({{0, 0, 2.5}});
   const ImpedanceMatrix k = Diagonal({Complex(3, 4), Complex(1, 0), Complex(2, 0), Complex(1, 1), Complex(5, 0),
                                       Complex(1, 0)});
-  RandomResponseStep(model, k, 1.0, 2);
+  RandomResponseStep(context, model, k, 1.0, 2);
   const auto& r = model.tables.responseSpectrum[1];
   EXPECT_NEAR(r[0], 2.5 / 25.0, 1e-16);
   for (std::size_t d = 1; d < 6; ++d) EXPECT_EQ(r[d], 0.0);
@@ -75,13 +77,14 @@ TEST(RandomResponseStep, SingleSpectrumOnUncoupledStiffness) {
 TEST(RandomResponseStep, CoupledStiffnessAndCrossSpectrum) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   // Horizontal x coupled with rocking about y; the other DOFs uncoupled.
   const Complex a(4.0, 1.0), b(-1.0, 0.5), c(3.0, 2.0);
   ImpedanceMatrix k = Diagonal({a, Complex(2, 0), Complex(1, 0), Complex(1, 0), c, Complex(1, 0)});
   k(kX, kRy) = b;
   k(kRy, kX) = b;
   model.load.randomSpectrum[0] = Spectrum({{0, 0, 2.0}, {4, 4, 3.0}, {0, 4, 0.5}, {1, 1, 7.0}});
-  RandomResponseStep(model, k, 1.0, 1);
+  RandomResponseStep(context, model, k, 1.0, 1);
 
   // H of the 2x2 block by the explicit inverse.
   const Complex det = a * c - b * b;
@@ -99,9 +102,10 @@ TEST(RandomResponseStep, CoupledStiffnessAndCrossSpectrum) {
 
 TEST(RandomResponseStep, SingularStiffnessUsesIdentity) {
   AnalysisFiles files;
+  RunContext& context = files.context();
   AnalysisModel& model = files.model();
   model.load.randomSpectrum[0] = Spectrum({{0, 0, 2.0}, {2, 2, 5.0}, {0, 2, 1.0}});
-  RandomResponseStep(model, ImpedanceMatrix{}, 1.0, 1);
+  RandomResponseStep(context, model, ImpedanceMatrix{}, 1.0, 1);
   const auto& r = model.tables.responseSpectrum[0];
   EXPECT_EQ(r[0], 2.0);
   EXPECT_EQ(r[2], 5.0);
@@ -128,7 +132,7 @@ TEST(RandomResponseOutput, StatisticsOfFlatSpectrum) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
   const double pi = SingleConstant(3.1415927f);
-  RunContext context;
+  RunContext& context = files.context();
   FillFlatSpectra(context, model, 100.0, pi);
   RandomResponseOutput(context, model);
 
@@ -162,7 +166,7 @@ TEST(RandomResponseOutput, StatisticsOfFlatSpectrum) {
 TEST(RandomResponseOutput, ShortDurationHasNoPeakFactorButANote) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
-  RunContext context;
+  RunContext& context = files.context();
   FillFlatSpectra(context, model, 0.5, SingleConstant(3.1415927f));  // nu x T below 1
   RandomResponseOutput(context, model);
   const std::string report = files.Report();
@@ -197,7 +201,7 @@ TEST(RandomResponseOutput, CurvesInHzInReportAndRadPerSecondInPlot) {
     SCOPED_TRACE(c.pi);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
-    RunContext context;
+    RunContext& context = files.context();
     FillFlatSpectra(context, model, 100.0, c.pi);
     model.tables.frequencyTable[0] = 1000.0;
     RandomResponseOutput(context, model);
@@ -223,7 +227,7 @@ TEST(RandomResponseOutput, NoFrequenciesGivesZeroStatisticsAndHeadingsOnly) {
   model.load.minFrequency = 10.0;
   model.load.frequencyStep = 1.0;
   model.tables.frequencyCount = -3;
-  RunContext context;
+  RunContext& context = files.context();
   context.step.piGrid = SingleConstant(3.1415927f);
   RandomResponseOutput(context, model);
   EXPECT_EQ(files.Plot(), "");

@@ -38,7 +38,8 @@ RunOutput RunHere(std::string_view deck, std::string_view extraRecords) {
   WriteFile("names.dat", testing::StandardNamesFile() + std::string(extraRecords));
   WriteFile("deck.dat", deck);
   auto model = std::make_unique<AnalysisModel>();
-  RunEngine(*model);
+  RunContext context;
+  RunEngine(context, *model);
   return {ReadFile("report.out"), ReadFile("plot.dat"), ReadFile("progress.txt")};
 }
 
@@ -107,19 +108,20 @@ TEST(ResultsFile, FolderInTheWayIsReportedAndTheRunStillCompletes) {
 // file keeps the frequencies before it and says the run is not complete.
 TEST(ResultsFile, StopsBeforeTheFirstResponseThatIsNotFinite) {
   AnalysisModel model;
+  RunContext context;
   model.run.extensions.resultsFileName = "x";
   model.load.loadType = kHarmonicLoad;
-  StartResultsRecord(model);
+  StartResultsRecord(context, model);
   ImpedanceMatrix k;
   k(kZ, kZ) = Complex(1e6, 1e4);
   const std::array<Complex, 6> load{Complex(1.0, 0.0)};
   std::array<Complex, 6> response{Complex(1e-6, -1e-7)};
-  RecordStiffness(model, 1, 10.0, k);
-  RecordHarmonicResponse(model, 1, load, response);
+  RecordStiffness(context, 1, 10.0, k);
+  RecordHarmonicResponse(context, 1, load, response);
   response[2] = Complex(std::numeric_limits<double>::infinity(), 0.0);
-  RecordStiffness(model, 2, 20.0, k);
-  RecordHarmonicResponse(model, 2, load, response);
-  const std::string text = ResultsText(model);
+  RecordStiffness(context, 2, 20.0, k);
+  RecordHarmonicResponse(context, 2, load, response);
+  const std::string text = ResultsText(context, model);
   EXPECT_EQ(testing::Count(text, "\"omega\""), 1);
   EXPECT_EQ(testing::Count(text, "null"), 0);
   EXPECT_EQ(testing::Count(text, "inf"), 0);
@@ -128,14 +130,15 @@ TEST(ResultsFile, StopsBeforeTheFirstResponseThatIsNotFinite) {
 
 TEST(ResultsFile, NumbersReadBackToTheSameDoubles) {
   AnalysisModel model;
+  RunContext context;
   model.run.extensions.resultsFileName = "x";
   model.load.loadType = kHarmonicLoad;
-  StartResultsRecord(model);
+  StartResultsRecord(context, model);
   ImpedanceMatrix k;
   k(kX, kX) = Complex(0.1, 1.0 / 3.0);
   k(kRz, kY) = Complex(-1e-300, 5e307);
-  RecordStiffness(model, 1, 2.0 / 3.0, k);
-  const std::string text = ResultsText(model);
+  RecordStiffness(context, 1, 2.0 / 3.0, k);
+  const std::string text = ResultsText(context, model);
   EXPECT_NE(text.find("[0.10000000000000001, 0.33333333333333331]"), std::string::npos);
   EXPECT_NE(text.find("[-1e-300, 5.0000000000000001e+307]"), std::string::npos);
   EXPECT_NE(text.find("\"omega\": 0.66666666666666663"), std::string::npos);

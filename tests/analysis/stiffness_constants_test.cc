@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/run_context.h"
 #include "analysis/dynamic_analysis.h"
 #include "analysis_fixture.h"
 #include "impedance/footing_impedance.h"
@@ -41,7 +42,7 @@ TEST(StiffnessConstantsTest, PrincipalTermsOfAShiftedFooting) {
   model.load.frequencyStep = 1.0;
   model.mass = {40.0, 90.0, 120.0, 150.0, 0.0, 0.0, 0.0};
   model.run.printMatrices = 1;
-  RunContext context;
+  RunContext& context = files.context();
   DynamicAnalysis(context, model);
 
   const double omega = 20.0;

@@ -77,6 +77,7 @@ TEST(TransientResponseOutput, HistoryIsInverseTransformOfCompletedSpectrum) {
     SCOPED_TRACE(n);
     AnalysisFiles files;
     AnalysisModel& model = files.model();
+    RunContext& context = files.context();
     SetTransientLoad(model, n, 0.01);
     Sequence seq(static_cast<std::uint32_t>(n));
     std::vector<std::array<Complex, 6>> y(static_cast<std::size_t>(n));
@@ -92,7 +93,7 @@ TEST(TransientResponseOutput, HistoryIsInverseTransformOfCompletedSpectrum) {
       }
     }
     const std::vector<std::array<double, 6>> expected = DirectHistory(y, n);
-    TransientResponseOutput(model);
+    TransientResponseOutput(context, model);
     for (int m = 0; m < n; ++m) {
       for (std::size_t d = 0; d < 6; ++d) {
         const Complex u = spectrum[static_cast<std::size_t>(m)][d];
@@ -111,8 +112,9 @@ TEST(TransientResponseOutput, HistoryIsInverseTransformOfCompletedSpectrum) {
 TEST(TransientResponseOutput, EightPointsGiveEightRowsAtTimeSteps) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   SetTransientLoad(model, 8, 0.01);
-  TransientResponseOutput(model);  // zero spectrum: the foundation stays at rest
+  TransientResponseOutput(context, model);  // zero spectrum: the foundation stays at rest
 
   EXPECT_TRUE(testing::HasLine(files.Progress(), "** OUTPUT FOR TRANSIENT LOAD TYPE **"));
   const std::vector<std::string> plot = Lines(files.Plot());
@@ -140,6 +142,7 @@ TEST(TransientResponseOutput, EightPointsGiveEightRowsAtTimeSteps) {
 TEST(TransientResponse, ConstantLoadGivesEqualMotionsAtEveryTime) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   SetTransientLoad(model, 8, 0.01);
   // A constant history c has only the zero-frequency component P_1 = c.
   const double c = 3.0;
@@ -149,9 +152,9 @@ TEST(TransientResponse, ConstantLoadGivesEqualMotionsAtEveryTime) {
                                        Complex(1, 0), Complex(1, 0)});
   const ImpedanceMatrix k = Diagonal({Complex(7, 1), Complex(7, 1), Complex(7, 1), Complex(7, 1), Complex(7, 1),
                                       Complex(7, 1)});
-  TransientResponseStep(model, k0, SingleConstant(0.01f), 1);
-  for (int step = 2; step <= 5; ++step) TransientResponseStep(model, k, 1.0, step);
-  TransientResponseOutput(model);
+  TransientResponseStep(context, model, k0, SingleConstant(0.01f), 1);
+  for (int step = 2; step <= 5; ++step) TransientResponseStep(context, model, k, 1.0, step);
+  TransientResponseOutput(context, model);
 
   const double uz = (c / Complex(4.0, 1.0)).real();
   const double ux = (-c / Complex(2.0, 0.5)).real();
@@ -168,6 +171,7 @@ TEST(TransientResponse, ConstantLoadGivesEqualMotionsAtEveryTime) {
 TEST(TransientResponseStep, SolvesEntryOfItsStepOnly) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   SetTransientLoad(model, 8, 0.01);
   auto& spectrum = model.load.transientSpectrum;
   for (std::size_t k = 0; k < 5; ++k) {
@@ -175,7 +179,7 @@ TEST(TransientResponseStep, SolvesEntryOfItsStepOnly) {
   }
   const ImpedanceMatrix k = Diagonal({Complex(2, 0), Complex(0, 4), Complex(1, 1), Complex(-5, 0),
                                       Complex(0.5, 0), Complex(10, -10)});
-  TransientResponseStep(model, k, 10.0, 3);
+  TransientResponseStep(context, model, k, 10.0, 3);
   for (std::size_t d = 0; d < 6; ++d) {
     SCOPED_TRACE(d);
     const Complex expected = Complex(1.0 + static_cast<double>(d), -0.5) / k(static_cast<int>(d), static_cast<int>(d));
@@ -186,7 +190,7 @@ TEST(TransientResponseStep, SolvesEntryOfItsStepOnly) {
 
   // A singular stiffness leaves the load spectrum in place.
   ImpedanceMatrix singular;
-  TransientResponseStep(model, singular, 20.0, 4);
+  TransientResponseStep(context, model, singular, 20.0, 4);
   for (std::size_t d = 0; d < 6; ++d) EXPECT_EQ(spectrum[3][d], Complex(1.0 + static_cast<double>(d), -0.5));
   EXPECT_EQ(testing::Count(files.Report(), "ERROR ENCOUNTERED IN LEQ2C SUBROUTINE"), 1);
 }
@@ -194,8 +198,9 @@ TEST(TransientResponseStep, SolvesEntryOfItsStepOnly) {
 TEST(TransientResponseOutput, NoPointsWritesHeadingAndCountOnly) {
   AnalysisFiles files;
   AnalysisModel& model = files.model();
+  RunContext& context = files.context();
   SetTransientLoad(model, 0, 0.01);
-  TransientResponseOutput(model);
+  TransientResponseOutput(context, model);
   EXPECT_EQ(files.Plot(), "           0\n");
   const std::vector<std::string> lines = Lines(files.Report());
   ASSERT_FALSE(lines.empty());

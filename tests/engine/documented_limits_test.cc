@@ -70,7 +70,8 @@ DeckRun RunDocumentedDeck(const std::string& name) {
   testing::TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
   DeckRun run;
-  run.files = testing::RunDeckIn(dir.path(), *model, testing::ReadFile(kDecks / (name + ".dat")));
+  RunContext context;
+  run.files = testing::RunDeckIn(context, dir.path(), *model, testing::ReadFile(kDecks / (name + ".dat")));
   run.steps = Steps(run.files.plot);
   return run;
 }

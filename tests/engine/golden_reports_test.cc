@@ -52,7 +52,8 @@ TEST_P(GoldenReports, MatchReviewedOutput) {
   const std::string name = GetParam();
   testing::TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
-  const testing::RunFiles run = testing::RunDeckIn(dir.path(), *model, testing::ExampleDeck(name + ".dat"));
+  RunContext context;
+  const testing::RunFiles run = testing::RunDeckIn(context, dir.path(), *model, testing::ExampleDeck(name + ".dat"));
   const std::string report = Normalised(run.report);
   const char* update = std::getenv("TREMA_UPDATE_GOLDEN");
   if (update != nullptr && update[0] == '1') {

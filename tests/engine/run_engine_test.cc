@@ -1,4 +1,5 @@
 // Whole runs through RunEngine: outcomes, run files and the names file.
+#include "report/run_context.h"
 #include "engine/run_engine.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,9 @@ class Console {
   Console& operator=(const Console&) = delete;
   // Plays a user at a terminal unless `interactive` is false (a pipe or a file
   // as standard input).
-  void Attach(AnalysisModel& model, bool interactive = true) {
-    model.io.SetConsoleStreams(in_, out_);
-    model.io.SetConsoleInteractive(interactive);
+  void Attach(RunContext& context, bool interactive = true) {
+    context.io.SetConsoleStreams(in_, out_);
+    context.io.SetConsoleInteractive(interactive);
   }
   std::string Output() {
     std::fflush(out_);
@@ -175,7 +176,8 @@ TEST(RunEngine, TitleWithEchoWritesTheTitlePageAndTheDataEchoHeader) {
 TEST(RunEngine, WorkAndScratchFilesStayOnDisk) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
-  const testing::RunFiles files = RunDeckIn(dir.path(), *model, "FOUN,PILE\nSTOP\n");
+  RunContext context;
+  const testing::RunFiles files = RunDeckIn(context, dir.path(), *model, "FOUN,PILE\nSTOP\n");
   EXPECT_EQ(TrimmedLines(files.work), (LineList{"FOUN", "PILE", "STOP"}));
   EXPECT_EQ(ReadFile(dir.path() / "scratch.tmp"), " \n");
   // The mass component file is only read: a missing one is not created.
@@ -185,7 +187,8 @@ TEST(RunEngine, WorkAndScratchFilesStayOnDisk) {
 TEST(RunEngine, SecondRunInTheSameFolderReplacesTheFirstRunsFiles) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
-  const testing::RunFiles first = RunDeckIn(dir.path(), *model, "TITL\nFIRST RUN\nWIDE\nXYZW\nABCD\nSTOP\n");
+  RunContext context;
+  const testing::RunFiles first = RunDeckIn(context, dir.path(), *model, "TITL\nFIRST RUN\nWIDE\nXYZW\nABCD\nSTOP\n");
   EXPECT_EQ(testing::Count(first.report, "UNRECOGNIZED"), 2);
   // Flags are reset by the next run; data arrays are kept.
   model->run.printMatrices = 1;
@@ -193,7 +196,7 @@ TEST(RunEngine, SecondRunInTheSameFolderReplacesTheFirstRunsFiles) {
   model->load.harmonicKindGiven = 1;
   model->soil.layerVs[0] = 123.0;
   model->foundation.pileX[4] = 7.5;
-  const testing::RunFiles second = RunDeckIn(dir.path(), *model, "STOP\n");
+  const testing::RunFiles second = RunDeckIn(context, dir.path(), *model, "STOP\n");
   EXPECT_EQ(Lines(second.report), kStopMessage);
   EXPECT_EQ(Lines(second.progress), kCompletion);
   EXPECT_EQ(TrimmedLines(second.work), LineList{"STOP"});
@@ -223,11 +226,12 @@ TEST(OpenRunFiles, NamesFileWithEightRecordsAsksForThreeNamesOnTheConsole) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   WriteFile("names.dat", "2026.1\nr\nr\nr\nr\nConsole User\n/somewhere/typed.dat\nignored.dat\n");
   WriteFile("typed.dat", "TITL\nASKED\nSTOP\n");
   Console console("typed.dat\ntyped.out\ntyped.plt\n");
-  console.Attach(*model);
-  RunEngine(*model);
+  console.Attach(context);
+  RunEngine(context, *model);
   EXPECT_EQ(Lines(console.Output()),
             (LineList{"", "", "       ENTER A FILE NAME FOR YOUR INPUT FILE.", " ENTER >", "", "",
                       "       ENTER A FILE NAME FOR YOUR OUTPUT FILE.", " ENTER >", "", "",
@@ -251,6 +255,7 @@ TEST(OpenRunFiles, CompleteNamesFileWritesNothingOnTheConsole) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   // Written on Windows: every record ends with a carriage return.
   std::string names;
   for (const char* record : {"2026.1", "r", "r", "r", "r", "Windows User", "C:\\jobs\\w.dat", "w.dat", "w.out",
@@ -260,8 +265,8 @@ TEST(OpenRunFiles, CompleteNamesFileWritesNothingOnTheConsole) {
   WriteFile("names.dat", names);
   WriteFile("w.dat", "TITL\r\nWINDOWS\r\nSTOP\r\n");
   Console console("");
-  console.Attach(*model);
-  RunEngine(*model);
+  console.Attach(context);
+  RunEngine(context, *model);
   EXPECT_EQ(console.Output(), "");
   const std::string report = ReadFile("w.out");
   EXPECT_TRUE(testing::HasLine(report, "     Path to file locations      : C:\\jobs\\"));
@@ -279,10 +284,11 @@ TEST(OpenRunFiles, MissingNamesFileAndSilentConsoleDoNotCrash) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   WriteFile("deck.dat", "STOP\n");
   Console console("");
-  console.Attach(*model);
-  RunEngine(*model);
+  console.Attach(context);
+  RunEngine(context, *model);
   const std::string output = console.Output();
   EXPECT_EQ(testing::Count(output, "ENTER >"), 3);
   EXPECT_TRUE(testing::HasLine(output, " *** NO NAME GIVEN FOR THE INPUT FILE ***"));
@@ -298,10 +304,11 @@ TEST(OpenRunFiles, MissingNamesFileWithConsoleAnswersRuns) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   WriteFile("deck.dat", "TITL\nFROM THE CONSOLE\nSTOP\n");
   Console console("deck.dat\r\nanswer.out\nanswer.plt\n");
-  console.Attach(*model);
-  RunEngine(*model);
+  console.Attach(context);
+  RunEngine(context, *model);
   const std::string report = ReadFile("answer.out");
   EXPECT_TRUE(testing::HasLine(report, "     Name of input data file     : deck.dat"));
   EXPECT_EQ(testing::Count(report, "RUN TERMINATED BY 'STOP' KEYWORD"), 1);
@@ -312,10 +319,11 @@ TEST(OpenRunFiles, MissingDeckIsReportedAndTheRunSkipped) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   WriteFile("names.dat", testing::StandardNamesFile());
   Console console("");
-  console.Attach(*model);
-  RunEngine(*model);
+  console.Attach(context);
+  RunEngine(context, *model);
   EXPECT_TRUE(testing::HasLine(console.Output(), " *** CANNOT OPEN INPUT FILE: deck.dat ***"));
   EXPECT_EQ(Lines(ReadFile("report.out")), (LineList{"", " *** CANNOT OPEN INPUT FILE: deck.dat ***"}));
   EXPECT_EQ(Lines(ReadFile("progress.txt")), kCompletion);
@@ -348,7 +356,8 @@ TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
     WriteFile("names.dat", testing::StandardNamesFile() + c.records);
     WriteFile("deck.dat", "STOP\n");
     auto model = std::make_unique<AnalysisModel>();
-    OpenRunFiles(*model);
+    RunContext context;
+    OpenRunFiles(context, *model);
     const RunExtensions& ext = model->run.extensions;
     EXPECT_EQ(ext.diagnosticsFileName, c.diagnostics);
     EXPECT_EQ(ext.checkOnly, c.checkOnly);
@@ -356,22 +365,23 @@ TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
     EXPECT_EQ(ext.soilModulusFactor, c.modulus);
     EXPECT_EQ(ext.soilDampingFactor, c.damping);
     EXPECT_EQ(ext.invalidRecords.size(), c.invalid);
-    CloseRunFiles(*model);
+    CloseRunFiles(context, *model);
   }
 }
 
 class OutcomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_->io.Open(kReportChannel, (dir_.path() / "report.out").string());
+    context_.io.Open(kReportChannel, (dir_.path() / "report.out").string());
     SetRunDefaults(*model_);
   }
   LineList Report() {
-    model_->io.Close(kReportChannel);
+    context_.io.Close(kReportChannel);
     return Lines(ReadFile(dir_.path() / "report.out"));
   }
   TempDir dir_;
   std::unique_ptr<AnalysisModel> model_ = std::make_unique<AnalysisModel>();
+  RunContext context_;
 };
 
 TEST_F(OutcomeTest, CompletenessCheckNamesOneMissingPart) {
@@ -390,15 +400,16 @@ TEST_F(OutcomeTest, CompletenessCheckNamesOneMissingPart) {
     SCOPED_TRACE(c.foundationType * 1000 + c.geometryType * 100 + c.loadType * 10 + c.gravitySet);
     TempDir dir;
     auto model = std::make_unique<AnalysisModel>();
-    model->io.Open(kReportChannel, (dir.path() / "report.out").string());
+    RunContext context;
+    context_.io.Open(kReportChannel, (dir.path() / "report.out").string());
     SetRunDefaults(*model);
     model->foundation.foundationType = c.foundationType;
     model->foundation.geometryType = c.geometryType;
     model->load.loadType = c.loadType;
     model->units.gravitySet = c.gravitySet;
-    CheckInputComplete(*model);
+    CheckInputComplete(context_, *model);
     EXPECT_EQ(model->run.fatalInputError, c.fatal ? 1 : 0);
-    model->io.Close(kReportChannel);
+    context_.io.Close(kReportChannel);
     EXPECT_EQ(Lines(ReadFile(dir.path() / "report.out")), c.message);
   }
 }

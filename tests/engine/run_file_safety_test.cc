@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/run_context.h"
 #include "engine/run_engine.h"
 #include "support/test_support.h"
 
@@ -48,9 +49,9 @@ class CapturedConsole {
   CapturedConsole(const CapturedConsole&) = delete;
   CapturedConsole& operator=(const CapturedConsole&) = delete;
   std::FILE* in() { return in_; }
-  void Attach(AnalysisModel& model, bool interactive) {
-    model.io.SetConsoleStreams(in_, out_);
-    model.io.SetConsoleInteractive(interactive);
+  void Attach(RunContext& context, bool interactive) {
+    context.io.SetConsoleStreams(in_, out_);
+    context.io.SetConsoleInteractive(interactive);
   }
   std::string Output() {
     std::fflush(out_);
@@ -96,8 +97,9 @@ struct Outcome {
 Outcome RunHere() {
   CapturedConsole console;
   auto model = std::make_unique<AnalysisModel>();
-  console.Attach(*model, false);
-  RunEngine(*model);
+  RunContext context;
+  console.Attach(context, false);
+  RunEngine(context, *model);
   return {console.Output()};
 }
 
@@ -295,8 +297,9 @@ TEST(RunFileSafety, IncompleteNamesFileWithoutATerminalAsksNothing) {
     std::fputs("deck.dat\nasked.out\nasked.plt\n", console.in());
     std::rewind(console.in());
     auto model = std::make_unique<AnalysisModel>();
-    console.Attach(*model, false);
-    RunEngine(*model);
+    RunContext context;
+    console.Attach(context, false);
+    RunEngine(context, *model);
     const std::string output = console.Output();
     EXPECT_EQ(output.find("ENTER"), std::string::npos);
     EXPECT_TRUE(HasLine(output,
@@ -386,13 +389,14 @@ std::string RunUnderFileSizeLimit(rlim_t limit) {
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     auto model = std::make_unique<AnalysisModel>();
+    RunContext context;
     // The console goes to a pipe-less temporary file opened before the limit,
     // which its few lines never reach.
-    model->io.SetConsoleStreams(nullptr, out);
-    model->io.SetConsoleInteractive(false);
+    context.io.SetConsoleStreams(nullptr, out);
+    context.io.SetConsoleInteractive(false);
     const rlimit rl{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
-    RunEngine(*model);
+    RunEngine(context, *model);
     std::fflush(out);
     ::_exit(0);
   }

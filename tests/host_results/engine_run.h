@@ -26,7 +26,8 @@ inline ResultsRun RunWithResults(std::string_view deck) {
   WriteFile("names.dat", StandardNamesFile() + "results=results.json\n");
   WriteFile("deck.dat", deck);
   auto model = std::make_unique<AnalysisModel>();
-  RunEngine(*model);
+  RunContext context;
+  RunEngine(context, *model);
   ResultsRun run;
   run.report = ReadFile("report.out");
   run.plot = ReadFile("plot.dat");

@@ -40,22 +40,24 @@ struct DirectRun {
   LineList report;
   LineList progress;
   std::unique_ptr<AnalysisModel> model = std::make_unique<AnalysisModel>();
+  std::unique_ptr<RunContext> context = std::make_unique<RunContext>();
 };
 
 DirectRun Dispatch(const std::string& deck) {
   TempDir dir;
   DirectRun run;
   AnalysisModel& model = *run.model;
+  RunContext& context = *run.context;
   WriteFile(dir.path() / "deck.dat", deck);
-  model.io.Open(kInputDeckChannel, (dir.path() / "deck.dat").string());
-  model.io.Open(kReportChannel, (dir.path() / "report.out").string());
-  model.io.Open(kProgressChannel, (dir.path() / "progress.txt").string());
-  model.io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
-  model.io.Open(kScratchChannel, (dir.path() / "scratch.tmp").string());
-  PreprocessDeck(model);
+  context.io.Open(kInputDeckChannel, (dir.path() / "deck.dat").string());
+  context.io.Open(kReportChannel, (dir.path() / "report.out").string());
+  context.io.Open(kProgressChannel, (dir.path() / "progress.txt").string());
+  context.io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
+  context.io.Open(kScratchChannel, (dir.path() / "scratch.tmp").string());
+  PreprocessDeck(context, model);
   SetRunDefaults(model);
-  ReadInputDeck(model, run.status, run.stopRequested);
-  model.io.CloseAll();
+  ReadInputDeck(context, model, run.status, run.stopRequested);
+  context.io.CloseAll();
   run.report = TrimmedLines(ReadFile(dir.path() / "report.out"));
   run.progress = Lines(ReadFile(dir.path() / "progress.txt"));
   return run;

@@ -185,24 +185,25 @@ TEST(FoundationElements, BatterWithoutEchoReadsEveryPile) {
 struct DirectModel {
   TempDir dir;
   std::unique_ptr<AnalysisModel> model = std::make_unique<AnalysisModel>();
+  RunContext context;
 
   explicit DirectModel(const std::vector<std::string>& items) {
     std::string work;
     for (const std::string& item : items) work += item + "\n";
     testing::WriteFile(dir.path() / "work.tmp", work);
-    model->io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
-    model->io.Open(kReportChannel, (dir.path() / "report.out").string());
+    context.io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
+    context.io.Open(kReportChannel, (dir.path() / "report.out").string());
     model->run.inputChannel = kWorkChannel;
   }
   double NextNumber() {
     double number = 0.0;
     Cell word;
     int status = 0;
-    READIT(*model, kReadNumber, number, word, status);
+    READIT(context, *model, kReadNumber, number, word, status);
     return number;
   }
   std::string Report() {
-    model->io.CloseAll();
+    context.io.CloseAll();
     return testing::ReadFile(dir.path() / "report.out");
   }
 };
@@ -217,7 +218,7 @@ TEST(FoundationElements, SegmentAndPileLoopsStayWithinTheArrays) {
     }
     DirectModel direct(items);
     direct.model->soil.layerCount = 1e9;
-    ReadPileElements(*direct.model);
+    ReadPileElements(direct.context, *direct.model);
     EXPECT_EQ(direct.model->run.fatalInputError, 0);
     EXPECT_EQ(direct.model->foundation.pileTorsionConst[29], 30.0);
     EXPECT_EQ(direct.NextNumber(), 31.0);  // the 31st layer is left unread
@@ -236,7 +237,7 @@ TEST(FoundationElements, SegmentAndPileLoopsStayWithinTheArrays) {
     direct.model->foundation.pileCount = 1e6;
     direct.model->foundation.batteredOn = 1;
     direct.model->run.echoInput = 0;
-    ReadBatteredPiles(*direct.model);
+    ReadBatteredPiles(direct.context, *direct.model);
     EXPECT_EQ(direct.model->foundation.batteredOn, 1);
     EXPECT_EQ(direct.model->foundation.pileDirectionAngles[0][499], 1.0);
     EXPECT_EQ(direct.NextNumber(), 501.0);  // the 501st pile is left unread

@@ -52,10 +52,11 @@ inline bool HasBlock(const std::string& report, const std::vector<std::string>& 
 struct ModelRun {
   TempDir dir;
   std::unique_ptr<AnalysisModel> model = std::make_unique<AnalysisModel>();
+  RunContext context;
   std::string report;
 
   const std::string& Deck(std::string_view deck, std::string_view massFile = {}) {
-    report = RunDeckIn(dir.path(), *model, deck, massFile).report;
+    report = RunDeckIn(context, dir.path(), *model, deck, massFile).report;
     return report;
   }
 };

@@ -28,17 +28,18 @@ struct Positioned {
 Positioned Preprocess(std::string_view deck) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   WriteFile(dir.path() / "deck.dat", deck);
-  ReportWriter& io = model->io;
+  ReportWriter& io = context.io;
   io.Open(kInputDeckChannel, (dir.path() / "deck.dat").string());
   io.Open(kReportChannel, (dir.path() / "report.out").string());
   io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
   io.Open(kScratchChannel, (dir.path() / "scratch.tmp").string());
-  PreprocessDeck(*model);
+  PreprocessDeck(context, *model);
   io.CloseAll();
   Positioned result;
   result.work = Lines(ReadFile(dir.path() / "work.tmp"));
-  result.items = model->diagnostics.workItems;
+  result.items = context.diagnostics.workItems;
   return result;
 }
 
@@ -101,24 +102,25 @@ TEST(ItemPositions, MarkAWordWrittenAfterACommaAndABlank) {
 TEST(ItemPositions, ATruncatedLineIsRecordedAtItsLine) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   std::string deck = "MASS\n9(";
   for (int k = 0; k < 17; ++k) deck += "1.0,";
   deck += ")\n";
   WriteFile(dir.path() / "deck.dat", deck);
-  ReportWriter& io = model->io;
+  ReportWriter& io = context.io;
   io.Open(kInputDeckChannel, (dir.path() / "deck.dat").string());
   io.Open(kReportChannel, (dir.path() / "report.out").string());
   io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
   io.Open(kScratchChannel, (dir.path() / "scratch.tmp").string());
-  PreprocessDeck(*model);
+  PreprocessDeck(context, *model);
   io.CloseAll();
-  EXPECT_EQ(model->diagnostics.workItems.size(), Lines(ReadFile(dir.path() / "work.tmp")).size());
+  EXPECT_EQ(context.diagnostics.workItems.size(), Lines(ReadFile(dir.path() / "work.tmp")).size());
   EXPECT_NE(ReadFile(dir.path() / "report.out").find("TOO LONG"), std::string::npos);
-  ASSERT_EQ(model->diagnostics.entries.size(), 1u);
-  EXPECT_EQ(model->diagnostics.entries[0].line, 2);
-  EXPECT_EQ(model->diagnostics.entries[0].column, 1);
-  EXPECT_EQ(model->diagnostics.entries[0].severity, DiagnosticSeverity::kWarning);
-  EXPECT_NE(model->diagnostics.entries[0].message.find("DATA TRUNCATED ON THE FOLLOWING LINE"), std::string::npos);
+  ASSERT_EQ(context.diagnostics.entries.size(), 1u);
+  EXPECT_EQ(context.diagnostics.entries[0].line, 2);
+  EXPECT_EQ(context.diagnostics.entries[0].column, 1);
+  EXPECT_EQ(context.diagnostics.entries[0].severity, DiagnosticSeverity::kWarning);
+  EXPECT_NE(context.diagnostics.entries[0].message.find("DATA TRUNCATED ON THE FOLLOWING LINE"), std::string::npos);
 }
 
 TEST(NearestKeyword, CapitalsAndOneOrTwoLetters) {

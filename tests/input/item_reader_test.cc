@@ -30,36 +30,37 @@ class ItemReaderTest : public ::testing::Test {
     std::string text;
     for (const std::string& r : records) text += r + "\n";
     WriteFile(dir_.path() / "work.tmp", text);
-    model_->io.Open(kWorkChannel, (dir_.path() / "work.tmp").string());
-    model_->io.Open(kReportChannel, (dir_.path() / "report.out").string());
+    context_.io.Open(kWorkChannel, (dir_.path() / "work.tmp").string());
+    context_.io.Open(kReportChannel, (dir_.path() / "report.out").string());
     model_->run.inputChannel = kWorkChannel;
   }
   std::vector<std::string> Report() {
-    model_->io.Close(kReportChannel);
+    context_.io.Close(kReportChannel);
     return Lines(ReadFile(dir_.path() / "report.out"));
   }
   double Number(int& status) {
     double number = -1.0;
     Cell word;
-    READIT(*model_, kReadNumber, number, word, status);
+    READIT(context_, *model_, kReadNumber, number, word, status);
     return number;
   }
   Cell Word(int& status) {
     double number = 0.0;
     Cell word = Cell::FromText("ZZZZ");
-    READIT(*model_, kReadWord, number, word, status);
+    READIT(context_, *model_, kReadWord, number, word, status);
     return word;
   }
   void StepBack() {
     double number = 0.0;
     Cell word;
     int status = 0;
-    READIT(*model_, kStepBack, number, word, status);
+    READIT(context_, *model_, kStepBack, number, word, status);
     EXPECT_EQ(status, 1);
   }
 
   TempDir dir_;
   std::unique_ptr<AnalysisModel> model_ = std::make_unique<AnalysisModel>();
+  RunContext context_;
 };
 
 TEST_F(ItemReaderTest, ReadsNumbersAndWordsOnePerRecord) {
@@ -196,7 +197,7 @@ TEST_F(ItemReaderTest, ReadKeywordLooksTheWordUp) {
     int index = 0;
     int status = 0;
     Cell word;
-    ReadKeyword(*model_, index, status, word);
+    ReadKeyword(context_, *model_, index, status, word);
     EXPECT_EQ(index, c.index);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(word, Cell::FromText(c.word));
@@ -205,7 +206,7 @@ TEST_F(ItemReaderTest, ReadKeywordLooksTheWordUp) {
   int index = 0;
   int status = 1;
   Cell word;
-  ReadKeyword(*model_, index, status, word);
+  ReadKeyword(context_, *model_, index, status, word);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(index, kKwBlank);
   const std::vector<std::string> report = Report();

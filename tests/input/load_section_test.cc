@@ -24,7 +24,8 @@ struct Outcome {
 Outcome RunLoad(std::string_view deck) {
   TempDir dir;
   Outcome outcome{std::make_unique<AnalysisModel>(), {}};
-  outcome.files = RunDeckIn(dir.path(), *outcome.model, deck);
+  RunContext context;
+  outcome.files = RunDeckIn(context, dir.path(), *outcome.model, deck);
   return outcome;
 }
 
@@ -214,9 +215,10 @@ TEST(LoadSectionTest, SecondHistoryOfTheSameCodeReplacesTheFirst) {
 TEST(LoadSectionTest, TransientTableLimitsAreAcceptedAndClearedOnlyUpToTheCount) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   model->load.transientSpectrum[1023][0] = Complex(9.0, 9.0);
   const std::vector<double> values(1024, 1.0);
-  RunDeckIn(dir.path(), *model, LoadDeck("TRAN\nCONS\n1024, 0.001, 1\n1\n" + NumberLines(values)));
+  RunDeckIn(context, dir.path(), *model, LoadDeck("TRAN\nCONS\n1024, 0.001, 1\n1\n" + NumberLines(values)));
   EXPECT_EQ(model->run.fatalInputError, 0);
   EXPECT_NEAR(model->load.transientSpectrum[0][0].real(), 1.0, 1e-6);
   EXPECT_EQ(model->load.transientSpectrum[1023][0], Complex(0.0, 0.0));
@@ -368,9 +370,10 @@ TEST(LoadSectionTest, CountsBeyondTheTablesAreRefused) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     auto model = std::make_unique<AnalysisModel>();
+    RunContext context;
     model->load.transientSpectrum[1023][0] = Complex(9.0, 9.0);
     model->load.randomSpectrum[199][0] = Complex(9.0, 0.0);
-    const RunFiles files = RunDeckIn(dir.path(), *model, LoadDeck(c.load));
+    const RunFiles files = RunDeckIn(context, dir.path(), *model, LoadDeck(c.load));
     EXPECT_TRUE(HasLine(files.report, c.message)) << files.report;
     EXPECT_TRUE(HasLine(files.report, "  ERROR ENCOUNTERED IN LOAD DESCRIPTION"));
     EXPECT_EQ(model->run.fatalInputError, 1);

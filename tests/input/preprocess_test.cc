@@ -43,16 +43,17 @@ struct Files {
 Files Preprocess(std::string_view deck, bool passAOnly = false) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   WriteFile(dir.path() / "deck.dat", deck);
-  ReportWriter& io = model->io;
+  ReportWriter& io = context.io;
   io.Open(kInputDeckChannel, (dir.path() / "deck.dat").string());
   io.Open(kReportChannel, (dir.path() / "report.out").string());
   io.Open(kWorkChannel, (dir.path() / "work.tmp").string());
   io.Open(kScratchChannel, (dir.path() / "scratch.tmp").string());
   if (passAOnly) {
-    detail::PreprocessPassA(*model);
+    detail::PreprocessPassA(context, *model);
   } else {
-    PreprocessDeck(*model);
+    PreprocessDeck(context, *model);
   }
   Files files;
   files.inputChannel = model->run.inputChannel;

@@ -88,7 +88,8 @@ struct Outcome {
 Outcome RunSoil(std::string_view deck) {
   TempDir dir;
   Outcome outcome{std::make_unique<AnalysisModel>(), {}};
-  outcome.files = RunDeckIn(dir.path(), *outcome.model, deck);
+  RunContext context;
+  outcome.files = RunDeckIn(context, dir.path(), *outcome.model, deck);
   return outcome;
 }
 
@@ -261,8 +262,9 @@ TEST(SoilSectionTest, ParabolicLayerCountIsThirtyWhateverTheFoundationGave) {
   // A model left with 7 layers by an earlier run.
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   model->soil.layerCount = 7.0;
-  RunDeckIn(dir.path(), *model, TestDeck("soil_parabolic_pile.dat"));
+  RunDeckIn(context, dir.path(), *model, TestDeck("soil_parabolic_pile.dat"));
   EXPECT_EQ(model->soil.layerCount, 30.0);
 }
 
@@ -445,8 +447,9 @@ TEST(SoilSectionTest, MissingConstantKeepsWhatWasRead) {
 TEST(SoilSectionTest, MissingBelowNumberStoresNoneOfThem) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
   model->soil.belowVs = 111.0;
-  RunDeckIn(dir.path(), *model,
+  RunDeckIn(context, dir.path(), *model,
             Deck(kPileTwoLayers,
                  "SOIL\nCONS\n1, 150.0, 18.0, 0.3, 0.05\n2, 200.0, 19.0, 0.35, 0.04\nBELO\n300, 20, 0.3\n"));
   EXPECT_EQ(model->soil.belowVs, 111.0);
@@ -492,9 +495,10 @@ TEST(SoilSectionTest, LayerCountsBeyondTheTablesAreRefused) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     auto model = std::make_unique<AnalysisModel>();
+    RunContext context;
     model->soil.layerCount = c.presetLayerCount;
     model->soil.layerVs.fill(-1.0);
-    const RunFiles files = RunDeckIn(dir.path(), *model, c.deck);
+    const RunFiles files = RunDeckIn(context, dir.path(), *model, c.deck);
     EXPECT_TRUE(HasLine(files.report, c.message)) << files.report;
     EXPECT_EQ(model->run.fatalInputError, 1);
     // Nothing of the layer table was read.

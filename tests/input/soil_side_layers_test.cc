@@ -46,7 +46,8 @@ struct Outcome {
 Outcome RunSoil(std::string_view sideLayers) {
   TempDir dir;
   Outcome outcome{std::make_unique<AnalysisModel>(), {}};
-  outcome.files = RunDeckIn(dir.path(), *outcome.model, std::string(kPileAndSoil) + std::string(sideLayers) + "STOP\n");
+  RunContext context;
+  outcome.files = RunDeckIn(context, dir.path(), *outcome.model, std::string(kPileAndSoil) + std::string(sideLayers) + "STOP\n");
   return outcome;
 }
 

@@ -54,11 +54,11 @@ TEST(SplitDisplayPath, SplitsIntoDriveDirectoryNameAndExtension) {
 class ReportFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_->io.Open(kReportChannel, (dir_.path() / "report.out").string());
+    context_.io.Open(kReportChannel, (dir_.path() / "report.out").string());
     SetRunDefaults(*model_);
   }
   std::vector<std::string> Report() {
-    model_->io.Close(kReportChannel);
+    context_.io.Close(kReportChannel);
     return Lines(ReadFile(dir_.path() / "report.out"));
   }
   static std::string Name(const std::string& text, std::size_t width = 256) {
@@ -69,14 +69,15 @@ class ReportFrameTest : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<AnalysisModel> model_ = std::make_unique<AnalysisModel>();
+  RunContext context_;
 };
 
 TEST_F(ReportFrameTest, PageHeadersRepeatTheTitle) {
   int status = 0;
-  WritePageHeader(*model_, kDataEchoHeader, status);
+  WritePageHeader(context_, *model_, kDataEchoHeader, status);
   EXPECT_EQ(status, 1);
   status = 0;
-  WritePageHeader(*model_, kResultsHeader, status);
+  WritePageHeader(context_, *model_, kResultsHeader, status);
   EXPECT_EQ(status, 1);
   std::string title = std::string(" ") + kDefaultTitle;
   title.resize(81, ' ');
@@ -95,7 +96,7 @@ TEST_F(ReportFrameTest, TitlePageShowsVersionAuthorAndFiles) {
   run.inputPathForDisplay = Name("C:\\jobs\\pile1.dat");
   run.reportFileName = Name("out/pile1.report");
   run.plotFileName = Name("pile1.plt");
-  WriteTitlePage(*model_);
+  WriteTitlePage(context_, *model_);
   const std::vector<std::string> lines = Report();
   const std::string rule = "     " + std::string(73, '=');
   const std::vector<std::string> expected = {
@@ -161,7 +162,7 @@ TEST_F(ReportFrameTest, TitlePageShowsVersionAuthorAndFiles) {
 
 TEST_F(ReportFrameTest, EmptyAuthorLeavesFiveBlanks) {
   model_->run.inputPathForDisplay = Name("/runs/a.dat");
-  WriteTitlePage(*model_);
+  WriteTitlePage(context_, *model_);
   const std::vector<std::string> lines = Report();
   ASSERT_GT(lines.size(), 13u);
   EXPECT_EQ(lines[11], "     This model was prepared by:");

@@ -110,12 +110,12 @@ std::string StandardNamesFile(std::string_view preparedBy) {
   return names;
 }
 
-RunFiles RunDeckIn(const fs::path& dir, AnalysisModel& model, std::string_view deck, std::string_view massFile) {
+RunFiles RunDeckIn(RunContext& context, const fs::path& dir, AnalysisModel& model, std::string_view deck, std::string_view massFile) {
   ScopedCwd cwd(dir);
   WriteFile("names.dat", StandardNamesFile());
   WriteFile("deck.dat", deck);
   if (!massFile.empty()) WriteFile("mass.dat", massFile);
-  RunEngine(model);
+  RunEngine(context, model);
   RunFiles files;
   files.report = ReadFile("report.out");
   files.progress = ReadFile("progress.txt");
@@ -127,7 +127,8 @@ RunFiles RunDeckIn(const fs::path& dir, AnalysisModel& model, std::string_view d
 RunFiles RunDeck(std::string_view deck, std::string_view massFile) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
-  return RunDeckIn(dir.path(), *model, deck, massFile);
+  RunContext context;
+  return RunDeckIn(context, dir.path(), *model, deck, massFile);
 }
 
 std::string TestDeck(std::string_view name) { return ReadFile(fs::path(TREMA_TEST_DECKS) / name); }

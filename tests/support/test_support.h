@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/run_context.h"
 #include "model/analysis_model.h"
 
 namespace trema::testing {
@@ -74,7 +75,7 @@ struct RunFiles {
 
 // Runs `deck` through RunEngine in `dir` with the standard names file (and
 // `massFile` as the mass component file when not empty), using `model`.
-RunFiles RunDeckIn(const std::filesystem::path& dir, AnalysisModel& model, std::string_view deck,
+RunFiles RunDeckIn(RunContext& context, const std::filesystem::path& dir, AnalysisModel& model, std::string_view deck,
                    std::string_view massFile = {});
 
 // Runs `deck` in a fresh temporary folder with a fresh model.
