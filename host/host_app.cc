@@ -698,6 +698,10 @@ StudyRequest StudyRequestOf(const Options& options) {
   if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
   if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
   if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});
+  for (const NamedPoint& point : options.points) {
+    forward.insert(forward.end(), {"--point", point.name + "=" + Printed(point.position.x()) + "," +
+                                                  Printed(point.position.y()) + "," + Printed(point.position.z())});
+  }
   if (options.overwrite) forward.push_back("--overwrite");
   if (options.noWait) forward.push_back("--no-wait");
   return request;

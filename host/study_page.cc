@@ -147,14 +147,16 @@ std::string StudyPage(const StudyPageInput& in) {
     for (const VariantResult& v : in.variants) page << "<th>" << HtmlEscape(VariantLabel(v.variant)) << "</th>";
     page << "</tr>\n";
     for (const EnvelopeCheck& c : in.envelope) {
+      // Percentages read as such; amplitudes keep four significant digits.
+      const char* valueFormat = c.unit == "%" ? "%.1f" : "%.4e";
       page << "<tr><td class=\"name\">" << HtmlEscape(c.name) << (c.largerIsWorse ? "" : " (smallest is worst)")
-           << "</td><td>" << Printed("%.4e", c.worst) << "</td><td class=\"name\">" << HtmlEscape(c.unit)
+           << "</td><td>" << Printed(valueFormat, c.worst) << "</td><td class=\"name\">" << HtmlEscape(c.unit)
            << "</td><td>" << Printed("%.4g", c.worstAt) << "</td><td class=\"name worst-variant\">"
            << (c.worstVariant ? HtmlEscape(in.variants[*c.worstVariant].variant.folder) : std::string("-"))
            << "</td><td class=\"name\">" << HtmlEscape(c.verdict) << "</td>";
       for (std::size_t i = 0; i < c.values.size(); ++i) {
         const bool worst = c.worstVariant && *c.worstVariant == i;
-        page << "<td" << (worst ? " class=\"worst\"" : "") << ">" << Printed("%.4e", c.values[i]) << "</td>";
+        page << "<td" << (worst ? " class=\"worst\"" : "") << ">" << Printed(valueFormat, c.values[i]) << "</td>";
       }
       page << "</tr>\n";
     }

@@ -34,7 +34,8 @@ def main():
     parser.add_argument("--samples", type=int, default=200)
     parser.add_argument("--sigma-ln", type=float, default=0.4, help="standard deviation of ln(G factor)")
     parser.add_argument("--seed", type=int, default=2026)
-    parser.add_argument("--operating-hz", type=float, default=12.0, help="operating speed in Hz")
+    parser.add_argument("--operating-hz", type=float,
+                        help="operating speed in Hz (default: the deck's own, else 12 Hz)")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 1, help="LocalCluster worker processes")
     parser.add_argument("--scheduler", help="address of an existing Dask scheduler (instead of a LocalCluster)")
     parser.add_argument("--output", default="monte_carlo.png")
@@ -48,6 +49,7 @@ def main():
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    from matplotlib.ticker import MaxNLocator
     from distributed import Client, LocalCluster
 
     rng = np.random.default_rng(args.seed)
@@ -77,6 +79,11 @@ def main():
     first = np.array([r.natural_frequencies[0] if len(r.natural_frequencies) else np.nan for _, r in ok])
     peak = np.array([np.abs(r.response[:, :3]).max() if r.response is not None else np.nan for _, r in ok])
     print(f"{len(ok)} runs in {elapsed:.1f} s ({len(ok) / elapsed:.1f} runs/s); {len(failed)} failed")
+    if args.operating_hz is None:
+        # The deck's operating speed when its results carry one.
+        deck_hz = ok[0][1].data.get("operatingHz")
+        args.operating_hz = float(deck_hz) if deck_hz else 12.0
+    length_unit = ok[0][1].data.get("lengthUnit") or "deck length unit"
     band = (0.8 * args.operating_hz, 1.2 * args.operating_hz)
     inside = np.mean((first >= band[0]) & (first <= band[1]))
     print(f"first natural frequency: median {np.nanmedian(first):.2f} Hz, 5-95 % "
@@ -91,8 +98,10 @@ def main():
     ax1.set_ylabel("samples")
     ax1.legend(loc="upper right", fontsize=8)
     ax2.hist(peak[np.isfinite(peak)], bins=30, color="#228833")
-    ax2.set_xlabel("peak translational amplitude over the sweep (deck length unit)")
+    ax2.set_xlabel(f"peak translational amplitude at the centre of gravity over the sweep ({length_unit})")
     ax2.set_ylabel("samples")
+    for ax in (ax1, ax2):
+        ax.yaxis.set_major_locator(MaxNLocator(integer=True))
     fig.suptitle(f"{Path(args.deck).name}: {len(ok)} lognormal soil moduli (median 1, sigma_ln {args.sigma_ln:g})")
     fig.tight_layout()
     fig.savefig(args.output, dpi=120)

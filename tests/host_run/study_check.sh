@@ -67,7 +67,7 @@ PY
   [ -s "$work/s/variant-G2.00-D0.50/report.txt" ] || fail "variant-G2.00-D0.50 missing"
   ;;
 natural_frequencies)
-  "$trema" --quiet --soil-bounds --out "$work/s" "$deck"
+  "$trema" --quiet --soil-bounds --point "bearing A=0.5,-0.25,1.5" --out "$work/s" "$deck"
   if [ ! -e "$work/s/variant-G1.00-D1.00/results.json" ]; then
     echo "SKIP: this host publishes no results.json: natural frequencies of the variants are not available"
     exit 77
@@ -82,6 +82,16 @@ for v in study["variants"]:
     first.append(v["naturalFrequencies"][0])
 # A stiffer soil raises the natural frequencies.
 assert first[0] < first[1] < first[2], first
+PY
+  # Every variant gets the study's points and records its own soil factors.
+  python3 - "$work/s" <<'PY' || fail "points or factors of the variants"
+import json, sys
+for folder, factor in (("variant-G0.67-D1.00", 1 / 1.5), ("variant-G1.00-D1.00", 1.0), ("variant-G1.50-D1.00", 1.5)):
+    doc = json.load(open(f"{sys.argv[1]}/{folder}/results.json"))
+    assert [p["name"] for p in doc["points"]] == ["bearing A"], (folder, doc["points"])
+    assert doc["points"][0]["position"] == [0.5, -0.25, 1.5], (folder, doc["points"][0])
+    assert abs(doc["provenance"]["soilModulusFactor"] - factor) < 1e-12, (folder, doc["provenance"])
+    assert doc["provenance"]["soilDampingFactor"] == 1.0, (folder, doc["provenance"])
 PY
   ;;
 options)
