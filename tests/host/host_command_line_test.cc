@@ -339,7 +339,13 @@ TEST_F(HostCommandLine, NoWaitGivesUpOnAFolderInUse) {
   EXPECT_FALSE(fs::exists(dir_ / "w" / "report.txt"));
   // Without --no-wait the run waits for the folder and then runs.
   const pid_t waiting = Start({"--quiet", "--out", "w", kQuickDeck.string()});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The lock is released only once the run says it waits: a slow start (a
+  // loaded machine, a sanitizer build) must not let it miss the lock.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (ReadFile(dir_ / ".stderr").find("waiting") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_FALSE(fs::exists(dir_ / "w" / "report.txt"));
   close(fd);
   const HostResult waited = Wait(waiting);
