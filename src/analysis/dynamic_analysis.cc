@@ -155,7 +155,7 @@ StepStatus FoundationImpedance(const AnalysisModel& model, double omega, GroupSo
 }
 
 // The report message of a frequency whose stiffness could not be formed.
-void ReportStepFailure(RunContext& context, AnalysisModel& model, const StepStatus& status, double omega) {
+void ReportStepFailure(RunContext& context, const AnalysisModel& model, const StepStatus& status, double omega) {
   if (status.halfSpaceRefused) {
     context.io.Write(model.run.reportChannel,
                    "/,/,1X,'***INADMISSABLE VALUE FOR SHEAR WAVE ','VELOCITY OF HALF-SPACE (',1P,E9.2,') ***',/,"
@@ -304,7 +304,7 @@ void WriteProgressLine(RunContext& context, int step, double hz) {
 
 // Stiffness and damping constants of the first pass, in the report and the
 // plot data file.
-void WriteConstants(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz,
+void WriteConstants(RunContext& context, const AnalysisModel& model, const ImpedanceMatrix& k, double omega, double hz,
                     const std::array<double, 8>& c) {
   const UnitSystem& u = model.units;
   const double stiffness[8] = {k(kX, kX).real(),  k(kY, kY).real(),   k(kZ, kZ).real(),
@@ -503,14 +503,14 @@ bool ResponseFinite(const AnalysisModel& model, int step) {
 
 // The analysis stops at the first frequency whose stiffness or response is
 // not a finite number, rather than print infinities or undefined values.
-void ReportNonFiniteStiffness(RunContext& context, AnalysisModel& model, double omega) {
+void ReportNonFiniteStiffness(RunContext& context, const AnalysisModel& model, double omega) {
   context.io.Write(model.run.reportChannel,
                  "/,/,1X,'*** DYNAMIC STIFFNESS AT ',1P,E12.4,' rad/s IS NOT A FINITE NUMBER ***',/,1X,"
                  "'*** CHECK FOR ZERO OR EXTREME DIMENSIONS, SOIL OR PILE DATA - PROGRAM WILL NOT EXECUTE ***',)",
                  {omega});
 }
 
-void ReportNonFiniteResponse(RunContext& context, AnalysisModel& model, double omega) {
+void ReportNonFiniteResponse(RunContext& context, const AnalysisModel& model, double omega) {
   context.io.Write(model.run.reportChannel,
                  "/,/,1X,'*** RESPONSE AT ',1P,E12.4,' rad/s IS BEYOND THE RANGE OF NUMBERS ***',/,1X,"
                  "'*** CHECK THE MAGNITUDE OF THE INPUT DATA - PROGRAM WILL NOT EXECUTE ***',)",
@@ -534,7 +534,7 @@ void ResponseOutput(RunContext& context, AnalysisModel& model) {
 }
 
 // False, with the message, when the gravitational constant is not positive.
-bool GravityAdmissible(RunContext& context, AnalysisModel& model) {
+bool GravityAdmissible(RunContext& context, const AnalysisModel& model) {
   const double g = model.units.gravity;
   if (g > 0.0) return true;
   context.io.Write(model.run.reportChannel,
@@ -584,7 +584,7 @@ PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<doub
 
 // The headings of a pass in the report and the progress file; a frequency
 // range that runs backwards is reported here, at every pass.
-void AnnouncePass(RunContext& context, AnalysisModel& model, int pass, int count) {
+void AnnouncePass(RunContext& context, const AnalysisModel& model, int pass, int count) {
   const int report = model.run.reportChannel;
   if (pass == 2) {
     context.io.Write(report,

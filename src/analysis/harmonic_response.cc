@@ -58,7 +58,7 @@ void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const Imped
   for (std::size_t d = 0; d < 6; ++d) column[d] = Modulus(x[d]);
 }
 
-void HarmonicResponseOutput(RunContext& context, AnalysisModel& model) {
+void HarmonicResponseOutput(RunContext& context, const AnalysisModel& model) {
   const int report = model.run.reportChannel;
   context.io.Write(kProgressChannel, "/,/,'** RESPONSE TO HARMONIC LOAD **',)");
   int headerStatus = 0;

@@ -20,7 +20,7 @@ void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const Imped
 
 // After the frequency loop: progress banner, results page header, the
 // amplitude table (frequency in Hz and rad/s) and one plot row per frequency.
-void HarmonicResponseOutput(RunContext& context, AnalysisModel& model);
+void HarmonicResponseOutput(RunContext& context, const AnalysisModel& model);
 
 }  // namespace trema
 

@@ -55,7 +55,7 @@ SegmentStiffness StiffnessOf(const AnalysisModel& model, int i, bool soilColumn)
 }
 
 // Checks what the pile equations need and reports every fault found.
-bool PileInputAdmissible(RunContext& context, AnalysisModel& model) {
+bool PileInputAdmissible(RunContext& context, const AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const SoilProfile& soil = model.soil;
   ReportWriter& io = context.io;
@@ -206,7 +206,7 @@ PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double
   return AllFinite(k) ? PileStepStatus::kOk : PileStepStatus::kNotFinite;
 }
 
-void ReportPileStepFailure(RunContext& context, AnalysisModel& model, PileStepStatus status, double omega) {
+void ReportPileStepFailure(RunContext& context, const AnalysisModel& model, PileStepStatus status, double omega) {
   const int channel = model.run.reportChannel;
   switch (status) {
     case PileStepStatus::kOk:
@@ -234,7 +234,7 @@ void ReportPileStepFailure(RunContext& context, AnalysisModel& model, PileStepSt
   }
 }
 
-bool PileFoundationImpedance(RunContext& context, AnalysisModel& model, double omega, ImpedanceMatrix& k, GroupSolver solver) {
+bool PileFoundationImpedance(RunContext& context, const AnalysisModel& model, double omega, ImpedanceMatrix& k, GroupSolver solver) {
   const PileStepStatus status = ComputePileFoundationImpedance(model, omega, k, solver);
   if (status == PileStepStatus::kOk) return true;
   ReportPileStepFailure(context, model, status, omega);

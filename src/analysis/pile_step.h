@@ -38,13 +38,13 @@ PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double
                                               GroupSolver solver = GroupSolver::kFactorised);
 
 // Writes the report message of a failed step.
-void ReportPileStepFailure(RunContext& context, AnalysisModel& model, PileStepStatus status, double omega);
+void ReportPileStepFailure(RunContext& context, const AnalysisModel& model, PileStepStatus status, double omega);
 
 // At every frequency step of both passes: the foundation impedance about the
 // centre of gravity into k (cleared by the caller). Returns false, with a
 // message in the report, when the impedance at this frequency cannot be
 // formed; the driver then stops the analysis.
-bool PileFoundationImpedance(RunContext& context, AnalysisModel& model, double omega, ImpedanceMatrix& k,
+bool PileFoundationImpedance(RunContext& context, const AnalysisModel& model, double omega, ImpedanceMatrix& k,
                              GroupSolver solver = GroupSolver::kFactorised);
 
 }  // namespace trema

@@ -87,7 +87,7 @@ void RandomResponseStep(RunContext& context, AnalysisModel& model, const Impedan
   RecordRandomResponse(context, step, h, sf);
 }
 
-void RandomResponseOutput(RunContext& context, AnalysisModel& model) {
+void RandomResponseOutput(RunContext& context, const AnalysisModel& model) {
   const double piGrid = context.step.piGrid;
   const int report = model.run.reportChannel;
   const LoadCase& load = model.load;

@@ -19,7 +19,7 @@ void RandomResponseStep(RunContext& context, AnalysisModel& model, const Impedan
 // After the frequency loop: the statistics table of the six motions and the
 // response spectra (report in Hz, plot data file in rad/s), their Hz values
 // formed with the pi of the frequency grid in force (context.step.piGrid).
-void RandomResponseOutput(RunContext& context, AnalysisModel& model);
+void RandomResponseOutput(RunContext& context, const AnalysisModel& model);
 
 namespace detail {
 

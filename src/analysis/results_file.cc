@@ -179,7 +179,7 @@ std::size_t WrittenFrequencies(const ResultsRecord& r) {
 
 }  // namespace
 
-void StartResultsRecord(RunContext& context, AnalysisModel& model) {
+void StartResultsRecord(RunContext& context, const AnalysisModel& model) {
   context.results = ResultsRecord{};
   context.results.active = !model.run.extensions.resultsFileName.empty();
 }
@@ -455,7 +455,7 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
   return j.text;
 }
 
-void WriteResultsFile(RunContext& context, AnalysisModel& model) {
+void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (!context.results.active) return;
   const std::string& file = model.run.extensions.resultsFileName;
   const std::string text = ResultsText(context, model);

@@ -19,7 +19,7 @@ namespace trema {
 
 // Clears the record of a previous run and arms it when the run names a
 // results file. Called once the run files are open.
-void StartResultsRecord(RunContext& context, AnalysisModel& model);
+void StartResultsRecord(RunContext& context, const AnalysisModel& model);
 
 // The dynamic stiffness of frequency step `step` (1-based) at omega (rad/s),
 // before the mass term is subtracted.
@@ -60,7 +60,7 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model);
 // Writes the results file when one is named: a new file in FILE's folder,
 // then renamed over FILE (a link named FILE is replaced, never followed). A
 // file that cannot be written is reported on the console and in the report.
-void WriteResultsFile(RunContext& context, AnalysisModel& model);
+void WriteResultsFile(RunContext& context, const AnalysisModel& model);
 
 }  // namespace trema
 

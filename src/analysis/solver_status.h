@@ -10,7 +10,7 @@ namespace trema {
 // After a factor-and-solve of LEQ2C: when `ier` says the matrix is singular,
 // writes " ERROR ENCOUNTERED IN LEQ2C SUBROUTINE" to the report channel of the
 // run and then to the progress channel; any other status writes nothing.
-void ReportSolverStatus(RunContext& context, AnalysisModel& model, int ier);
+void ReportSolverStatus(RunContext& context, const AnalysisModel& model, int ier);
 
 }  // namespace trema
 

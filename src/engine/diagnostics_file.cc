@@ -73,7 +73,7 @@ bool IsARunFile(const AnalysisModel& model, const std::string& path) {
 
 }  // namespace
 
-void WriteDiagnosticsFile(RunContext& context, AnalysisModel& model) {
+void WriteDiagnosticsFile(RunContext& context, const AnalysisModel& model) {
   const std::string& name = model.run.extensions.diagnosticsFileName;
   if (name.empty()) return;
   std::string error;

@@ -20,7 +20,7 @@ bool WriteFreshFile(const std::string& path, const std::string& content, std::st
 // it; a failure, or a name that is one of the run's other files (the deck,
 // names.dat, the report ...), is told on the console and in the report when
 // it is open, and that file is left as it is.
-void WriteDiagnosticsFile(RunContext& context, AnalysisModel& model);
+void WriteDiagnosticsFile(RunContext& context, const AnalysisModel& model);
 
 }  // namespace trema
 

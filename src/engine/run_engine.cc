@@ -21,17 +21,17 @@ void WriteCompletionLine(RunContext& context) {
   context.io.Write(kProgressChannel, "/,/,'** COMPUTATIONS COMPLETED **'");
 }
 
-void WriteFatalErrorMessage(RunContext& context, AnalysisModel& model) {
+void WriteFatalErrorMessage(RunContext& context, const AnalysisModel& model) {
   context.io.Write(model.run.reportChannel,
                  "'1',/,/,/,'*** FATAL ERROR IN INPUT DATA ***',/,'*** EXEC   UTION TERMINATED ***'");
 }
 
-void WriteStopMessage(RunContext& context, AnalysisModel& model) {
+void WriteStopMessage(RunContext& context, const AnalysisModel& model) {
   context.io.Write(model.run.reportChannel, "'1',/,/,/,' *** RUN TERMINATED BY ''STOP'' KEYWORD ***'");
 }
 
 // A check run (check=1) ends here, after the input was read and checked.
-void WriteCheckedMessage(RunContext& context, AnalysisModel& model) {
+void WriteCheckedMessage(RunContext& context, const AnalysisModel& model) {
   context.io.Write(model.run.reportChannel, "'1',/,/,/,' *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***'");
 }
 

@@ -37,7 +37,7 @@ bool RunFilesReady(RunContext& context);
 // names.dat whose value could not be used, and returns true when there was
 // one: such a run is refused (nothing is read or analysed), since its files
 // ask for something the engine cannot give.
-bool RefuseInvalidExtensionRecords(RunContext& context, AnalysisModel& model);
+bool RefuseInvalidExtensionRecords(RunContext& context, const AnalysisModel& model);
 
 // The largest deck a run reads (16 MiB); a larger one is refused before it is
 // read.

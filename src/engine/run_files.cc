@@ -338,7 +338,7 @@ bool RunFilesReady(RunContext& context) {
   return true;
 }
 
-bool RefuseInvalidExtensionRecords(RunContext& context, AnalysisModel& model) {
+bool RefuseInvalidExtensionRecords(RunContext& context, const AnalysisModel& model) {
   const std::vector<std::string>& invalid = model.run.extensions.invalidRecords;
   for (const std::string& record : invalid) {
     for (int channel : {kConsoleChannel, kReportChannel}) {

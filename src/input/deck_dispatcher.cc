@@ -35,7 +35,7 @@ Owner SubkeywordOwner(int index) {
   }
 }
 
-void ReportMisplacedSubkeyword(RunContext& context, AnalysisModel& model, Owner owner, const Cell& word) {
+void ReportMisplacedSubkeyword(RunContext& context, const AnalysisModel& model, Owner owner, const Cell& word) {
   constexpr DiagnosticSeverity kIgnored = DiagnosticSeverity::kWarning;
   switch (owner) {
     case Owner::kFoundation:

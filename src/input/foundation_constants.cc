@@ -10,7 +10,7 @@ namespace trema {
 
 namespace {
 
-void EchoBodyConstants(RunContext& context, AnalysisModel& model) {
+void EchoBodyConstants(RunContext& context, const AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const UnitSystem& u = model.units;
   const int report = model.run.reportChannel;
@@ -31,7 +31,7 @@ void EchoBodyConstants(RunContext& context, AnalysisModel& model) {
                   f.materialDamping, f.rigidityCoefficient, f.youngsModulus, u.pressureLabel});
 }
 
-void EchoFootingConstants(RunContext& context, AnalysisModel& model) {
+void EchoFootingConstants(RunContext& context, const AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const std::string& length = model.units.lengthLabel;
   const int report = model.run.reportChannel;

@@ -94,7 +94,7 @@ std::string DerivedHint(RunContext& context, DiagnosticSeverity severity, bool h
   return {};
 }
 
-void Record(RunContext& context, AnalysisModel& model, Diagnostic diagnostic) {
+void Record(RunContext& context, const AnalysisModel& model, Diagnostic diagnostic) {
   InputDiagnostics& d = context.diagnostics;
   diagnostic.span = d.span;
   diagnostic.afterFatal = model.run.fatalInputError != kFlagClear;
@@ -167,7 +167,7 @@ bool LastItemIndex(RunContext& context, const AnalysisModel& model, std::size_t&
   return true;
 }
 
-void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::span<const FieldValue> values, std::string hint, std::size_t messageValues) {
   context.io.Write(model.run.reportChannel, layout, values);
   Diagnostic diagnostic;
@@ -190,13 +190,13 @@ void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSev
   Record(context, model, std::move(diagnostic));
 }
 
-void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::initializer_list<FieldValue> values, std::string hint) {
   ReportInputMessage(context, model, severity, layout, std::span<const FieldValue>(values.begin(), values.size()),
                      std::move(hint));
 }
 
-void ReportItemMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
+void ReportItemMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint) {
   context.io.Write(model.run.reportChannel, layout, values);
   Diagnostic diagnostic;
@@ -207,7 +207,7 @@ void ReportItemMessage(RunContext& context, AnalysisModel& model, DiagnosticSeve
   Record(context, model, std::move(diagnostic));
 }
 
-void ContinueInputMessage(RunContext& context, AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values) {
+void ContinueInputMessage(RunContext& context, const AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values) {
   context.io.Write(model.run.reportChannel, layout, values);
   std::vector<Diagnostic>& entries = context.diagnostics.entries;
   const std::string more = JoinedMessage(context.io.Format(layout, values));
@@ -217,7 +217,7 @@ void ContinueInputMessage(RunContext& context, AnalysisModel& model, std::string
   message += more;
 }
 
-void ReportDeckMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
+void ReportDeckMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint) {
   context.io.Write(model.run.reportChannel, layout, values);
   Diagnostic diagnostic;
@@ -229,7 +229,7 @@ void ReportDeckMessage(RunContext& context, AnalysisModel& model, DiagnosticSeve
   Record(context, model, std::move(diagnostic));
 }
 
-void NoteInputWarning(RunContext& context, AnalysisModel& model, std::string message, std::string hint) {
+void NoteInputWarning(RunContext& context, const AnalysisModel& model, std::string message, std::string hint) {
   Diagnostic diagnostic;
   diagnostic.severity = DiagnosticSeverity::kWarning;
   diagnostic.inReport = false;
@@ -273,7 +273,7 @@ ExpectNumbers::ExpectNumbers(RunContext& context, const AnalysisModel& model, st
 
 ExpectNumbers::~ExpectNumbers() { context_.diagnostics.record = std::move(saved_); }
 
-void ExpectRows(RunContext& context, AnalysisModel& model, std::string name, int count, int numbersPerRow) {
+void ExpectRows(RunContext& context, const AnalysisModel& model, std::string name, int count, int numbersPerRow) {
   RowCountScope& rows = context.diagnostics.rows;
   rows.name = std::move(name);
   rows.count = count;

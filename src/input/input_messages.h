@@ -20,29 +20,29 @@ namespace trema {
 // position). `hint` says what to write instead, where it is known.
 // `messageValues` limits the values the diagnostic's message is formatted
 // from (a record echoed over several report lines whose last ones are blank).
-void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::span<const FieldValue> values, std::string hint = {},
                         std::size_t messageValues = static_cast<std::size_t>(-1));
-void ReportInputMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
+void ReportInputMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, std::string_view layout,
                         std::initializer_list<FieldValue> values = {}, std::string hint = {});
 
 // As ReportInputMessage, at work record `itemIndex` (a value read a few items
 // before the last).
-void ReportItemMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
+void ReportItemMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, std::size_t itemIndex,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint);
 
 // Writes one more part of the message recorded last (" PROGRAM WILL NOT
 // EXECUTE" after the reason) to the report and to that diagnostic.
-void ContinueInputMessage(RunContext& context, AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values = {});
+void ContinueInputMessage(RunContext& context, const AnalysisModel& model, std::string_view layout, std::span<const FieldValue> values = {});
 
 // As ReportInputMessage, at a given deck position (the preprocessing, before
 // the work file exists).
-void ReportDeckMessage(RunContext& context, AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
+void ReportDeckMessage(RunContext& context, const AnalysisModel& model, DiagnosticSeverity severity, int line, int column,
                        std::string_view layout, std::span<const FieldValue> values, std::string hint = {});
 
 // Records a note the report has no line for (text after a keyword on its
 // line), at the item the reader took last.
-void NoteInputWarning(RunContext& context, AnalysisModel& model, std::string message, std::string hint);
+void NoteInputWarning(RunContext& context, const AnalysisModel& model, std::string message, std::string hint);
 
 // Index of the work record the reader took last, or false before the first.
 bool LastItemIndex(RunContext& context, const AnalysisModel& model, std::size_t& index);
@@ -73,7 +73,7 @@ class ExpectNumbers {
 // Notes that `count` rows of `numbersPerRow` numbers start at
 // the next item: a keyword expected after them that meets a number gets a
 // hint "<name> is <count>, the deck gives <rows> rows".
-void ExpectRows(RunContext& context, AnalysisModel& model, std::string name, int count, int numbersPerRow);
+void ExpectRows(RunContext& context, const AnalysisModel& model, std::string name, int count, int numbersPerRow);
 
 // Starts the span of one top-level keyword; EndSkipping ends the skipping
 // that follows an unrecognised keyword (a recognised one was read).

@@ -32,7 +32,7 @@ int LookUp(const Cell& word, int count) {
 
 // A word record holding more after a blank ("FIXE 24"): only the word is
 // read, the rest of its line is lost.
-void NoteTextAfterWord(RunContext& context, AnalysisModel& model) {
+void NoteTextAfterWord(RunContext& context, const AnalysisModel& model) {
   std::size_t index = 0;
   if (!LastItemIndex(context, model, index)) return;
   const std::string& text = context.diagnostics.workItems[index].text;
@@ -49,7 +49,7 @@ void NoteTextAfterWord(RunContext& context, AnalysisModel& model) {
                           : "only the word is read from this line: put the rest after a $ as a comment");
 }
 
-void ReadWord(RunContext& context, AnalysisModel& model, Cell& word, int& status) {
+void ReadWord(RunContext& context, const AnalysisModel& model, Cell& word, int& status) {
   ReportWriter& io = context.io;
   word = Cell();
   const ReadOutcome outcome = io.Read(model.run.inputChannel, "20A4", {ReadTarget::CellOf(&word)});
@@ -65,7 +65,7 @@ void ReadWord(RunContext& context, AnalysisModel& model, Cell& word, int& status
   NoteTextAfterWord(context, model);
 }
 
-void ReadNumber(RunContext& context, AnalysisModel& model, double& number, int& status) {
+void ReadNumber(RunContext& context, const AnalysisModel& model, double& number, int& status) {
   ReportWriter& io = context.io;
   const int input = model.run.inputChannel;
   number = 0.0;
@@ -117,7 +117,7 @@ std::string_view KeywordText(int index) {
 
 int KeywordIndex(const Cell& word) { return LookUp(word, kKeywordCount); }
 
-void READIT(RunContext& context, AnalysisModel& model, int mode, double& number, Cell& word, int& status) {
+void READIT(RunContext& context, const AnalysisModel& model, int mode, double& number, Cell& word, int& status) {
   status = 1;
   switch (mode) {
     case kReadWord:

@@ -40,7 +40,7 @@ int KeywordIndex(const Cell& word);
 // message is written and a keyword record is left to be read again); 0 the
 // work file ended while a word was asked for. End of file while a number is
 // asked for gives 0 with status 1.
-void READIT(RunContext& context, AnalysisModel& model, int mode, double& number, Cell& word, int& status);
+void READIT(RunContext& context, const AnalysisModel& model, int mode, double& number, Cell& word, int& status);
 
 // Reads a word and looks it up in the keyword table (first match wins; a
 // blank word gives 1). An unknown word is reported and gives 999. status as
@@ -49,7 +49,7 @@ void ReadKeyword(RunContext& context, AnalysisModel& model, int& index, int& sta
 
 // Reads the next item as a number into `value`: true when it held one; false,
 // with `value` untouched, when it did not (the reader has reported it).
-inline bool ReadNumber(RunContext& context, AnalysisModel& model, double& value) {
+inline bool ReadNumber(RunContext& context, const AnalysisModel& model, double& value) {
   double number = 0.0;
   Cell word;
   int status = 0;

@@ -20,7 +20,7 @@ constexpr const char* kNotExecuted = "' PROGRAM WILL NOT EXECUTE',)";
 
 // Reads a number whose failure is not checked: a record that holds none
 // gives 0 (reported by the reader).
-double UncheckedNumber(RunContext& context, AnalysisModel& model) {
+double UncheckedNumber(RunContext& context, const AnalysisModel& model) {
   double number = 0.0;
   Cell word;
   int status = 0;
@@ -29,7 +29,7 @@ double UncheckedNumber(RunContext& context, AnalysisModel& model) {
 }
 
 // Every message of the load section refuses the load description.
-void Report(RunContext& context, AnalysisModel& model, const char* layout, std::string hint = {}) {
+void Report(RunContext& context, const AnalysisModel& model, const char* layout, std::string hint = {}) {
   ReportInputMessage(context, model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
 }
 
@@ -38,7 +38,7 @@ bool Echoing(const AnalysisModel& model) { return model.run.echoInput == kFlagSe
 // Load values are carried in single precision: a value whose single-precision
 // form overflows (beyond about 3.4E+38) would turn every response into an
 // infinity. True when all `values` fit; otherwise writes the range message.
-bool WithinSingleRange(RunContext& context, AnalysisModel& model, const double* values, std::size_t count) {
+bool WithinSingleRange(RunContext& context, const AnalysisModel& model, const double* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (std::isfinite(single(values[i]))) continue;
     Report(context, model, "/,1X,'ERROR - LOAD VALUE BEYOND THE SINGLE PRECISION RANGE (3.4E+38)',)",

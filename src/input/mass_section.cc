@@ -12,7 +12,7 @@ namespace trema {
 
 namespace {
 
-void EchoMassTotals(RunContext& context, AnalysisModel& model) {
+void EchoMassTotals(RunContext& context, const AnalysisModel& model) {
   const MassModel& m = model.mass;
   const UnitSystem& u = model.units;
   const int report = model.run.reportChannel;
@@ -30,19 +30,19 @@ void EchoMassTotals(RunContext& context, AnalysisModel& model) {
 
 // The component file is listed only and is not part of the deck: its
 // messages are the listing's own, not input diagnostics.
-void ReportUnreadableFile(RunContext& context, AnalysisModel& model) {
+void ReportUnreadableFile(RunContext& context, const AnalysisModel& model) {
   context.io.Write(model.run.reportChannel,
                  "/,1X,'*** MASS COMPONENT FILE COULD NOT BE READ - NO COMPONENTS LISTED ***'");
 }
 
-void ReportNonNumber(RunContext& context, AnalysisModel& model) {
+void ReportNonNumber(RunContext& context, const AnalysisModel& model) {
   context.io.Write(model.run.reportChannel, "/,1X,'*** MASS COMPONENT FILE HOLDS A VALUE THAT IS NOT A NUMBER ***'");
 }
 
 // Lists the components of the mass component file. Each read stops the
 // listing at its first failure, so a count far beyond the file's contents
 // ends at the end of the file.
-void ListMassComponents(RunContext& context, AnalysisModel& model) {
+void ListMassComponents(RunContext& context, const AnalysisModel& model) {
   ReportWriter& io = context.io;
   const int report = model.run.reportChannel;
   io.Rewind(kMassChannel);

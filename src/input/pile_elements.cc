@@ -37,7 +37,7 @@ bool ReadSegment(RunContext& context, AnalysisModel& model, std::size_t k, bool 
   return true;
 }
 
-void EchoParabolicElement(RunContext& context, AnalysisModel& model) {
+void EchoParabolicElement(RunContext& context, const AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   context.io.Write(model.run.reportChannel,
                  "/,/,1X,'ELEMENT',/,1X,7(,'*',),/,/,1X,'RADIUS OF PILE (X)  ............',F12.5,/,1X,"
@@ -48,7 +48,7 @@ void EchoParabolicElement(RunContext& context, AnalysisModel& model) {
                   f.pileTorsionConst[0]});
 }
 
-void EchoLayeredElements(RunContext& context, AnalysisModel& model, int segments) {
+void EchoLayeredElements(RunContext& context, const AnalysisModel& model, int segments) {
   const FoundationModel& f = model.foundation;
   const UnitSystem& u = model.units;
   const int report = model.run.reportChannel;

@@ -60,7 +60,7 @@ bool IsSeparator(char c) { return c == ',' || c == '*' || c == '='; }
 // Writes characters [first, last] of `e` as 80-column records of the
 // scratch file (a longer segment goes on over following records); nothing
 // when the range is empty. The origin of each record goes to the side table.
-void WriteSegment(RunContext& context, AnalysisModel& model, const ExpandedLine& e, int first, int last) {
+void WriteSegment(RunContext& context, const AnalysisModel& model, const ExpandedLine& e, int first, int last) {
   if (last < first) return;
   FieldValues values;
   values.reserve(static_cast<std::size_t>(last - first + 1));
@@ -78,7 +78,7 @@ void WriteSegment(RunContext& context, AnalysisModel& model, const ExpandedLine&
 }
 
 // Writes the value of a code letter (or of an asterisk) at expanded index `at`.
-void WriteCodeValue(RunContext& context, AnalysisModel& model, const ExpandedLine& e, int at, int value) {
+void WriteCodeValue(RunContext& context, const AnalysisModel& model, const ExpandedLine& e, int at, int value) {
   context.io.Write(model.run.scratchChannel, "I4", {value});
   ScratchOrigin origin;
   origin.line = e.line;
@@ -90,7 +90,7 @@ void WriteCodeValue(RunContext& context, AnalysisModel& model, const ExpandedLin
 // Expands the counted columns [0, last] of one deck line: repeat groups
 // `d(...)` are placed d times, each copy followed by a comma. Stops at the
 // 500th character placed and reports the truncation with the deck line.
-ExpandedLine ExpandLine(RunContext& context, AnalysisModel& model, const Line& line, const std::array<char, kLineColumns>& c,
+ExpandedLine ExpandLine(RunContext& context, const AnalysisModel& model, const Line& line, const std::array<char, kLineColumns>& c,
                         int last, int lineNumber) {
   ExpandedLine result;
   result.line = lineNumber;
@@ -154,7 +154,7 @@ ExpandedLine ExpandLine(RunContext& context, AnalysisModel& model, const Line& l
 
 // Splits an expanded line at , * = and at code letters standing alone, and
 // writes the segments and code values to the scratch file.
-void SplitIntoSegments(RunContext& context, AnalysisModel& model, ExpandedLine& line) {
+void SplitIntoSegments(RunContext& context, const AnalysisModel& model, ExpandedLine& line) {
   const ExpandedLine& e = line;
   const int n = static_cast<int>(line.text.size());
   auto at = [&](int k) -> char& { return line.text[static_cast<std::size_t>(k)]; };
@@ -190,7 +190,7 @@ struct RecordOrigin {
   const ScratchOrigin* origin = nullptr;
 };
 
-void WriteText(RunContext& context, AnalysisModel& model, const std::string& text) {
+void WriteText(RunContext& context, const AnalysisModel& model, const std::string& text) {
   context.io.Write(model.run.workChannel, "A", {text});
 }
 
@@ -217,7 +217,7 @@ void NoteItem(RunContext& context, const RecordOrigin& from, const std::array<ch
 
 // Writes one number of a scratch record in the form the numeric field reads:
 // with an exponent right-justified in 20 columns, else with a point added.
-void WriteNumber(RunContext& context, AnalysisModel& model, const std::string& number, bool hasExponent, bool hasPoint) {
+void WriteNumber(RunContext& context, const AnalysisModel& model, const std::string& number, bool hasExponent, bool hasPoint) {
   if (hasExponent) {
     const std::size_t width = 20;
     WriteText(context, model, number.size() < width ? std::string(width - number.size(), ' ') + number : number);
@@ -229,7 +229,7 @@ void WriteNumber(RunContext& context, AnalysisModel& model, const std::string& n
 // One scratch record into the work file: a word record unchanged, a record
 // of numbers one number per record; at a character that cannot stand in a
 // number the rest of the record goes on as one record.
-void SplitRecord(RunContext& context, AnalysisModel& model, const std::array<char, kLineColumns>& c, const RecordOrigin& from) {
+void SplitRecord(RunContext& context, const AnalysisModel& model, const std::array<char, kLineColumns>& c, const RecordOrigin& from) {
   int first = -1;
   for (int i = 0; i < kLineColumns - 1; ++i) {
     if (c[static_cast<std::size_t>(i)] != ' ') {
@@ -273,7 +273,7 @@ void SplitRecord(RunContext& context, AnalysisModel& model, const std::array<cha
 
 namespace detail {
 
-void PreprocessPassA(RunContext& context, AnalysisModel& model) {
+void PreprocessPassA(RunContext& context, const AnalysisModel& model) {
   ReportWriter& io = context.io;
   io.Rewind(model.run.scratchChannel);
   context.diagnostics.scratchItems.clear();
@@ -303,7 +303,7 @@ void PreprocessPassA(RunContext& context, AnalysisModel& model) {
   }
 }
 
-void PreprocessPassB(RunContext& context, AnalysisModel& model) {
+void PreprocessPassB(RunContext& context, const AnalysisModel& model) {
   ReportWriter& io = context.io;
   io.Rewind(model.run.scratchChannel);
   io.Rewind(model.run.workChannel);

@@ -22,9 +22,9 @@ namespace detail {
 inline constexpr int kExpandedLineLength = 500;
 
 // Pass A on its own: deck lines from `inputChannel` to `scratchChannel`.
-void PreprocessPassA(RunContext& context, AnalysisModel& model);
+void PreprocessPassA(RunContext& context, const AnalysisModel& model);
 // Pass B on its own: scratch records to `workChannel`.
-void PreprocessPassB(RunContext& context, AnalysisModel& model);
+void PreprocessPassB(RunContext& context, const AnalysisModel& model);
 
 }  // namespace detail
 

@@ -29,7 +29,7 @@ constexpr const char* kWeakRow = "1X,I3,5X,F7.3,)";
 
 enum class Outcome { kDone, kReadFailed, kRefused };
 
-void Report(RunContext& context, AnalysisModel& model, const char* layout) { context.io.Write(model.run.reportChannel, layout); }
+void Report(RunContext& context, const AnalysisModel& model, const char* layout) { context.io.Write(model.run.reportChannel, layout); }
 
 void Refuse(RunContext& context, AnalysisModel& model, const char* layout, std::string hint = {}) {
   ReportInputMessage(context, model, DiagnosticSeverity::kError, layout, {}, std::move(hint));
@@ -82,7 +82,7 @@ bool ReadWeakZone(RunContext& context, AnalysisModel& model, WeakZoneFields zone
 // Heading of the weakened zones and, when layer 1 or 2 is weakened, one row
 // per layer 1..n with its modulus ratio.
 template <typename Ratios>
-void EchoWeakZones(RunContext& context, AnalysisModel& model, const Ratios& ratio, int n) {
+void EchoWeakZones(RunContext& context, const AnalysisModel& model, const Ratios& ratio, int n) {
   Report(context, model, kWeakHeading);
   if (ratio[0] > kShownModulusRatio || ratio[1] > kShownModulusRatio) {
     FieldValues rows;
@@ -194,7 +194,7 @@ Outcome ReadParabolicConstants(RunContext& context, AnalysisModel& model) {
 
 // Rows of the layer table (layer number, Vs, unit weight, Poisson's ratio,
 // damping) for layers first..last (1-based).
-void EchoLayerRows(RunContext& context, AnalysisModel& model, int first, int last) {
+void EchoLayerRows(RunContext& context, const AnalysisModel& model, int first, int last) {
   const SoilProfile& soil = model.soil;
   FieldValues rows;
   for (int i = first; i <= last; ++i) {

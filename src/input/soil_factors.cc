@@ -42,7 +42,7 @@ void ApplySoilFactorsToSideLayers(const RunExtensions& extensions, SoilProfile& 
   }
 }
 
-void WriteSoilFactorsLine(RunContext& context, AnalysisModel& model) {
+void WriteSoilFactorsLine(RunContext& context, const AnalysisModel& model) {
   const RunExtensions& extensions = model.run.extensions;
   if (!SoilFactorsApplied(extensions)) return;
   context.io.Write(model.run.reportChannel,

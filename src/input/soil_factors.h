@@ -32,7 +32,7 @@ void ApplySoilFactorsToLayers(const RunExtensions& extensions, SoilProfile& soil
 void ApplySoilFactorsToSideLayers(const RunExtensions& extensions, SoilProfile& soil, int n);
 
 // When a factor differs from 1, writes one report line stating both factors.
-void WriteSoilFactorsLine(RunContext& context, AnalysisModel& model);
+void WriteSoilFactorsLine(RunContext& context, const AnalysisModel& model);
 
 }  // namespace trema
 

@@ -24,7 +24,7 @@ int NextKeyword(RunContext& context, AnalysisModel& model) {
   return index;
 }
 
-void StepBack(RunContext& context, AnalysisModel& model) {
+void StepBack(RunContext& context, const AnalysisModel& model) {
   double number = 0.0;
   Cell word;
   int status = 0;

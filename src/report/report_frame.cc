@@ -83,7 +83,7 @@ PathParts SplitDisplayPath(std::string_view path, std::string_view workingDirect
 
 }  // namespace detail
 
-void WriteTitlePage(RunContext& context, AnalysisModel& model) {
+void WriteTitlePage(RunContext& context, const AnalysisModel& model) {
   ReportWriter& io = context.io;
   const RunOptions& run = model.run;
   const int report = run.reportChannel;
@@ -106,7 +106,7 @@ void WriteTitlePage(RunContext& context, AnalysisModel& model) {
   WriteDateTimeBlock(context, model);
 }
 
-void WriteDateTimeBlock(RunContext& context, AnalysisModel& model) {
+void WriteDateTimeBlock(RunContext& context, const AnalysisModel& model) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -117,7 +117,7 @@ void WriteDateTimeBlock(RunContext& context, AnalysisModel& model) {
                  {local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-void WritePageHeader(RunContext& context, AnalysisModel& model, int kind, int& status) {
+void WritePageHeader(RunContext& context, const AnalysisModel& model, int kind, int& status) {
   status = 1;
   const int report = model.run.reportChannel;
   FieldValues title;

@@ -13,11 +13,11 @@ namespace trema {
 inline constexpr int kDataEchoHeader = 1;
 inline constexpr int kResultsHeader = 2;
 
-void WriteTitlePage(RunContext& context, AnalysisModel& model);
-void WriteDateTimeBlock(RunContext& context, AnalysisModel& model);
+void WriteTitlePage(RunContext& context, const AnalysisModel& model);
+void WriteDateTimeBlock(RunContext& context, const AnalysisModel& model);
 // Writes the DATA ECHO (kind 1) or RESULTS (kind 2) header with the title and
 // sets `status` to 1.
-void WritePageHeader(RunContext& context, AnalysisModel& model, int kind, int& status);
+void WritePageHeader(RunContext& context, const AnalysisModel& model, int kind, int& status);
 
 namespace detail {
 
