@@ -99,8 +99,9 @@ Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool liter
     auto model = std::make_unique<trema::AnalysisModel>();
     model->execution.referencePath = literal;
     model->execution.threads = threads;
+    auto context = std::make_unique<trema::RunContext>();
     const auto start = Clock::now();
-    trema::RunEngine(*model);
+    trema::RunEngine(*context, *model);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (write(pipefd[1], &seconds, sizeof seconds) != sizeof seconds) _exit(2);
     _exit(0);
