@@ -326,7 +326,7 @@ class LdltFactorizer {
 
   // `storage`: StorageSize(n) doubles on a 64-byte boundary.
   LdltFactorizer(const Kernels& kernels, Complex* a, int lda, int n, double* storage)
-      : kernels_(kernels), a_(a), lda_(static_cast<Size>(lda)), n_(n), packA_(storage), packB_(storage + kPackA) {}
+      : kernels_(kernels), a_(a), lda_(static_cast<Size>(lda)), n_(n), packA_(storage), packB_(storage != nullptr ? storage + kPackA : nullptr) {}
 
   int Factor() { return FactorRange(0, n_); }
 
@@ -568,10 +568,14 @@ int GaussJordanInvert(Complex* a, int lda, int n) {
 
 double* LdltWorkspace::Reserve(std::size_t count) {
   // Room for moving the start to a cache line.
-  if (storage_.size() < count + 8) storage_.resize(count + 8);
-  const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+  if (capacity_ < count + 8) {
+    storage_.reset();
+    storage_ = std::make_unique_for_overwrite<double[]>(count + 8);
+    capacity_ = count + 8;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
   const auto offset = static_cast<std::size_t>((64 - address % 64) % 64) / sizeof(double);
-  return storage_.data() + offset;
+  return storage_.get() + offset;
 }
 
 int SymmetricLdltFactor(Complex* a, int lda, int n) {
@@ -616,7 +620,9 @@ int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n) {
 
 int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n, LdltWorkspace& workspace) {
   if (n <= 0) return 0;
-  double* storage = workspace.Reserve(LdltFactorizer::StorageSize(n));
+  // Orders up to one base block are factorised column by column, without
+  // the packing panels.
+  double* storage = n <= kBase ? nullptr : workspace.Reserve(LdltFactorizer::StorageSize(n));
   LdltFactorizer factorizer(KernelsFor(path), a, lda, n, storage);
   return factorizer.Factor();
 }

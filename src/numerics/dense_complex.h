@@ -13,6 +13,7 @@
 #define TREMA_NUMERICS_DENSE_COMPLEX_H_
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "model/numbers.h"
@@ -38,10 +39,13 @@ int SymmetricLdltFactor(Complex* a, int lda, int n);
 class LdltWorkspace {
  public:
   // At least `count` doubles starting on a 64-byte boundary (a cache line).
+  // Its contents are not kept when it grows, and fresh storage is not
+  // cleared: the factorisation writes every panel before reading it.
   double* Reserve(std::size_t count);
 
  private:
-  std::vector<double> storage_;
+  std::unique_ptr<double[]> storage_;
+  std::size_t capacity_ = 0;
 };
 
 // SymmetricLdltFactor with the packing panels in `workspace`; the same results.
