@@ -8,6 +8,7 @@
 #include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
 #include "impedance/single_pile.h"
+#include "numerics/parallel_for.h"
 
 namespace trema {
 
@@ -140,7 +141,7 @@ bool PreparePileAnalysis(RunContext& context, AnalysisModel& model) {
   tables.pileCountInt = NearestInt(f.pileCount);
   tables.headFixedInt = NearestInt(f.headFixed);
   if (f.foundationType == kPileFoundation && f.interactionOn != kFlagClear && tables.pileCountInt != 1) {
-    StaticInteractionFactors(model);
+    StaticInteractionFactors(model, AvailableThreads(model.execution.threads, model.execution.referencePath));
   }
   return true;
 }

@@ -9,10 +9,15 @@
 #include "impedance/interaction_factors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "model/constants.h"
+#include "numerics/large_pages.h"
+#include "numerics/parallel_for.h"
 
 namespace trema {
 namespace {
@@ -186,7 +191,7 @@ std::array<double, 3> LateralInteractionFactors(double s, double bending, double
   return out;
 }
 
-void StaticInteractionFactors(AnalysisModel& model) {
+void StaticInteractionFactors(AnalysisModel& model, int threads) {
   AnalysisTables& tables = model.tables;
   const FoundationModel& fd = model.foundation;
   const SoilProfile& soil = model.soil;
@@ -244,19 +249,56 @@ void StaticInteractionFactors(AnalysisModel& model) {
     }
   }
 
-  tables.pairFactors.resize(count * (count - 1) / 2);
-  for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      const double dx = x[static_cast<std::size_t>(j)] - x[static_cast<std::size_t>(i)];
-      const double dy = y[static_cast<std::size_t>(j)] - y[static_cast<std::size_t>(i)];
-      PairFactors& pf = tables.pairFactors[PairIndex(i, j, n)];
-      pf.spacing = std::sqrt(dx * dx + dy * dy) * 0.5 / r1;
-      pf.angleX = dx != 0.0 ? std::atan(std::fabs(dy) / std::fabs(dx)) : kHalfPiSingle;
-      pf.angleY = dy != 0.0 ? std::atan(std::fabs(dx) / std::fabs(dy)) : kHalfPiSingle;
-      pf.vertical = VerticalInteractionFactor(pf.spacing, slenderness, stiffness, base, meanPoisson, taper);
-      pf.lateral0 = LateralInteractionFactors(pf.spacing, bending, 0.0, freeLength);
-      pf.lateral90 = LateralInteractionFactors(pf.spacing, bending, kHalfPiSingle, freeLength);
+  // Spacing and loading angles of every pair.
+  ResizeLarge(tables.pairFactors, count * (count - 1) / 2);
+  std::vector<PairFactors>& pairs = tables.pairFactors;
+  ParallelFor(threads, count, 16, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < count; ++j) {
+        const double dx = x[j] - x[i];
+        const double dy = y[j] - y[i];
+        PairFactors& pf = pairs[PairIndex(static_cast<int>(i), static_cast<int>(j), n)];
+        pf.spacing = std::sqrt(dx * dx + dy * dy) * 0.5 / r1;
+        pf.angleX = dx != 0.0 ? std::atan(std::fabs(dy) / std::fabs(dx)) : kHalfPiSingle;
+        pf.angleY = dy != 0.0 ? std::atan(std::fabs(dx) / std::fabs(dy)) : kHalfPiSingle;
+      }
     }
+  });
+
+  // Every other input of the factors is the group's: each distinct spacing
+  // (by its bits) is evaluated once, which a regular layout repeats often.
+  std::vector<double> spacings;
+  std::vector<std::uint32_t> spacingOf(pairs.size());
+  {
+    std::unordered_map<std::uint64_t, std::uint32_t> index;
+    index.reserve(std::min<std::size_t>(pairs.size(), 4 * count));
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      const auto [at, added] =
+          index.try_emplace(std::bit_cast<std::uint64_t>(pairs[p].spacing), static_cast<std::uint32_t>(spacings.size()));
+      if (added) spacings.push_back(pairs[p].spacing);
+      spacingOf[p] = at->second;
+    }
+  }
+  struct Factors {
+    double vertical;
+    std::array<double, 3> lateral0;
+    std::array<double, 3> lateral90;
+  };
+  std::vector<Factors> factors;
+  ResizeLarge(factors, spacings.size());
+  ParallelFor(threads, spacings.size(), 256, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const double s = spacings[k];
+      factors[k] = {VerticalInteractionFactor(s, slenderness, stiffness, base, meanPoisson, taper),
+                    LateralInteractionFactors(s, bending, 0.0, freeLength),
+                    LateralInteractionFactors(s, bending, kHalfPiSingle, freeLength)};
+    }
+  });
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    const Factors& f = factors[spacingOf[p]];
+    pairs[p].vertical = f.vertical;
+    pairs[p].lateral0 = f.lateral0;
+    pairs[p].lateral90 = f.lateral90;
   }
 }
 

@@ -10,8 +10,10 @@ namespace trema {
 
 // Fills model.tables.pairFactors for the pileCountInt piles (once per analysis).
 // Needs tables.pileRadiusMean of segments 1 and N. With fewer than two piles,
-// or more than the 500 the pile tables hold, the table is left empty.
-void StaticInteractionFactors(AnalysisModel& model);
+// or more than the 500 the pile tables hold, the table is left empty. The
+// work is spread over up to `threads` threads; the table does not depend on
+// their number.
+void StaticInteractionFactors(AnalysisModel& model, int threads = 1);
 
 // Static vertical interaction factor of two piles. s: spacing over diameter
 // (<= 0 gives 1, full interaction); slenderness: length over diameter;

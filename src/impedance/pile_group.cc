@@ -22,6 +22,8 @@
 #include "impedance/pile_group_factors.h"
 #include "impedance/rigid_transform.h"
 #include "numerics/dense_complex.h"
+#include "numerics/large_pages.h"
+#include "numerics/parallel_for.h"
 
 namespace trema {
 namespace {
@@ -120,7 +122,7 @@ GroupSums IndependentPiles(const AnalysisModel& model, const ImpedanceMatrix& kp
 // weight vectors stored one after another in `weights`. The factorised path
 // reads the lower triangle only; the literal one the whole matrix.
 // `solutions` and `ldlt` are working storage. Returns 0 or 129.
-int FlexibilityForms(std::vector<Complex>& f, int m, const std::vector<Complex>& weights, int count,
+int FlexibilityForms(LargeVector<Complex>& f, int m, const std::vector<Complex>& weights, int count,
                      GroupSolver solver, std::vector<Complex>& solutions, LdltWorkspace& ldlt, Complex q[3][3]) {
   const auto mm = static_cast<std::size_t>(m);
   if (solver == GroupSolver::kLiteral) {
@@ -228,33 +230,50 @@ namespace {
 
 using PairPlan = PileGroupPlan::Data;
 
-void BuildPairPlan(const std::vector<PairFactors>& table, PairPlan& plan) {
+std::uint64_t HashOf(const FactorInputs& k) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (const std::uint64_t w : k) {
+    h ^= w;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+  }
+  return h;
+}
+
+// Each class is represented by its first pair (in the table's order); pairs
+// join a class by the bits of their inputs, through an open-addressing table.
+// The angle weights are spread over up to `threads` threads.
+void BuildPairPlan(const std::vector<PairFactors>& table, PairPlan& plan, int threads) {
   plan.source = table.data();
   plan.pairs = table.size();
   plan.inputClass.resize(table.size());
-  plan.angleWeights.resize(table.size());
+  ResizeLarge(plan.angleWeights, table.size());
   plan.representative.clear();
-  // The pairs ordered by their inputs' bits (then by index): equal inputs
-  // become neighbours, and each class is represented by its first pair.
-  std::vector<std::uint32_t> order(table.size());
-  for (std::size_t p = 0; p < order.size(); ++p) order[p] = static_cast<std::uint32_t>(p);
-  std::sort(order.begin(), order.end(), [&table](std::uint32_t x, std::uint32_t y) {
-    const FactorInputs a = InputsOf(table[x]);
-    const FactorInputs b = InputsOf(table[y]);
-    return a != b ? a < b : x < y;
-  });
-  FactorInputs previous{};
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const FactorInputs inputs = InputsOf(table[order[k]]);
-    if (k == 0 || inputs != previous) plan.representative.push_back(order[k]);
-    plan.inputClass[order[k]] = static_cast<std::uint32_t>(plan.representative.size() - 1);
-    previous = inputs;
-  }
+  std::size_t capacity = 16;
+  while (capacity < 2 * table.size()) capacity *= 2;
+  constexpr std::uint32_t kFree = 0xffffffffU;
+  std::vector<std::uint32_t> slots(capacity, kFree);  // class of each slot
+  std::vector<FactorInputs> keys;                     // inputs of each class
+  keys.reserve(table.size());
+  AdviseLargePages(keys.data(), keys.capacity() * sizeof(FactorInputs));
   for (std::size_t p = 0; p < table.size(); ++p) {
-    const PairFactors& pf = table[p];
-    plan.angleWeights[p] = {std::cos(pf.angleX) * std::cos(pf.angleX), std::sin(pf.angleX) * std::sin(pf.angleX),
-                            std::cos(pf.angleY) * std::cos(pf.angleY), std::sin(pf.angleY) * std::sin(pf.angleY)};
+    const FactorInputs inputs = InputsOf(table[p]);
+    std::size_t at = HashOf(inputs) & (capacity - 1);
+    while (slots[at] != kFree && keys[slots[at]] != inputs) at = (at + 1) & (capacity - 1);
+    if (slots[at] == kFree) {
+      slots[at] = static_cast<std::uint32_t>(keys.size());
+      keys.push_back(inputs);
+      plan.representative.push_back(static_cast<std::uint32_t>(p));
+    }
+    plan.inputClass[p] = slots[at];
   }
+  ParallelFor(threads, table.size(), 4096, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const PairFactors& pf = table[p];
+      plan.angleWeights[p] = {std::cos(pf.angleX) * std::cos(pf.angleX), std::sin(pf.angleX) * std::sin(pf.angleX),
+                              std::cos(pf.angleY) * std::cos(pf.angleY), std::sin(pf.angleY) * std::sin(pf.angleY)};
+    }
+  });
 }
 
 }  // namespace
@@ -266,12 +285,12 @@ struct PileGroupScratch::State {
   const PairPlan* shared = nullptr;
   PairPlan own;
   // Factors of each input class at the current frequency.
-  std::vector<Complex> verticalFactors;
-  std::vector<LateralWaveFactors> lateralWaves;
+  LargeVector<Complex> verticalFactors;
+  LargeVector<LateralWaveFactors> lateralWaves;
   std::vector<PileTerms> flex;
   std::vector<double> x;  // pile positions
   std::vector<double> y;
-  std::vector<Complex> matrix;
+  LargeVector<Complex> matrix;
   std::vector<Complex> weights;
   std::vector<Complex> solutions;
   LdltWorkspace ldlt;
@@ -293,8 +312,8 @@ class PairCouplings {
     if (!dynamic_) return;
     const WaveFrequencies a = DimensionlessFrequencies(model, omega);
     const std::size_t classes = plan_.representative.size();
-    state.verticalFactors.resize(classes);
-    state.lateralWaves.resize(classes);
+    ResizeLarge(state.verticalFactors, classes);
+    ResizeLarge(state.lateralWaves, classes);
     for (std::size_t c = 0; c < classes; ++c) {
       const PairFactors& pf = table_[plan_.representative[c]];
       state.verticalFactors[c] = DynamicVerticalFactor(a.vertical, pf.spacing, pf.vertical);
@@ -332,7 +351,7 @@ class PairCouplings {
  private:
   static const PairPlan& PlanFor(const std::vector<PairFactors>& table, PileGroupScratch::State& state) {
     if (state.shared != nullptr && state.shared->Serves(table)) return *state.shared;
-    if (!state.own.Serves(table)) BuildPairPlan(table, state.own);
+    if (!state.own.Serves(table)) BuildPairPlan(table, state.own, 1);
     return state.own;
   }
 
@@ -362,7 +381,7 @@ struct LateralSums {
 int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
             const std::vector<double>& weight, GroupSolver solver, PileGroupScratch::State& work, LateralSums& out) {
   const std::vector<PileTerms>& flex = work.flex;
-  std::vector<Complex>& f = work.matrix;
+  LargeVector<Complex>& f = work.matrix;
   const int n = static_cast<int>(flex.size());
   const int per = fixed ? 2 : 1;
   const int m = per * n;
@@ -373,7 +392,8 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
   if (full) {
     f.assign(mm * mm, Complex(0.0, 0.0));
   } else {
-    f.resize(mm * mm);
+    // Never shrunk: the vertical system uses the front of the lateral one's storage.
+    if (f.size() < mm * mm) ResizeLarge(f, mm * mm);
   }
   const auto at = [&](int i, int j) -> Complex& {
     return f[static_cast<std::size_t>(j) * mm + static_cast<std::size_t>(i)];
@@ -467,15 +487,20 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   x.assign(fd.pileX.begin(), fd.pileX.begin() + n);
   y.assign(fd.pileY.begin(), fd.pileY.begin() + n);
 
+  // Room for the largest system at once, so that the matrix is never moved.
+  if (solver != GroupSolver::kLiteral) {
+    ReserveLarge(work.matrix, (model.tables.headFixedInt != 0 ? 4 : 1) * count * count);
+  }
+
   // Vertical, in the working matrix that the lateral systems reuse.
   {
     const auto nn = count;
     const bool full = solver == GroupSolver::kLiteral;
-    std::vector<Complex>& f = work.matrix;
+    LargeVector<Complex>& f = work.matrix;
     if (full) {
       f.assign(nn * nn, Complex(0.0, 0.0));
     } else {
-      f.resize(nn * nn);
+      if (f.size() < nn * nn) ResizeLarge(f, nn * nn);
     }
     const Complex fzz = fp(kZ, kZ);
     for (std::size_t i = 0; i < nn; ++i) {
@@ -583,7 +608,8 @@ std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, do
 }  // namespace detail
 
 PileGroupPlan::PileGroupPlan(const AnalysisModel& model) : data_(std::make_unique<Data>()) {
-  BuildPairPlan(model.tables.pairFactors, *data_);
+  BuildPairPlan(model.tables.pairFactors, *data_,
+                AvailableThreads(model.execution.threads, model.execution.referencePath));
 }
 
 PileGroupPlan::~PileGroupPlan() = default;

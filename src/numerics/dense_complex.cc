@@ -568,14 +568,13 @@ int GaussJordanInvert(Complex* a, int lda, int n) {
 
 double* LdltWorkspace::Reserve(std::size_t count) {
   // Room for moving the start to a cache line.
-  if (capacity_ < count + 8) {
-    storage_.reset();
-    storage_ = std::make_unique_for_overwrite<double[]>(count + 8);
-    capacity_ = count + 8;
+  if (storage_.size() < count + 8) {
+    LargeVector<double>().swap(storage_);
+    storage_.resize(count + 8);
   }
-  const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
+  const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
   const auto offset = static_cast<std::size_t>((64 - address % 64) % 64) / sizeof(double);
-  return storage_.get() + offset;
+  return storage_.data() + offset;
 }
 
 int SymmetricLdltFactor(Complex* a, int lda, int n) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/numbers.h"
+#include "numerics/large_pages.h"
 
 namespace trema {
 
@@ -39,13 +40,11 @@ int SymmetricLdltFactor(Complex* a, int lda, int n);
 class LdltWorkspace {
  public:
   // At least `count` doubles starting on a 64-byte boundary (a cache line).
-  // Its contents are not kept when it grows, and fresh storage is not
-  // cleared: the factorisation writes every panel before reading it.
+  // Its contents are not kept when it grows.
   double* Reserve(std::size_t count);
 
  private:
-  std::unique_ptr<double[]> storage_;
-  std::size_t capacity_ = 0;
+  LargeVector<double> storage_;
 };
 
 // SymmetricLdltFactor with the packing panels in `workspace`; the same results.

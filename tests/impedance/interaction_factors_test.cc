@@ -1,7 +1,10 @@
 #include "impedance/interaction_factors.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,46 @@ TEST(StaticInteractionFactorsTest, PairTableFollowsThePileCount) {
   m.tables.pileCountInt = 1;
   StaticInteractionFactors(m);
   EXPECT_TRUE(m.tables.pairFactors.empty());
+}
+
+// The table is the same bit for bit on any number of threads, and each pair's
+// entry is what the pair alone gives (a group of just those two piles has the
+// same group parameters), on a layout where some spacings repeat and others
+// do not.
+TEST(StaticInteractionFactorsTest, TableIndependentOfThreadsAndOfTheOtherPairs) {
+  const auto model = ThreePileModel();
+  AnalysisModel& m = *model;
+  const int n = 60;
+  m.tables.pileCountInt = n;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    // Two rows of a grid, then piles off it.
+    m.foundation.pileX[k] = i < 40 ? 1.5 * (i % 20) : 0.37 * i + 0.011 * i * i;
+    m.foundation.pileY[k] = i < 40 ? 2.0 * (i / 20) : 5.0 - 0.13 * i;
+  }
+  StaticInteractionFactors(m, 1);
+  const std::vector<PairFactors> serial = m.tables.pairFactors;
+  StaticInteractionFactors(m, 5);
+  ASSERT_EQ(serial.size(), m.tables.pairFactors.size());
+  const auto same = [](const PairFactors& a, const PairFactors& b) {
+    return std::memcmp(&a, &b, sizeof(PairFactors)) == 0;
+  };
+  for (std::size_t p = 0; p < serial.size(); ++p) ASSERT_TRUE(same(serial[p], m.tables.pairFactors[p])) << p;
+
+  const auto pairModel = ThreePileModel();
+  AnalysisModel& two = *pairModel;
+  two.tables.pileCountInt = 2;
+  for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 21}, std::pair{3, 45}, std::pair{41, 59},
+                             std::pair{19, 20}, std::pair{50, 51}}) {
+    SCOPED_TRACE(::testing::Message() << "piles " << i << " and " << j);
+    two.foundation.pileX[0] = m.foundation.pileX[static_cast<std::size_t>(i)];
+    two.foundation.pileY[0] = m.foundation.pileY[static_cast<std::size_t>(i)];
+    two.foundation.pileX[1] = m.foundation.pileX[static_cast<std::size_t>(j)];
+    two.foundation.pileY[1] = m.foundation.pileY[static_cast<std::size_t>(j)];
+    StaticInteractionFactors(two, 1);
+    ASSERT_EQ(1u, two.tables.pairFactors.size());
+    EXPECT_TRUE(same(two.tables.pairFactors[0], serial[PairIndex(i, j, n)]));
+  }
 }
 
 }  // namespace

@@ -437,6 +437,13 @@ TEST(PileGroupTest, PairFactorsOncePerDistinctInputEqualDirectEvaluation) {
       check(*irregularGroup, omega);
     }
   }
+  // The plan a sweep shares between its threads, itself made on several.
+  for (const auto* group : {&gridGroup, &irregularGroup}) {
+    (*group)->execution.threads = 3;
+    const PileGroupPlan plan(**group);
+    const PileGroupScratch shared(&plan);
+    check(**group, 400.0);
+  }
 }
 
 TEST(DynamicFactorsTest, ZeroFrequencyKeepsOnlyThePhaseOffsets) {
