@@ -26,18 +26,23 @@ Complex DynamicVerticalFactor(double a, double s, double staticFactor) {
   const double b = std::min(1.0, a);
   const double b2 = b * b;
 
-  const double a2 = std::exp(F(0.24f) * b2 - F(0.42f) * b);
-  const double a5 = std::exp(F(0.35f) * b2 - F(0.74f) * b);
-  const double a10 = std::exp(-0.5 * b);
+  // Amplitudes of the fits at spacings 2, 5 and 10; only those a segment
+  // needs are evaluated.
+  const auto a2 = [&] { return std::exp(F(0.24f) * b2 - F(0.42f) * b); };
+  const auto a5 = [&] { return std::exp(F(0.35f) * b2 - F(0.74f) * b); };
+  const auto a10 = [&] { return std::exp(-0.5 * b); };
   double amplitude = 0.0;
   if (s <= 5.0) {
-    amplitude = a2 + (s / 3.0 - 2.0 / 3.0) * (a5 - a2);
+    const double at2 = a2();
+    amplitude = at2 + (s / 3.0 - 2.0 / 3.0) * (a5() - at2);
   } else if (s <= 10.0) {
-    amplitude = a5 + (0.2 * s - 1.0) * (a10 - a5);
+    const double at5 = a5();
+    amplitude = at5 + (0.2 * s - 1.0) * (a10() - at5);
   } else {
     amplitude = std::exp(F(-0.05f) * b * s);
   }
-  amplitude *= std::exp(F(0.05f) * (b - a) * s);
+  // Up to a = 1 the attenuation beyond the fits is exp(0) = 1.
+  if (b != a || !std::isfinite(s)) amplitude *= std::exp(F(0.05f) * (b - a) * s);
 
   double p2 = 0.0;
   double p5 = 0.0;
@@ -116,8 +121,12 @@ LateralWaveFactors DynamicLateralWaves(double a, double s, const std::array<doub
 
   const double travelAlong = (a - g) * F(0.554f) * s;
   const double travelAcross = (a - g) * s;
-  const double decayAlong = std::exp(F(0.028f) * s * (g - a));
-  const double decayAcross = std::exp(F(0.05f) * s * (g - a));
+  // Up to a = 1 the waves travel and decay no further: exp(0) = 1.
+  const bool fitted = g == a && std::isfinite(s);
+  const double decayAlong = fitted ? 1.0 : std::exp(F(0.028f) * s * (g - a));
+  const double decayAcross = fitted ? 1.0 : std::exp(F(0.05f) * s * (g - a));
+  // Within a spacing of 10 the amplitudes need no continuation: exp(0) = 1.
+  const bool near = e == s && std::isfinite(g);
 
   // Factor 1: displacement due to force.
   const double amp10 = interpolateCapped(1.0 + F(0.424f) * g - F(0.362f) * g2,
@@ -125,9 +134,9 @@ LateralWaveFactors DynamicLateralWaves(double a, double s, const std::array<doub
                                          1.0 - F(0.876f) * g + F(2.23f) * g2 - F(2.13f) * g3);
   const double amp5x = 1.0 - F(0.84f) * g + F(4.725f) * g2 - 3.125 * g3;
   const double amp190 = interpolateCapped(1.0 + F(0.442f) * g - F(0.144f) * g2, amp5x, amp5x);
-  const Complex f10 = Wave(amp10 * std::exp(F(0.028f) * (e - s) * g) * decayAlong * along[0],
+  const Complex f10 = Wave(amp10 * (near ? 1.0 : std::exp(F(0.028f) * (e - s) * g)) * decayAlong * along[0],
                            travelAlong - F(0.0757f) + p1);
-  const Complex f190 = Wave(amp190 * std::exp(F(0.05f) * g * (e - s)) * decayAcross * across[0],
+  const Complex f190 = Wave(amp190 * (near ? 1.0 : std::exp(F(0.05f) * g * (e - s))) * decayAcross * across[0],
                             travelAcross - F(0.0757f) + p2);
 
   // Factor 2: coupling.

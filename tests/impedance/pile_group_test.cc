@@ -1,6 +1,8 @@
 #include "impedance/pile_group.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -444,6 +446,45 @@ TEST(PileGroupTest, PairFactorsOncePerDistinctInputEqualDirectEvaluation) {
     const PileGroupScratch shared(&plan);
     check(**group, 400.0);
   }
+}
+
+// Every bit of the dynamic factors over a grid of frequencies (a from 0 to 2,
+// across the end of the fits at a = 1) and spacings (0.5 to 15.5, across the
+// segment ends 5 and 10), and at the edges of those ranges, folded into one
+// FNV-1a hash. The value was taken from the formulas as first written, each
+// exponential evaluated whether or not it is one; the factors must not move
+// by a single bit when the evaluation is rearranged.
+TEST(DynamicFactorsTest, ValuesArePinnedBitForBit) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  const auto add = [&hash](double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i) {
+      hash ^= (bits >> (8 * i)) & 0xffU;
+      hash *= 1099511628211ULL;
+    }
+  };
+  const auto addComplex = [&add](Complex z) {
+    add(z.real());
+    add(z.imag());
+  };
+  const std::array<double, 3> along{0.31, 0.12, 0.05};
+  const std::array<double, 3> across{0.22, 0.07, 0.02};
+  const auto addAll = [&](double a, double s, double staticFactor) {
+    addComplex(DynamicVerticalFactor(a, s, staticFactor));
+    const LateralWaveFactors w = DynamicLateralWaves(a, s, along, across);
+    for (std::size_t k = 0; k < 3; ++k) {
+      addComplex(w.along[k]);
+      addComplex(w.across[k]);
+    }
+  };
+  for (int i = 0; i <= 160; ++i) {
+    for (int j = 0; j <= 240; ++j) addAll(i * 0.0125, 0.5 + j * 0.0625, 0.43);
+  }
+  for (const double a : {0.0, 1.0, 1.0000000000000002, 0.9999999999999999, 1e300}) {
+    for (const double s : {5.0, 10.0, 10.000000000000002, 40.0, 0.0}) addAll(a, s, 1.0);
+  }
+  EXPECT_EQ(0xc77ac1eb96deb817ULL, hash);
 }
 
 TEST(DynamicFactorsTest, ZeroFrequencyKeepsOnlyThePhaseOffsets) {
