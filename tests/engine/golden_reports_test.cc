@@ -1,7 +1,8 @@
-// Whole reports and plot data files of the example decks, compared line by
-// line with reviewed copies in tests/golden/. Every line of these files is
-// fixed by the record layouts; the two lines that depend on the run (its date
-// and time, its folder) are left out. The examples whose group flexibility is
+// Whole reports, plot data files and results files (names.dat record
+// results=) of the example decks, compared line by line with reviewed copies
+// in tests/golden/. Every line of the report and plot data is fixed by the
+// record layouts; the two lines that depend on the run (its date and time, its
+// folder) are left out. The results file holds no run-dependent line. The examples whose group flexibility is
 // solved by the dense kernel are not here: its fast path depends on the
 // processor and may move a last printed digit.
 //
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/run_engine.h"
 #include "support/test_support.h"
 
 namespace trema {
@@ -53,17 +55,32 @@ TEST_P(GoldenReports, MatchReviewedOutput) {
   testing::TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
   RunContext context;
-  const testing::RunFiles run = testing::RunDeckIn(context, dir.path(), *model, testing::ExampleDeck(name + ".dat"));
-  const std::string report = Normalised(run.report);
+  std::string report;
+  std::string plot;
+  std::string results;
+  {
+    testing::ScopedCwd cwd(dir.path());
+    testing::WriteFile("names.dat", testing::StandardNamesFile() + "results=results.json\n");
+    testing::WriteFile("deck.dat", testing::ExampleDeck(name + ".dat"));
+    RunEngine(context, *model);
+    report = Normalised(testing::ReadFile("report.out"));
+    plot = testing::ReadFile("plot.dat");
+    results = testing::ReadFile("results.json");
+  }
   const char* update = std::getenv("TREMA_UPDATE_GOLDEN");
   if (update != nullptr && update[0] == '1') {
     testing::WriteFile(kGolden / (name + ".report"), report);
-    testing::WriteFile(kGolden / (name + ".plot"), run.plot);
+    testing::WriteFile(kGolden / (name + ".plot"), plot);
+    testing::WriteFile(kGolden / (name + ".results"), results);
     GTEST_SKIP() << "golden files of " << name << " regenerated";
   }
   ASSERT_TRUE(fs::exists(kGolden / (name + ".report"))) << "no golden report for " << name;
   ExpectSameLines(testing::ReadFile(kGolden / (name + ".report")), report, name + " report");
-  ExpectSameLines(testing::ReadFile(kGolden / (name + ".plot")), run.plot, name + " plot data");
+  ExpectSameLines(testing::ReadFile(kGolden / (name + ".plot")), plot, name + " plot data");
+  ASSERT_TRUE(fs::exists(kGolden / (name + ".results"))) << "no golden results file for " << name;
+  // Compared whole as well: the line comparison does not see a missing final newline.
+  ExpectSameLines(testing::ReadFile(kGolden / (name + ".results")), results, name + " results file");
+  EXPECT_EQ(testing::ReadFile(kGolden / (name + ".results")), results) << name << " results file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, GoldenReports,
