@@ -346,8 +346,12 @@ struct ExecutionOptions {
   // the second pass recomputed, one thread. Kept as the reference that tests
   // and benchmarks compare the production path with.
   bool referencePath = false;
-  // Threads over frequencies; 0 follows the machine (or TREMA_THREADS).
+  // Most threads over frequencies; 0 follows the machine (or TREMA_THREADS).
   int threads = 0;
+  // Seconds of work each thread must have: threads beyond the calling one
+  // are started only once the frequencies computed show that those left give
+  // each that much. 0 starts every thread at once.
+  double threadWorkSeconds = 0.004;
 };
 
 struct AnalysisModel {
