@@ -126,10 +126,11 @@ bool Channel::Open(const std::string& filePath) {
   return true;
 }
 
-bool Channel::OpenOutput(const std::string& filePath) {
+bool Channel::OpenOutput(const std::string& filePath, bool readBack) {
   Close();
   if (filePath.empty() || ExistsAndIsNotRegular(filePath)) return false;
   path = filePath;
+  keepRecords_ = readBack;
   if (!OpenWritable()) {
     path.clear();
     return false;
@@ -154,6 +155,8 @@ bool Channel::Close() {
   pastEnd = false;
   onDisk_ = false;
   failed_ = false;
+  keepRecords_ = true;
+  recordCount_ = 0;
   return ok;
 }
 
@@ -178,8 +181,12 @@ void Channel::Rewind() {
 
 void Channel::Write(std::vector<std::string>&& newRecords) {
   pastEnd = false;
-  const bool cut = position < records.size();
-  records.resize(position);
+  const bool cut = position < RecordCount();
+  if (keepRecords_) {
+    records.resize(position);
+  } else {
+    recordCount_ = std::min(position, recordCount_);
+  }
   if (!failed_) {
     if (!onDisk_) {
       RewriteFile();
@@ -189,11 +196,16 @@ void Channel::Write(std::vector<std::string>&& newRecords) {
   }
   // Room first, so that an allocation failure cannot leave the disk (or the
   // buffer) holding records the channel does not.
-  ReserveFor(records, newRecords.size());
+  if (keepRecords_) ReserveFor(records, newRecords.size());
   if (!failed_ && onDisk_ && !OpenWritable()) Fail();
   if (!failed_ && onDisk_) AppendToDisk(newRecords);
-  records.insert(records.end(), std::make_move_iterator(newRecords.begin()), std::make_move_iterator(newRecords.end()));
-  position = records.size();
+  if (keepRecords_) {
+    records.insert(records.end(), std::make_move_iterator(newRecords.begin()),
+                   std::make_move_iterator(newRecords.end()));
+  } else {
+    recordCount_ += newRecords.size();
+  }
+  position = RecordCount();
 }
 
 bool Channel::Flush() {
