@@ -789,6 +789,7 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   const int count = plan.count;
   tables.frequencyCount = count;
   WritePlotCount(context, count);
+  ReserveResultsRecord(context, model.load.loadType, count);
 
   const std::vector<double> omegas = StepFrequencies(model.load, plan);
   const bool reference = model.execution.referencePath;

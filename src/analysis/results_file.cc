@@ -215,6 +215,21 @@ void StartResultsRecord(RunContext& context, const AnalysisModel& model) {
   context.results.active = !model.run.extensions.resultsFileName.empty();
 }
 
+void ReserveResultsRecord(RunContext& context, int loadType, int count) {
+  ResultsRecord& r = context.results;
+  if (!r.active || count < 1) return;
+  const auto n = static_cast<std::size_t>(count);
+  r.omega.reserve(n);
+  r.stiffness.reserve(n);
+  if (loadType == kHarmonicLoad || loadType == kTransientLoad) {
+    r.load.reserve(n);
+    r.response.reserve(n);
+  } else if (loadType == kRandomLoad) {
+    r.randomLoad.reserve(n);
+    r.randomResponse.reserve(n);
+  }
+}
+
 void RecordStiffness(RunContext& context, int step, double omega, const ImpedanceMatrix& k) {
   if (!Armed(context, step)) return;
   At(context.results.omega, step) = omega;

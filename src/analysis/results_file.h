@@ -22,6 +22,10 @@ namespace trema {
 // results file. Called once the run files are open.
 void StartResultsRecord(RunContext& context, const AnalysisModel& model);
 
+// Room for `count` frequency steps of the load type, so that the record is
+// not regrown (copied into fresh memory) step by step.
+void ReserveResultsRecord(RunContext& context, int loadType, int count);
+
 // The dynamic stiffness of frequency step `step` (1-based) at omega (rad/s),
 // before the mass term is subtracted.
 void RecordStiffness(RunContext& context, int step, double omega, const ImpedanceMatrix& k);
