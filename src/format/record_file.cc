@@ -63,6 +63,14 @@ bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset, std::size_t
   return true;
 }
 
+// Cuts the file to `size` bytes; a file already of that size is left as it
+// is (a cut costs the file system far more than asking the size).
+bool CutTo(int fd, std::uint64_t size) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == size) return true;
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 // Room for `more` elements, growing geometrically as push_back does.
 template <typename T>
 void ReserveFor(std::vector<T>& v, std::size_t more) {
@@ -245,7 +253,7 @@ void Channel::RewriteFile() {
   pendingCallEnds_.clear();
   flushedEnd_ = 0;
   onDisk_ = false;
-  if (!OpenWritable() || ::ftruncate(fd_, 0) != 0) {
+  if (!OpenWritable() || !CutTo(fd_, 0)) {
     Fail();
     return;
   }
@@ -259,7 +267,7 @@ void Channel::CutFileAt(std::size_t recordCount) {
   if (!Flush()) return;
   recordEnds_.resize(recordCount);
   flushedEnd_ = recordEnds_.empty() ? 0 : recordEnds_.back();
-  if (!OpenWritable() || ::ftruncate(fd_, static_cast<off_t>(flushedEnd_)) != 0) Fail();
+  if (!OpenWritable() || !CutTo(fd_, flushedEnd_)) Fail();
 }
 
 // Appends the records of one write call after the last one on disk: one
