@@ -252,7 +252,9 @@ double LeastSecondsPerFrequency(const AnalysisModel& model) {
 // not depend on the number of threads; the caller consumes them in order.
 struct PassResult {
   std::vector<ImpedanceMatrix> foundation;  // before the side layers
-  std::vector<ImpedanceMatrix> stiffness;   // with side layers, rounded
+  // With side layers, rounded; empty without side layers, where the stiffness
+  // is the foundation impedance rounded (StiffnessAt).
+  std::vector<ImpedanceMatrix> stiffness;
   std::vector<StepStatus> status;
 };
 
@@ -355,13 +357,16 @@ PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double
   const std::size_t count = omegas.size();
   PassResult result;
   result.foundation.resize(count);
-  result.stiffness.resize(count);
+  if (sideLayers) result.stiffness.resize(count);
   result.status.resize(count);
   const int limit = ThreadLimit(model, static_cast<int>(count), plan);
   FrequencyPool pool(count, limit, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
   pool.Run([&](std::size_t i) {
-    result.status[i] = StiffnessAt(model, omegas[i], false, sideLayers, solver, result.foundation[i],
-                                   result.stiffness[i]);
+    if (sideLayers) {
+      result.status[i] = StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i]);
+    } else {
+      result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i]);
+    }
     // Later frequencies are not needed once one has failed.
     return result.status[i].ok();
   });
@@ -717,7 +722,12 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
         ReportStepFailure(context, model, first.status[index], omega);
         return false;
       }
-      k = first.stiffness[index];
+      if (first.stiffness.empty()) {
+        k = first.foundation[index];
+        RoundPrincipalTerms(k);
+      } else {
+        k = first.stiffness[index];
+      }
     } else {
       const bool kept = !setup.reference && !radiusReplaced;
       const StepStatus status = StiffnessAt(model, omega, kept, false, setup.solver, first.foundation[index], k);
