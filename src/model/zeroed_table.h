@@ -1,14 +1,17 @@
 // A table of a fixed number of rows that starts all zero, for the model's
 // large working tables (transient and random spectra, response tables).
 //
-// Its storage comes from calloc, which takes memory the system hands out
-// already zero without writing it: a run touches only the rows it uses, and a
-// run that uses none (a harmonic load leaves the random and transient tables
-// alone) costs no page of them. Rows are plain data (trivially copyable, all
+// Its storage is memory the system hands out already zero, never written
+// before a row is: a mapping of its own for a large table, calloc for a small
+// one (the allocator may have to clear memory it reuses). A run touches only
+// the pages of the rows it uses, and a run that uses none (a harmonic load
+// leaves the random and transient tables alone) costs no page of them. Rows are plain data (trivially copyable, all
 // bits zero meaning zero), so a copy is a copy of the bytes. The number of
 // rows never changes.
 #ifndef TREMA_MODEL_ZEROED_TABLE_H_
 #define TREMA_MODEL_ZEROED_TABLE_H_
+
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -25,7 +28,7 @@ class ZeroedTable {
 
  public:
   explicit ZeroedTable(std::size_t rows) : rows_(rows), data_(Allocate(rows)) {}
-  ~ZeroedTable() { std::free(data_); }
+  ~ZeroedTable() { Release(data_, rows_); }
 
   ZeroedTable(const ZeroedTable& other) : rows_(other.rows_), data_(Allocate(other.rows_)) {
     if (rows_ > 0) std::memcpy(static_cast<void*>(data_), other.data_, rows_ * sizeof(T));
@@ -54,11 +57,31 @@ class ZeroedTable {
   const T* end() const { return data_ + rows_; }
 
  private:
+  // Tables from this size on get a mapping of their own.
+  static constexpr std::size_t kMappedBytes = std::size_t{32} * 1024;
+
+  static bool Mapped(std::size_t rows) { return rows * sizeof(T) >= kMappedBytes; }
+
   static T* Allocate(std::size_t rows) {
     if (rows == 0) return nullptr;
+    if (rows > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    if (Mapped(rows)) {
+      void* p = ::mmap(nullptr, rows * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      return static_cast<T*>(p);
+    }
     void* p = std::calloc(rows, sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
+  }
+
+  static void Release(T* data, std::size_t rows) {
+    if (data == nullptr) return;
+    if (Mapped(rows)) {
+      ::munmap(static_cast<void*>(data), rows * sizeof(T));
+    } else {
+      std::free(data);
+    }
   }
 
   void Swap(ZeroedTable& other) noexcept {
