@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -195,34 +197,30 @@ StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool
   return {};
 }
 
-// Frequencies a thread must have to pay for its start: the stiffness of a
-// footing takes microseconds a frequency, that of a pile foundation (the pile
-// solution, the group systems) far more.
-constexpr int kFootingFrequenciesPerThread = 128;
-constexpr int kPileFrequenciesPerThread = 2;
 // Working storage all threads of a pile group with interaction may hold
 // together. Each thread keeps its own flexibility matrix, pair factors and
 // packing panels; large groups on many cores would otherwise claim gigabytes
 // for storage that buys no speed once the memory bandwidth is saturated.
 constexpr double kGroupThreadMemoryBudget = 200.0 * 1024.0 * 1024.0;  // bytes
+// A rate no core reaches in the group factorisations (flop/s): the time of
+// their flops at this rate is less than any frequency of the group takes.
+constexpr double kFlopRateBound = 6.0e10;
 
-// Threads over the frequencies of a pass: the model's setting, else
-// TREMA_THREADS, else the machine's cores; one on the reference path; no
-// more than the work pays for. `plan`: the pair table prepared for a group
-// with interaction, or null.
-int ThreadCount(const AnalysisModel& model, int frequencies, const PileGroupPlan* plan) {
+// The most threads a pass may use: the model's setting, else TREMA_THREADS,
+// else the machine's cores; one on the reference path; within the memory of
+// a group with interaction. `plan`: the pair table prepared for a group with
+// interaction, or null.
+int ThreadLimit(const AnalysisModel& model, int frequencies, const PileGroupPlan* plan) {
   if (model.execution.referencePath) return 1;
   int threads = model.execution.threads;
   if (threads <= 0) {
     if (const char* env = std::getenv("TREMA_THREADS"); env != nullptr) threads = std::atoi(env);
   }
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  const bool piles = model.foundation.foundationType == kPileFoundation;
-  const int perThread = piles ? kPileFrequenciesPerThread : kFootingFrequenciesPerThread;
-  threads = std::min(threads, std::max(1, (std::max(frequencies, 0) + perThread - 1) / perThread));
   // Each thread of a group with interaction keeps its own working storage
   // (the flexibility matrix of order 2n for fixed heads, the factors of each
   // class of pairs, the packing panels): keep their sum within the budget.
+  const bool piles = model.foundation.foundationType == kPileFoundation;
   const int pileCount = model.tables.pileCountInt;
   if (piles && model.foundation.interactionOn != kFlagClear && pileCount > 1) {
     const double order = 2.0 * pileCount;
@@ -234,54 +232,144 @@ int ThreadCount(const AnalysisModel& model, int frequencies, const PileGroupPlan
   return std::clamp(threads, 1, std::max(1, std::min(frequencies, 64)));
 }
 
+// Seconds that one frequency surely takes, known before any is computed: the
+// factorisations of the flexibility systems of a group with interaction
+// (order n for the vertical motion, n or 2n with fixed heads for each
+// lateral one) at a rate above any core's. 0 when nothing is known.
+double LeastSecondsPerFrequency(const AnalysisModel& model) {
+  const int n = model.tables.pileCountInt;
+  if (model.foundation.foundationType != kPileFoundation || model.foundation.interactionOn == kFlagClear || n < 2) {
+    return 0.0;
+  }
+  const double vertical = static_cast<double>(n);
+  const double lateral = model.tables.headFixedInt != 0 ? 2.0 * vertical : vertical;
+  const auto factorisation = [](double m) { return 4.0 * m * m * m / 3.0; };
+  return (factorisation(vertical) + 2.0 * factorisation(lateral)) / kFlopRateBound;
+}
+
 // The first-pass stiffness of every frequency, computed on several threads.
 // Each frequency is computed exactly as it would be alone, so the results do
 // not depend on the number of threads; the caller consumes them in order.
 struct PassResult {
   std::vector<ImpedanceMatrix> foundation;  // before the side layers
-  std::vector<ImpedanceMatrix> stiffness;   // with side layers, rounded
+  // With side layers, rounded; empty without side layers, where the stiffness
+  // is the foundation impedance rounded (StiffnessAt).
+  std::vector<ImpedanceMatrix> stiffness;
   std::vector<StepStatus> status;
 };
 
+// Threads over the frequencies of a pass, sized to the work. The calling
+// thread computes frequencies in order and measures them; helper threads
+// (at most `limit` - 1) are started once the frequencies left are known to
+// take at least `threadWork` seconds per thread that would share them, since
+// a thread costs its start and fresh memory of its own. A pass of a few
+// milliseconds therefore stays on the calling thread, and one known to be
+// long from the start (`leastPerFrequency`) takes every thread at once.
+class FrequencyPool {
+ public:
+  FrequencyPool(std::size_t count, int limit, double threadWork, double leastPerFrequency, const PileGroupPlan* plan)
+      : count_(count), limit_(std::max(limit, 1)), threadWork_(threadWork), least_(leastPerFrequency), plan_(plan) {}
+
+  FrequencyPool(const FrequencyPool&) = delete;
+  FrequencyPool& operator=(const FrequencyPool&) = delete;
+
+  // Runs compute(i) for the frequency indexes in order of their start until
+  // one returns false (later ones are then not needed); rethrows the first
+  // failure of any thread once all have ended. Group solutions reuse each
+  // thread's storage from one frequency to the next.
+  template <typename Compute>
+  void Run(Compute compute) {
+    const auto helper = [&](std::size_t t) {
+      try {
+        const PileGroupScratch scratch(plan_);
+        for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
+          if (!compute(i)) failed_ = true;
+        }
+      } catch (...) {
+        errors_[t] = std::current_exception();
+        failed_ = true;
+      }
+    };
+    errors_.resize(static_cast<std::size_t>(limit_));
+    try {
+      const PileGroupScratch scratch(plan_);
+      const auto start = std::chrono::steady_clock::now();
+      const double known = least_ * static_cast<double>(count_);
+      if (threadWork_ <= 0.0 || known > 0.0) Grow(known, helper);
+      std::size_t done = 0;
+      for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
+        if (!compute(i)) failed_ = true;
+        ++done;
+        if (!grown_) {
+          // The frequencies not yet taken, at the mean time of those done here.
+          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          const std::size_t taken = std::min(next_.load(), count_);
+          Grow(elapsed / static_cast<double>(done) * static_cast<double>(count_ - taken), helper);
+        }
+      }
+    } catch (...) {
+      failed_ = true;
+      Join();
+      throw;
+    }
+    Join();
+    for (const std::exception_ptr& e : errors_) {
+      if (e) std::rethrow_exception(e);
+    }
+  }
+
+ private:
+  // Starts the helpers that `seconds` of work left give enough to do, once;
+  // a thread the system refuses leaves the work to those running.
+  template <typename Helper>
+  void Grow(double seconds, Helper& helper) {
+    if (grown_ || failed_) return;
+    const double shares = threadWork_ > 0.0 ? seconds / threadWork_ : static_cast<double>(limit_);
+    const auto wanted = static_cast<int>(std::min(shares, static_cast<double>(limit_))) - 1;
+    if (wanted < 1) return;
+    grown_ = true;
+    helpers_.reserve(static_cast<std::size_t>(wanted));
+    try {
+      for (int t = 1; t <= wanted; ++t) helpers_.emplace_back(helper, static_cast<std::size_t>(t));
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void Join() {
+    for (std::thread& th : helpers_) th.join();
+    helpers_.clear();
+  }
+
+  std::size_t count_;
+  int limit_;
+  double threadWork_;
+  double least_;
+  const PileGroupPlan* plan_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  bool grown_ = false;
+  std::vector<std::thread> helpers_;
+  std::vector<std::exception_ptr> errors_;
+};
+
 PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
-                            GroupSolver solver, int threads, const PileGroupPlan* plan) {
+                            GroupSolver solver, const PileGroupPlan* plan) {
   const std::size_t count = omegas.size();
   PassResult result;
   result.foundation.resize(count);
-  result.stiffness.resize(count);
+  if (sideLayers) result.stiffness.resize(count);
   result.status.resize(count);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto work = [&] {
-    // Group solutions reuse this thread's storage from one frequency to the next.
-    const PileGroupScratch scratch(plan);
-    for (std::size_t i = next++; i < count && !failed; i = next++) {
-      result.status[i] = StiffnessAt(model, omegas[i], false, sideLayers, solver, result.foundation[i],
-                                     result.stiffness[i]);
-      // Later frequencies are not needed once one has failed.
-      if (!result.status[i].ok()) failed = true;
+  const int limit = ThreadLimit(model, static_cast<int>(count), plan);
+  FrequencyPool pool(count, limit, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
+  pool.Run([&](std::size_t i) {
+    if (sideLayers) {
+      result.status[i] = StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i]);
+    } else {
+      result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i]);
     }
-  };
-  if (threads <= 1 || count <= 1) {
-    work();
-    return result;
-  }
-  std::vector<std::thread> pool;
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      try {
-        work();
-      } catch (...) {
-        errors[static_cast<std::size_t>(t)] = std::current_exception();
-        failed = true;
-      }
-    });
-  }
-  for (std::thread& th : pool) th.join();
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
+    // Later frequencies are not needed once one has failed.
+    return result.status[i].ok();
+  });
   return result;
 }
 
@@ -571,15 +659,14 @@ std::vector<double> StepFrequencies(const LoadCase& load, const FrequencyPlan& p
 // layers) and reuses it, unless the special output replaces the equivalent
 // radius meanwhile; the reference path recomputes it as the method states.
 // A pile group with interaction has its pair table prepared once for all threads.
-PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, int count,
-                              bool sideLayers, GroupSolver solver) {
+PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
+                              GroupSolver solver) {
   std::unique_ptr<PileGroupPlan> pairPlan;
   if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
       model.tables.pileCountInt > 1 && !model.execution.referencePath) {
     pairPlan = std::make_unique<PileGroupPlan>(model);
   }
-  return ComputeFirstPass(model, omegas, sideLayers, solver, ThreadCount(model, count, pairPlan.get()),
-                          pairPlan.get());
+  return ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get());
 }
 
 // The headings of a pass in the report and the progress file; a frequency
@@ -635,7 +722,12 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
         ReportStepFailure(context, model, first.status[index], omega);
         return false;
       }
-      k = first.stiffness[index];
+      if (first.stiffness.empty()) {
+        k = first.foundation[index];
+        RoundPrincipalTerms(k);
+      } else {
+        k = first.stiffness[index];
+      }
     } else {
       const bool kept = !setup.reference && !radiusReplaced;
       const StepStatus status = StiffnessAt(model, omega, kept, false, setup.solver, first.foundation[index], k);
@@ -707,12 +799,13 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   const int count = plan.count;
   tables.frequencyCount = count;
   WritePlotCount(context, count);
+  ReserveResultsRecord(context, model.load.loadType, count);
 
   const std::vector<double> omegas = StepFrequencies(model.load, plan);
   const bool reference = model.execution.referencePath;
   const PassSetup setup{omegas, reference ? GroupSolver::kLiteral : GroupSolver::kFactorised,
                         model.load.loadType == kTransientLoad, model.run.printMatrices != kFlagClear, reference};
-  PassResult first = FirstPassStiffness(model, omegas, count, tables.sideLayersUsed > 0, setup.solver);
+  PassResult first = FirstPassStiffness(model, omegas, tables.sideLayersUsed > 0, setup.solver);
 
   bool radiusReplaced = false;
   for (int pass = 1; pass <= 2; ++pass) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +35,16 @@ bool Armed(RunContext& context, int step) { return context.results.active && ste
 // Appends JSON text. Numbers are written with 17 significant digits, which
 // read back to the same double; the analysis stops before any non-finite
 // value, and one that still appears is written as null rather than as text
-// no JSON reader accepts.
+// no JSON reader accepts. Text composed for a file goes to it in pieces
+// (Spill) rather than being held whole.
 class Json {
  public:
   std::string text;
+
+  // Writes to `fd` what is composed from now on, in pieces; -1 keeps it all in `text`.
+  explicit Json(int fd = -1) : fd_(fd) {
+    if (fd_ >= 0) text.reserve(kSpillSize + kSpillSize / 4);
+  }
 
   void Raw(std::string_view s) { text += s; }
   void Number(double v) {
@@ -45,9 +52,8 @@ class Json {
       text += "null";
       return;
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", v);
-    text += buffer;
+    char buffer[kSeventeenDigitsSize];
+    text.append(buffer, SeventeenDigits(buffer, v));
   }
   void String(std::string_view s) {
     text += '"';
@@ -102,6 +108,31 @@ class Json {
     }
     text += ']';
   }
+
+  // Writes the text composed so far to the file once it fills a piece.
+  void Spill() {
+    if (fd_ >= 0 && text.size() >= kSpillSize) Flush();
+  }
+  // Writes the rest to the file; false when any write failed.
+  bool Flush() {
+    if (fd_ < 0) return true;
+    std::size_t written = 0;
+    while (ok_ && written < text.size()) {
+      const ssize_t w = ::write(fd_, text.data() + written, text.size() - written);
+      if (w <= 0) {
+        ok_ = false;
+        break;
+      }
+      written += static_cast<std::size_t>(w);
+    }
+    text.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kSpillSize = 64 * 1024;
+  int fd_ = -1;
+  bool ok_ = true;
 };
 
 std::string Trim(const std::string& s) {
@@ -182,6 +213,21 @@ std::size_t WrittenFrequencies(const ResultsRecord& r) {
 void StartResultsRecord(RunContext& context, const AnalysisModel& model) {
   context.results = ResultsRecord{};
   context.results.active = !model.run.extensions.resultsFileName.empty();
+}
+
+void ReserveResultsRecord(RunContext& context, int loadType, int count) {
+  ResultsRecord& r = context.results;
+  if (!r.active || count < 1) return;
+  const auto n = static_cast<std::size_t>(count);
+  r.omega.reserve(n);
+  r.stiffness.reserve(n);
+  if (loadType == kHarmonicLoad || loadType == kTransientLoad) {
+    r.load.reserve(n);
+    r.response.reserve(n);
+  } else if (loadType == kRandomLoad) {
+    r.randomLoad.reserve(n);
+    r.randomResponse.reserve(n);
+  }
 }
 
 void RecordStiffness(RunContext& context, int step, double omega, const ImpedanceMatrix& k) {
@@ -274,12 +320,14 @@ void MarkResultsComplete(RunContext& context) {
   if (context.results.active) context.results.complete = true;
 }
 
-std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
+namespace {
+
+// The JSON text of the record, into j.
+void ComposeResults(const RunContext& context, const AnalysisModel& model, Json& j) {
   const ResultsRecord& r = context.results;
   const UnitSystem& u = model.units;
   const std::string loadType = LoadTypeName(context, model);
   const std::size_t count = loadType == "none" ? 0 : WrittenFrequencies(r);
-  Json j;
   j.Raw("{\n  ");
   j.Key("schemaVersion");
   j.Raw("1,\n  ");
@@ -341,6 +389,7 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
     j.Key("stiffness");
     j.Matrix6(r.stiffness[n].data, [&j](const Complex& z) { j.ComplexNumber(z); });
     j.Raw("}");
+    j.Spill();
   }
   j.Raw(count > 0 ? "\n  ]" : "]");
 
@@ -349,6 +398,7 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
     for (std::size_t i = 0; i < n && i < rows.size(); ++i) {
       j.Raw(i == 0 ? "\n      " : ",\n      ");
       j.List(rows[i], [&j](const Complex& z) { j.ComplexNumber(z); });
+      j.Spill();
     }
     j.Raw("]");
   };
@@ -360,6 +410,7 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) j.Raw(", ");
         j.Number(rows[i][d]);
+        j.Spill();
       }
       j.Raw("]");
     }
@@ -370,6 +421,7 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
     for (std::size_t i = 0; i < n && i < rows.size(); ++i) {
       j.Raw(i == 0 ? "\n      " : ",\n      ");
       j.Matrix6(rows[i], [&j](const Complex& z) { j.ComplexNumber(z); });
+      j.Spill();
     }
     j.Raw("]");
   };
@@ -452,13 +504,27 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
     j.Raw("}");
   }
   j.Raw("\n}\n");
+}
+
+}  // namespace
+
+std::size_t SeventeenDigits(char* buffer, double v) {
+  // Specified as printf's %.17g, in the standard library's exact integer
+  // arithmetic rather than printf's multiprecision one.
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + kSeventeenDigitsSize, v, std::chars_format::general, 17);
+  return static_cast<std::size_t>(r.ptr - buffer);
+}
+
+std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
+  Json j;
+  ComposeResults(context, model, j);
   return j.text;
 }
 
 void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (!context.results.active) return;
   const std::string& file = model.run.extensions.resultsFileName;
-  const std::string text = ResultsText(context, model);
 
   // A new file beside FILE, renamed over it once complete: a reader never
   // sees half a file, and a link named FILE is replaced, not written through.
@@ -472,15 +538,16 @@ void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   }
   temporary.assign(pattern.data());
   fchmod(fd, 0644);
-  std::size_t written = 0;
-  bool ok = true;
-  while (written < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    written += static_cast<std::size_t>(w);
+  bool ok = false;
+  try {
+    Json j(fd);
+    ComposeResults(context, model, j);
+    ok = j.Flush();
+  } catch (...) {
+    // Nothing of an unfinished file is left behind.
+    ::close(fd);
+    std::remove(temporary.c_str());
+    throw;
   }
   if (::close(fd) != 0) ok = false;
   if (!ok) {

@@ -10,6 +10,7 @@
 #define TREMA_ANALYSIS_RESULTS_FILE_H_
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "report/run_context.h"
@@ -20,6 +21,10 @@ namespace trema {
 // Clears the record of a previous run and arms it when the run names a
 // results file. Called once the run files are open.
 void StartResultsRecord(RunContext& context, const AnalysisModel& model);
+
+// Room for `count` frequency steps of the load type, so that the record is
+// not regrown (copied into fresh memory) step by step.
+void ReserveResultsRecord(RunContext& context, int loadType, int count);
 
 // The dynamic stiffness of frequency step `step` (1-based) at omega (rad/s),
 // before the mass term is subtracted.
@@ -53,6 +58,14 @@ void RecordRandomStatistics(RunContext& context, int dof, double apparentHz, dou
 
 // The response output of the load type ran to its end.
 void MarkResultsComplete(RunContext& context);
+
+// Room for any finite double written by SeventeenDigits.
+inline constexpr std::size_t kSeventeenDigitsSize = 32;
+
+// Writes finite v into buffer exactly as printf's "%.17g" does (17 significant
+// digits, trailing zeros dropped, exponent form below 1e-4 and from 1e17 on),
+// which reads back to the same double; returns the number of characters.
+std::size_t SeventeenDigits(char* buffer, double v);
 
 // The JSON text of the record.
 std::string ResultsText(const RunContext& context, const AnalysisModel& model);

@@ -102,7 +102,8 @@ struct RunFile {
   int channel;
   std::string* name;
   const char* role;
-  bool output;  // written by the run (else only read)
+  bool output;    // written by the run (else only read)
+  bool readBack;  // an output the run reads again (work files)
 };
 
 // What a run file name refers to, for the checks made before anything is
@@ -247,7 +248,10 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
       }
       continue;
     }
-    const bool opened = file.output ? io.OpenOutput(file.channel, ids[i].name) : io.Open(file.channel, ids[i].name);
+    // The report, plot data and progress files are only written: their
+    // records are not kept in memory as well.
+    const bool opened = file.output ? io.OpenOutput(file.channel, ids[i].name, file.readBack)
+                                    : io.Open(file.channel, ids[i].name);
     if (!opened) refusals.push_back({Refusal::Kind::kCannotOpen, &file});
   }
   // Told in the order of the files.
@@ -290,13 +294,13 @@ void OpenRunFiles(RunContext& context, AnalysisModel& model) {
   }
 
   const std::vector<RunFile> files = {
-      {kInputDeckChannel, &run.inputFileName, "INPUT", false},
-      {kReportChannel, &run.reportFileName, "OUTPUT", true},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true},
-      {kMassChannel, &run.massFileName, "MASS COMPONENT", false},
-      {kProgressChannel, &run.progressFileName, "PROGRESS", true},
-      {kWorkChannel, &run.workFileName, "WORK", true},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH", true},
+      {kInputDeckChannel, &run.inputFileName, "INPUT", false, true},
+      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
+      {kMassChannel, &run.massFileName, "MASS COMPONENT", false, true},
+      {kProgressChannel, &run.progressFileName, "PROGRESS", true, false},
+      {kWorkChannel, &run.workFileName, "WORK", true, true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
   };
 
   if (readCount == records.size()) {
@@ -352,10 +356,10 @@ void ReportFailedRunFiles(RunContext& context, AnalysisModel& model) {
   ReportWriter& io = context.io;
   RunOptions& run = model.run;
   const std::array<RunFile, 4> written = {{
-      {kReportChannel, &run.reportFileName, "OUTPUT", true},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true},
-      {kWorkChannel, &run.workFileName, "WORK", true},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH", true},
+      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
+      {kWorkChannel, &run.workFileName, "WORK", true, true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
   }};
   for (const RunFile& file : written) {
     if (!io.WriteFailed(file.channel)) continue;
@@ -368,13 +372,13 @@ void CloseRunFiles(RunContext& context, AnalysisModel& model) {
   ReportWriter& io = context.io;
   RunOptions& run = model.run;
   const std::array<RunFile, 7> files = {{
-      {kWorkChannel, &run.workFileName, "WORK", true},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH", true},
-      {kInputDeckChannel, &run.inputFileName, "INPUT", false},
-      {kReportChannel, &run.reportFileName, "OUTPUT", true},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true},
-      {kMassChannel, &run.massFileName, "MASS COMPONENT", false},
-      {kProgressChannel, &run.progressFileName, "PROGRESS", true},
+      {kWorkChannel, &run.workFileName, "WORK", true, true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
+      {kInputDeckChannel, &run.inputFileName, "INPUT", false, true},
+      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
+      {kMassChannel, &run.massFileName, "MASS COMPONENT", false, true},
+      {kProgressChannel, &run.progressFileName, "PROGRESS", true, false},
   }};
   for (const RunFile& file : files) {
     // Failed writes of the other files were told before the completion line;

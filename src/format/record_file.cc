@@ -63,6 +63,14 @@ bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset, std::size_t
   return true;
 }
 
+// Cuts the file to `size` bytes; a file already of that size is left as it
+// is (a cut costs the file system far more than asking the size).
+bool CutTo(int fd, std::uint64_t size) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == size) return true;
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 // Room for `more` elements, growing geometrically as push_back does.
 template <typename T>
 void ReserveFor(std::vector<T>& v, std::size_t more) {
@@ -126,10 +134,11 @@ bool Channel::Open(const std::string& filePath) {
   return true;
 }
 
-bool Channel::OpenOutput(const std::string& filePath) {
+bool Channel::OpenOutput(const std::string& filePath, bool readBack) {
   Close();
   if (filePath.empty() || ExistsAndIsNotRegular(filePath)) return false;
   path = filePath;
+  keepRecords_ = readBack;
   if (!OpenWritable()) {
     path.clear();
     return false;
@@ -154,6 +163,8 @@ bool Channel::Close() {
   pastEnd = false;
   onDisk_ = false;
   failed_ = false;
+  keepRecords_ = true;
+  recordCount_ = 0;
   return ok;
 }
 
@@ -178,8 +189,12 @@ void Channel::Rewind() {
 
 void Channel::Write(std::vector<std::string>&& newRecords) {
   pastEnd = false;
-  const bool cut = position < records.size();
-  records.resize(position);
+  const bool cut = position < RecordCount();
+  if (keepRecords_) {
+    records.resize(position);
+  } else {
+    recordCount_ = std::min(position, recordCount_);
+  }
   if (!failed_) {
     if (!onDisk_) {
       RewriteFile();
@@ -189,11 +204,16 @@ void Channel::Write(std::vector<std::string>&& newRecords) {
   }
   // Room first, so that an allocation failure cannot leave the disk (or the
   // buffer) holding records the channel does not.
-  ReserveFor(records, newRecords.size());
+  if (keepRecords_) ReserveFor(records, newRecords.size());
   if (!failed_ && onDisk_ && !OpenWritable()) Fail();
   if (!failed_ && onDisk_) AppendToDisk(newRecords);
-  records.insert(records.end(), std::make_move_iterator(newRecords.begin()), std::make_move_iterator(newRecords.end()));
-  position = records.size();
+  if (keepRecords_) {
+    records.insert(records.end(), std::make_move_iterator(newRecords.begin()),
+                   std::make_move_iterator(newRecords.end()));
+  } else {
+    recordCount_ += newRecords.size();
+  }
+  position = RecordCount();
 }
 
 bool Channel::Flush() {
@@ -233,7 +253,7 @@ void Channel::RewriteFile() {
   pendingCallEnds_.clear();
   flushedEnd_ = 0;
   onDisk_ = false;
-  if (!OpenWritable() || ::ftruncate(fd_, 0) != 0) {
+  if (!OpenWritable() || !CutTo(fd_, 0)) {
     Fail();
     return;
   }
@@ -247,7 +267,7 @@ void Channel::CutFileAt(std::size_t recordCount) {
   if (!Flush()) return;
   recordEnds_.resize(recordCount);
   flushedEnd_ = recordEnds_.empty() ? 0 : recordEnds_.back();
-  if (!OpenWritable() || ::ftruncate(fd_, static_cast<off_t>(flushedEnd_)) != 0) Fail();
+  if (!OpenWritable() || !CutTo(fd_, flushedEnd_)) Fail();
 }
 
 // Appends the records of one write call after the last one on disk: one

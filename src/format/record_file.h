@@ -47,8 +47,11 @@ struct Channel {
   // Opens `path` for output only: a missing file is created, an existing one
   // keeps its bytes until the first write replaces them, and nothing is read
   // from it (the channel starts empty). False when it is not a regular file
-  // or cannot be opened for writing.
-  bool OpenOutput(const std::string& path);
+  // or cannot be opened for writing. Without `readBack` the records written
+  // are not kept in memory once they are in the file or its buffer: reads
+  // give the end of the file, while the position, stepping back, rewinding
+  // and the cut of a later write behave as for any channel.
+  bool OpenOutput(const std::string& path, bool readBack = true);
   // Releases the file (buffered records go to the disk first); false when a
   // write to it or its closing failed.
   bool Close();
@@ -68,6 +71,10 @@ struct Channel {
   void Rewind();
   // Writes records at the current position, cutting the file there first.
   void Write(std::vector<std::string>&& newRecords);
+
+  // Records of the file: held in `records` when they can be read back, else
+  // only counted.
+  std::size_t RecordCount() const { return keepRecords_ ? records.size() : recordCount_; }
 
   std::string path;
   // Writes go into a buffer instead of straight to the disk.
@@ -97,6 +104,10 @@ struct Channel {
   bool onDisk_ = false;
   bool failed_ = false;
   int fd_ = -1;  // open for writing once the first write needed it
+  // False on an output channel that is never read back: `records` stays
+  // empty and `recordCount_` counts the records of the file.
+  bool keepRecords_ = true;
+  std::size_t recordCount_ = 0;
 };
 
 }  // namespace trema::detail

@@ -254,10 +254,10 @@ bool ReportWriter::Open(int channel, const std::string& path) {
   return true;
 }
 
-bool ReportWriter::OpenOutput(int channel, const std::string& path) {
+bool ReportWriter::OpenOutput(int channel, const std::string& path, bool readBack) {
   auto opened = std::make_unique<detail::Channel>();
   opened->writeBehind = WritesBehind(channel);
-  if (!opened->OpenOutput(path)) {
+  if (!opened->OpenOutput(path, readBack)) {
     channels_.erase(channel);
     return false;
   }

@@ -202,8 +202,11 @@ class ReportWriter {
   // Opens `path` on `channel` for output: nothing is read from the file, the
   // channel starts empty and the first write replaces what the file held. A
   // missing file is created. Returns false when the name is not a regular file
-  // or cannot be opened for writing (the channel then stays closed).
-  bool OpenOutput(int channel, const std::string& path);
+  // or cannot be opened for writing (the channel then stays closed). Without
+  // `readBack` the channel keeps no copy of its records in memory: reads of it
+  // give endOfFile, while Backspace, Rewind, the record position and the cut
+  // made by a later write behave as on any channel.
+  bool OpenOutput(int channel, const std::string& path, bool readBack = true);
   // Closes the channel; the file stays on disk. False when a write to the
   // file or its closing failed (see WriteFailed).
   bool Close(int channel);

@@ -17,6 +17,7 @@
 
 #include "format/report_writer.h"
 #include "model/numbers.h"
+#include "model/zeroed_table.h"
 
 namespace trema {
 
@@ -257,15 +258,14 @@ struct LoadCase {
   double transientRecordLength = 0.0;
   double transientOutputCount = 0.0;
   // transientSpectrum[k][d]: frequency point k+1, degree of freedom d+1.
-  std::vector<std::array<Complex, 6>> transientSpectrum =
-      std::vector<std::array<Complex, 6>>(kMaxTransientPoints);
+  ZeroedTable<std::array<Complex, 6>> transientSpectrum = ZeroedTable<std::array<Complex, 6>>(kMaxTransientPoints);
 
   double randomPointCount = 0.0;
   double randomDuration = 0.0;
   double spectrumCount = 0.0;
   // Raw spectra as read: randomRaw[k][6*j + i] is location (i+1, j+1) at point k+1.
-  std::vector<std::array<double, 36>> randomRaw = std::vector<std::array<double, 36>>(kMaxRandomPoints);
-  std::vector<SpectralMatrix> randomSpectrum = std::vector<SpectralMatrix>(kMaxRandomPoints);
+  ZeroedTable<std::array<double, 36>> randomRaw = ZeroedTable<std::array<double, 36>>(kMaxRandomPoints);
+  ZeroedTable<SpectralMatrix> randomSpectrum = ZeroedTable<SpectralMatrix>(kMaxRandomPoints);
 };
 
 struct MassModel {
@@ -317,10 +317,9 @@ struct AnalysisTables {
   int frequencyCount = 0;
   std::array<double, kMaxFrequencies> frequencyTable{};
   // responseAmplitude[n][d]: frequency step n+1, degree of freedom d+1.
-  std::vector<std::array<double, 6>> responseAmplitude =
-      std::vector<std::array<double, 6>>(kMaxTransientPoints);
+  ZeroedTable<std::array<double, 6>> responseAmplitude = ZeroedTable<std::array<double, 6>>(kMaxTransientPoints);
   // responseSpectrum[n][d]: frequency step n+1, degree of freedom d+1.
-  std::vector<std::array<double, 6>> responseSpectrum = std::vector<std::array<double, 6>>(kMaxRandomPoints);
+  ZeroedTable<std::array<double, 6>> responseSpectrum = ZeroedTable<std::array<double, 6>>(kMaxRandomPoints);
   // Pile step.
   LayerArray<double> pileRadiusMean{};
   int pileCountInt = 0;
@@ -346,8 +345,12 @@ struct ExecutionOptions {
   // the second pass recomputed, one thread. Kept as the reference that tests
   // and benchmarks compare the production path with.
   bool referencePath = false;
-  // Threads over frequencies; 0 follows the machine (or TREMA_THREADS).
+  // Most threads over frequencies; 0 follows the machine (or TREMA_THREADS).
   int threads = 0;
+  // Seconds of work each thread must have: threads beyond the calling one
+  // are started only once the frequencies computed show that those left give
+  // each that much. 0 starts every thread at once.
+  double threadWorkSeconds = 0.004;
 };
 
 struct AnalysisModel {

@@ -58,12 +58,14 @@ std::string WithoutTimeStamp(const std::string& report) {
   return out;
 }
 
-RunFiles RunWith(const std::string& deck, bool reference, int threads) {
+// threadWork < 0 keeps the model's default.
+RunFiles RunWith(const std::string& deck, bool reference, int threads, double threadWork = -1.0) {
   TempDir dir;
   auto model = std::make_unique<AnalysisModel>();
   RunContext context;
   model->execution.referencePath = reference;
   model->execution.threads = threads;
+  if (threadWork >= 0.0) model->execution.threadWorkSeconds = threadWork;
   return RunDeckIn(context, dir.path(), *model, deck);
 }
 
@@ -90,12 +92,17 @@ TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
     SCOPED_TRACE(c.name);
     const RunFiles serial = RunWith(c.deck, false, 1);
     ASSERT_NE(serial.report.find("RESPONSE AMPLITUDES"), std::string::npos) << serial.report;
-    for (const int threads : {2, 8}) {
-      SCOPED_TRACE(threads);
-      const RunFiles parallel = RunWith(c.deck, false, threads);
-      EXPECT_EQ(WithoutTimeStamp(serial.report), WithoutTimeStamp(parallel.report));
-      EXPECT_EQ(serial.plot, parallel.plot);
-      EXPECT_EQ(serial.progress, parallel.progress);
+    // Threads sized to the work (a short run may keep to one), every thread
+    // from the start, and threads joining once the first frequency is done.
+    for (const double threadWork : {-1.0, 0.0, 1e-12}) {
+      SCOPED_TRACE(threadWork);
+      for (const int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        const RunFiles parallel = RunWith(c.deck, false, threads, threadWork);
+        EXPECT_EQ(WithoutTimeStamp(serial.report), WithoutTimeStamp(parallel.report));
+        EXPECT_EQ(serial.plot, parallel.plot);
+        EXPECT_EQ(serial.progress, parallel.progress);
+      }
     }
   }
 }

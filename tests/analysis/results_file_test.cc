@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "engine/run_engine.h"
 #include "support/test_support.h"
@@ -142,6 +149,136 @@ TEST(ResultsFile, NumbersReadBackToTheSameDoubles) {
   EXPECT_NE(text.find("[0.10000000000000001, 0.33333333333333331]"), std::string::npos);
   EXPECT_NE(text.find("[-1e-300, 5.0000000000000001e+307]"), std::string::npos);
   EXPECT_NE(text.find("\"omega\": 0.66666666666666663"), std::string::npos);
+}
+
+
+// A sweep whose file is many times the piece the writer holds at once: the
+// file holds exactly the text of the record.
+TEST(ResultsFile, LongSweepIsWrittenWhole) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const std::size_t range = deck.find("150.0, 10.0, 10.0");
+  ASSERT_NE(range, std::string::npos);
+  deck.replace(range, 17, "509.0, 10.0, 1.0");
+  WriteFile("names.dat", testing::StandardNamesFile() + "results=results.json\n");
+  WriteFile("deck.dat", deck);
+  auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
+  RunEngine(context, *model);
+  const std::string text = ResultsText(context, *model);
+  EXPECT_EQ(testing::Count(text, "\"omega\""), 500);
+  EXPECT_GT(text.size(), 256u * 1024u);
+  EXPECT_EQ(ReadFile("results.json"), text);
+}
+
+// The numbers of the file are written as printf's %.17g writes them.
+std::string Printf17(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+std::string Seventeen(double v) {
+  char buffer[kSeventeenDigitsSize];
+  return std::string(buffer, SeventeenDigits(buffer, v));
+}
+
+double FromBits(std::uint64_t bits) {
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+TEST(ResultsFile, SeventeenDigitsAsPrintfWritesThemOnHardCases) {
+  std::vector<double> cases = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               0.1,
+                               1.0 / 3.0,
+                               2.0 / 3.0,
+                               DBL_MAX,
+                               -DBL_MAX,
+                               DBL_MIN,
+                               DBL_TRUE_MIN,
+                               -DBL_TRUE_MIN,
+                               FromBits(0x000FFFFFFFFFFFFFull),  // largest subnormal
+                               FromBits(0x0000000000000002ull),
+                               DBL_EPSILON,
+                               1.0 + DBL_EPSILON,
+                               1.0 - DBL_EPSILON / 2.0,
+                               9007199254740992.0,   // 2^53
+                               9007199254740993.0,   // rounds to 2^53
+                               123456789012345678.0, // 18 digits
+                               99999999999999999.0,
+                               1e17,
+                               1e16,
+                               0.0001,
+                               0.00001,
+                               0.000099999999999999991,
+                               5e-324,
+                               2.5,
+                               0.5,
+                               1e21,
+                               1e22,
+                               1e23,
+                               5e307,
+                               -1e-300,
+                               4.35e-12,
+                               1.7976931348623157e308,
+                               2.2250738585072009e-308,  // just below DBL_MIN
+                               0.30000000000000004,
+                               100.0,
+                               1234567.0};
+  // Every power of ten the doubles reach, and its neighbours.
+  for (int e = -323; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    cases.push_back(p);
+    cases.push_back(std::nextafter(p, 0.0));
+    cases.push_back(std::nextafter(p, HUGE_VAL));
+  }
+  // Integers, and values whose 18th digit is a 5 followed by zeros (the
+  // halfway case of the 17-digit rounding) or close to it.
+  for (std::int64_t i = 1; i < 1000000000000000000LL; i = i * 7 + 3) cases.push_back(static_cast<double>(i));
+  for (const double half : {1.00000000000000005, 1.2345678901234567500e10, 8.8817841970012523e-16,
+                            1.52587890625e-5, 3.0517578125e-05, 6.103515625e-05, 4.76837158203125e-07,
+                            1.1641532182693481445e-10, 0.5000000000000000500}) {
+    cases.push_back(half);
+    cases.push_back(std::nextafter(half, 0.0));
+    cases.push_back(std::nextafter(half, HUGE_VAL));
+  }
+  // Powers of two, and odd multiples of 2^-25: 2^-25 is exactly
+  // 2.98023223876953125e-8 and 3 * 2^-25 exactly 8.94069671630859375e-8, 18
+  // digits each, so that their 17-digit roundings are exact halves.
+  for (int e = 1; e <= 80; ++e) cases.push_back(std::ldexp(1.0, -e));
+  for (int m = 1; m <= 99; m += 2) cases.push_back(std::ldexp(static_cast<double>(m), -25));
+  for (int e = 54; e <= 120; ++e) cases.push_back(std::ldexp(1.0, e));
+  for (const double v : cases) {
+    for (const double signedValue : {v, -v}) {
+      SCOPED_TRACE(Printf17(signedValue));
+      EXPECT_EQ(Seventeen(signedValue), Printf17(signedValue));
+    }
+  }
+}
+
+TEST(ResultsFile, SeventeenDigitsAsPrintfWritesThemOnRandomDoubles) {
+  std::mt19937_64 random(20261217);
+  int mismatches = 0;
+  // Bit patterns over the whole range, then mantissas at the magnitudes the
+  // analysis writes most.
+  for (int i = 0; i < 2000000 && mismatches < 10; ++i) {
+    std::uint64_t bits = random();
+    if (i % 2 == 1) bits = (bits & 0x800FFFFFFFFFFFFFull) | (static_cast<std::uint64_t>(1023 - 40 + i % 81) << 52);
+    const double v = FromBits(bits);
+    if (!std::isfinite(v)) continue;
+    const std::string expected = Printf17(v);
+    const std::string got = Seventeen(v);
+    if (got != expected) {
+      ++mismatches;
+      ADD_FAILURE() << "bits " << std::hex << bits << ": " << got << " instead of " << expected;
+    }
+  }
 }
 
 }  // namespace

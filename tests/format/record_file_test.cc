@@ -225,6 +225,48 @@ TEST(RecordFile, OutputChannelsNeverReadTheirFile) {
   EXPECT_EQ(ReadFileBytes(fresh), "");
 }
 
+// An output channel that is never read back keeps no records in memory; the
+// file it writes, its position, stepping back, rewinding and the cut made by
+// a later write are those of a channel that keeps them.
+TEST(RecordFile, WriteOnlyChannelWritesTheSameFile) {
+  TempFolder folder;
+  for (const bool writeBehind : {false, true}) {
+    SCOPED_TRACE(writeBehind);
+    std::string contents[2];
+    std::size_t positions[2][3] = {};
+    for (const bool readBack : {true, false}) {
+      const std::string path = folder.File(readBack ? "kept.out" : "written.out");
+      WriteFileBytes(path, "OLD\n");
+      ReportWriter writer;
+      writer.SetWriteBehind(writeBehind);
+      ASSERT_TRUE(writer.OpenOutput(kReportChannel, path, readBack));
+      std::size_t* position = positions[readBack ? 0 : 1];
+      writer.Write(kReportChannel, "'ONE',/,'TWO'");
+      writer.Write(kReportChannel, "'THREE'");
+      position[0] = writer.RecordPosition(kReportChannel);
+      writer.Backspace(kReportChannel);
+      writer.Write(kReportChannel, "'FOUR'");  // replaces THREE
+      position[1] = writer.RecordPosition(kReportChannel);
+      writer.Rewind(kReportChannel);
+      writer.Write(kReportChannel, "'FIVE'");  // starts the file anew
+      position[2] = writer.RecordPosition(kReportChannel);
+      ASSERT_TRUE(writer.Close(kReportChannel));
+      contents[readBack ? 0 : 1] = ReadFileBytes(path);
+    }
+    EXPECT_EQ(contents[0], "FIVE\n");
+    EXPECT_EQ(contents[1], contents[0]);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(positions[1][k], positions[0][k]) << k;
+  }
+  // Reading it gives the end of the file.
+  const std::string path = folder.File("only.out");
+  ReportWriter writer;
+  ASSERT_TRUE(writer.OpenOutput(kPlotChannel, path, false));
+  writer.Write(kPlotChannel, "'A',/,'B'");
+  writer.Rewind(kPlotChannel);
+  EXPECT_EQ(writer.Read(kPlotChannel, "A1", {}), ReadOutcome::kEndOfFile);
+  EXPECT_EQ(ReadFileBytes(path), "A\nB\n");
+}
+
 TEST(RecordFile, SpecialFilesAreRefusedWithoutBlocking) {
   TempFolder folder;
   const std::string fifo = folder.File("fifo");
