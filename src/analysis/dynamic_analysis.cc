@@ -24,6 +24,7 @@
 #include "impedance/pile_group.h"
 #include "impedance/rigid_transform.h"
 #include "model/constants.h"
+#include "numerics/parallel_for.h"
 #include "report/report_frame.h"
 
 namespace trema {
@@ -211,12 +212,7 @@ constexpr double kFlopRateBound = 6.0e10;
 // a group with interaction. `plan`: the pair table prepared for a group with
 // interaction, or null.
 int ThreadLimit(const AnalysisModel& model, int frequencies, const PileGroupPlan* plan) {
-  if (model.execution.referencePath) return 1;
-  int threads = model.execution.threads;
-  if (threads <= 0) {
-    if (const char* env = std::getenv("TREMA_THREADS"); env != nullptr) threads = std::atoi(env);
-  }
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  int threads = AvailableThreads(model.execution.threads, model.execution.referencePath);
   // Each thread of a group with interaction keeps its own working storage
   // (the flexibility matrix of order 2n for fixed heads, the factors of each
   // class of pairs, the packing panels): keep their sum within the budget.
