@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "results/json_tree.h"
+
 namespace trema::host {
 
 namespace {
@@ -590,14 +592,11 @@ std::string UtcNow() {
   return buffer;
 }
 
-std::string ResultsJson(std::string_view engineText, const DesignResults& d, const Provenance& prov,
-                        std::string_view outcome, int exitStatus) {
+namespace {
+
+// The members the host adds to the engine's results, in their order.
+ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::string_view outcome, int exitStatus) {
   ordered_json doc = ordered_json::object();
-  if (!engineText.empty()) {
-    ordered_json engine = ordered_json::parse(engineText.begin(), engineText.end(), nullptr, false);
-    if (engine.is_object()) doc = std::move(engine);
-  }
-  if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
   doc["provenance"] = {{"engineVersion", prov.engineVersion},
                        {"hostVersion", prov.hostVersion},
                        {"deckSha256", prov.deckSha256},
@@ -677,7 +676,66 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
                            {"followOn", e.followOn}});
   }
   doc["diagnostics"] = diagnostics;
+  return doc;
+}
+
+// The engine's members re-indented as the document's dump writes them,
+// straight from the text (no document is built): false when the text is not
+// of the plain form or when it holds a member the host sets itself.
+bool AppendEngineMembers(const results::JsonTree& tree, std::size_t textSize, const ordered_json& host,
+                         std::string& out) {
+  const results::JsonTree::Node& root = tree.Root();
+  if (root.kind != results::JsonTree::Kind::kObject || tree.Find(root, "schemaVersion") == nullptr) return false;
+  for (std::uint32_t k = 0; k < root.count; ++k) {
+    if (host.contains(tree.Text(tree.Key(root, k)))) return false;
+  }
+  out.reserve(textSize + textSize / 4 + 4096);
+  out += "{\n";
+  for (std::uint32_t k = 0; k < root.count; ++k) {
+    if (k > 0) out += ",\n";
+    out += " \"";
+    out += tree.Text(tree.Key(root, k));
+    out += "\": ";
+    tree.AppendIndented(tree.Value(root, k), 1, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ResultsJsonThroughDocument(std::string_view engineText, const DesignResults& d,
+                                       const Provenance& prov, std::string_view outcome, int exitStatus) {
+  ordered_json doc = ordered_json::object();
+  if (!engineText.empty()) {
+    ordered_json engine = ordered_json::parse(engineText.begin(), engineText.end(), nullptr, false);
+    if (engine.is_object()) doc = std::move(engine);
+  }
+  if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
+  ordered_json host = HostMembers(d, prov, outcome, exitStatus);
+  for (auto& member : host.items()) doc[member.key()] = std::move(member.value());
   return doc.dump(1) + "\n";
+}
+
+std::string ResultsJson(std::string_view engineText, const DesignResults& d, const Provenance& prov,
+                        std::string_view outcome, int exitStatus) {
+  results::JsonTree tree;
+  return ResultsJson(engineText, tree.Parse(engineText) ? &tree : nullptr, d, prov, outcome, exitStatus);
+}
+
+std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& d,
+                        const Provenance& prov, std::string_view outcome, int exitStatus) {
+  const ordered_json host = HostMembers(d, prov, outcome, exitStatus);
+  std::string out;
+  if (plain == nullptr || !AppendEngineMembers(*plain, engineText.size(), host, out)) {
+    return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
+  }
+  // The host's members follow at the same level: their own dump without its
+  // opening brace.
+  const std::string members = host.dump(1);
+  out += ",\n";
+  out.append(members, 2, std::string::npos);
+  out += '\n';
+  return out;
 }
 
 std::string DesignSummaryText(const DesignResults& d) {

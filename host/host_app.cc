@@ -434,7 +434,8 @@ class HostRun {
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
-    const StagedResults staged = ReadStagedResults(staging_);
+    ReadStagedResults(staging_, staged_);
+    const StagedResults& staged = staged_;
     if (hasResults_ && !staged.results) {
       return Abandon("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
     }
@@ -449,7 +450,6 @@ class HostRun {
       design_.diagnostics.push_back(
           {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
     }
-    engineResultsText_ = staged.text;
     engineVersion_ = staged.results ? staged.results->engineVersion : std::string();
     summaryText_ = hasResults_ ? SummaryText(summary_) + DesignSummaryText(design_) : std::string();
     if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
@@ -476,7 +476,8 @@ class HostRun {
     provenance.denseKernel = DenseKernelPath();
     if (std::string problem = WriteNewFile(
             staging_ / kResultsFile,
-            ResultsJson(engineResultsText_, design_, provenance, OutcomeText(outcome_.outcome), ExitStatus()),
+            ResultsJson(staged_.text, staged_.tree.get(), design_, provenance,
+                        OutcomeText(outcome_.outcome), ExitStatus()),
             setup_.runFolder / kResultsFile);
         !problem.empty()) {
       return Abandon(problem);
@@ -652,7 +653,7 @@ class HostRun {
   std::string summaryText_;
   std::string namesText_;
   DesignResults design_;
-  std::string engineResultsText_;  // the engine's raw results (empty when it wrote none)
+  StagedResults staged_;  // the engine's raw results (text empty when it wrote none)
   std::string engineVersion_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
   std::vector<Diagnostic> diagnostics_;
