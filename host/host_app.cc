@@ -514,13 +514,20 @@ class HostRun {
                                                 OutcomeText(outcome_.outcome), exitStatus),
                                     setup_.runFolder / kResultsFile);
     });
+    // The CSV files first: the page then takes the report and the plot data.
+    if (hasResults_ && !csvDir_.empty()) {
+      if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
+      csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
+      if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
+      if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
+    }
     PageInput page;
     page.title = DeckTitle(work_);
     if (page.title.empty()) page.title = setup_.deck.filename().string();
     page.outcome = OutcomeText(outcome_.outcome);
     page.outcomeDetail = outcome_.detail;
-    page.reportText = report_;
-    page.plot = plot_;
+    page.reportText = std::move(report_);
+    page.plot = std::move(plot_);
     page.summary = summary_;
     page.summaryText = summaryText_;
     page.inputWarning = inputWarning_;
@@ -535,10 +542,6 @@ class HostRun {
     if (!resultsProblem.empty()) return Abandon(resultsProblem);
     if (!pageProblem.empty()) return Abandon(pageProblem);
     if (hasResults_ && !csvDir_.empty()) {
-      if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
-      csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
-      if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
-      if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
       if (csvInRunFolder_) {
         for (const auto& [file, text] : csvFiles_) {
           if (std::string problem = WriteNewFile(staging_ / file, text, csvDir_ / file); !problem.empty()) {
