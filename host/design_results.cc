@@ -10,6 +10,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "results/json_tree.h"
 
@@ -366,7 +367,7 @@ ordered_json ModesJson(const DesignResults& d) {
       j["operatingRatio"] = nullptr;
       j["withinOperatingBand"] = nullptr;
     }
-    modes.push_back(j);
+    modes.push_back(std::move(j));
   }
   return modes;
 }
@@ -629,9 +630,9 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
       j["spectrum"] = Triples(p.randomSpectrum);
       j["spectrumUnit"] = d.units.length + "**2/(rad/s)";
     }
-    points.push_back(j);
+    points.push_back(std::move(j));
   }
-  doc["points"] = points;
+  doc["points"] = std::move(points);
 
   ordered_json force = {{"components", {"FX", "FY", "FZ", "MX", "MY", "MZ"}},
                         {"forceUnit", d.units.force},
@@ -641,7 +642,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
     for (const results::Vector6d& v : d.transmittedDensity) {
       density.push_back(std::vector<double>(v.data(), v.data() + 6));
     }
-    force["density"] = density;
+    force["density"] = std::move(density);
     force["densityUnit"] = "(force unit)**2/(rad/s), (moment unit)**2/(rad/s)";
   } else {
     ordered_json complex = ordered_json::array();
@@ -653,16 +654,16 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
         c.push_back({f(k).real(), f(k).imag()});
         a.push_back(std::abs(f(k)));
       }
-      complex.push_back(c);
-      amplitude.push_back(a);
+      complex.push_back(std::move(c));
+      amplitude.push_back(std::move(a));
     }
-    force["force"] = complex;
-    force["amplitude"] = amplitude;
+    force["force"] = std::move(complex);
+    force["amplitude"] = std::move(amplitude);
     ordered_json t = ordered_json::array();
     for (const auto& v : d.transmissibility) t.push_back(Optional(v));
-    force["transmissibility"] = t;
+    force["transmissibility"] = std::move(t);
   }
-  doc["transmittedForce"] = force;
+  doc["transmittedForce"] = std::move(force);
   doc["checks"] = ChecksJson(d);
   doc["modelLimits"] = ModelLimitsJson(d);
   ordered_json diagnostics = ordered_json::array();
@@ -675,7 +676,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
                            {"hint", e.hint},
                            {"followOn", e.followOn}});
   }
-  doc["diagnostics"] = diagnostics;
+  doc["diagnostics"] = std::move(diagnostics);
   return doc;
 }
 
