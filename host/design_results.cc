@@ -1,6 +1,7 @@
 #include "design_results.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "results/json_tree.h"
@@ -683,12 +685,20 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
 // The engine's members re-indented as the document's dump writes them,
 // straight from the text (no document is built): false when the text is not
 // of the plain form or when it holds a member the host sets itself.
-bool AppendEngineMembers(const results::JsonTree& tree, std::size_t textSize, const ordered_json& host,
-                         std::string& out) {
+// The members HostMembers sets, in its order.
+constexpr std::array<std::string_view, 11> kHostKeys = {
+    "provenance",         "outcome", "exitStatus",       "lengthUnit", "operatingHz", "naturalFrequencies",
+    "points",             "transmittedForce", "checks",  "modelLimits", "diagnostics"};
+
+bool IsHostKey(std::string_view key) {
+  return std::find(kHostKeys.begin(), kHostKeys.end(), key) != kHostKeys.end();
+}
+
+bool AppendEngineMembers(const results::JsonTree& tree, std::size_t textSize, std::string& out) {
   const results::JsonTree::Node& root = tree.Root();
   if (root.kind != results::JsonTree::Kind::kObject || tree.Find(root, "schemaVersion") == nullptr) return false;
   for (std::uint32_t k = 0; k < root.count; ++k) {
-    if (host.contains(tree.Text(tree.Key(root, k)))) return false;
+    if (IsHostKey(tree.Text(tree.Key(root, k)))) return false;
   }
   out.reserve(textSize + textSize / 4 + 4096);
   out += "{\n";
@@ -714,7 +724,9 @@ std::string ResultsJsonThroughDocument(std::string_view engineText, const Design
   if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
   ordered_json host = HostMembers(d, prov, outcome, exitStatus);
   for (auto& member : host.items()) doc[member.key()] = std::move(member.value());
-  return doc.dump(1) + "\n";
+  // Text that is not UTF-8 (a folder name in another encoding among the
+  // options) is written with replacement characters, never refused.
+  return doc.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string ResultsJson(std::string_view engineText, const DesignResults& d, const Provenance& prov,
@@ -725,14 +737,24 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
 
 std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& d,
                         const Provenance& prov, std::string_view outcome, int exitStatus) {
-  const ordered_json host = HostMembers(d, prov, outcome, exitStatus);
+  if (plain == nullptr) return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
+  // The host's members are made on a thread of their own while this one
+  // re-indents the engine's.
+  ordered_json host;
+  std::string members;
+  std::thread builder([&] {
+    host = HostMembers(d, prov, outcome, exitStatus);
+    members = host.dump(1, ' ', false, ordered_json::error_handler_t::replace);
+  });
   std::string out;
-  if (plain == nullptr || !AppendEngineMembers(*plain, engineText.size(), host, out)) {
-    return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
-  }
+  const bool plainForm = AppendEngineMembers(*plain, engineText.size(), out);
+  builder.join();
+  bool sameKeys = host.size() == kHostKeys.size();
+  std::size_t k = 0;
+  for (auto it = host.begin(); sameKeys && it != host.end(); ++it, ++k) sameKeys = it.key() == kHostKeys[k];
+  if (!plainForm || !sameKeys) return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
   // The host's members follow at the same level: their own dump without its
   // opening brace.
-  const std::string members = host.dump(1);
   out += ",\n";
   out.append(members, 2, std::string::npos);
   out += '\n';
