@@ -1,7 +1,6 @@
 #include "design_results.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -11,7 +10,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include "results/json_tree.h"
@@ -685,20 +683,12 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
 // The engine's members re-indented as the document's dump writes them,
 // straight from the text (no document is built): false when the text is not
 // of the plain form or when it holds a member the host sets itself.
-// The members HostMembers sets, in its order.
-constexpr std::array<std::string_view, 11> kHostKeys = {
-    "provenance",         "outcome", "exitStatus",       "lengthUnit", "operatingHz", "naturalFrequencies",
-    "points",             "transmittedForce", "checks",  "modelLimits", "diagnostics"};
-
-bool IsHostKey(std::string_view key) {
-  return std::find(kHostKeys.begin(), kHostKeys.end(), key) != kHostKeys.end();
-}
-
-bool AppendEngineMembers(const results::JsonTree& tree, std::size_t textSize, std::string& out) {
+bool AppendEngineMembers(const results::JsonTree& tree, std::size_t textSize, const ordered_json& host,
+                         std::string& out) {
   const results::JsonTree::Node& root = tree.Root();
   if (root.kind != results::JsonTree::Kind::kObject || tree.Find(root, "schemaVersion") == nullptr) return false;
   for (std::uint32_t k = 0; k < root.count; ++k) {
-    if (IsHostKey(tree.Text(tree.Key(root, k)))) return false;
+    if (host.contains(tree.Text(tree.Key(root, k)))) return false;
   }
   out.reserve(textSize + textSize / 4 + 4096);
   out += "{\n";
@@ -737,24 +727,14 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
 
 std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& d,
                         const Provenance& prov, std::string_view outcome, int exitStatus) {
-  if (plain == nullptr) return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
-  // The host's members are made on a thread of their own while this one
-  // re-indents the engine's.
-  ordered_json host;
-  std::string members;
-  std::thread builder([&] {
-    host = HostMembers(d, prov, outcome, exitStatus);
-    members = host.dump(1, ' ', false, ordered_json::error_handler_t::replace);
-  });
+  const ordered_json host = HostMembers(d, prov, outcome, exitStatus);
   std::string out;
-  const bool plainForm = AppendEngineMembers(*plain, engineText.size(), out);
-  builder.join();
-  bool sameKeys = host.size() == kHostKeys.size();
-  std::size_t k = 0;
-  for (auto it = host.begin(); sameKeys && it != host.end(); ++it, ++k) sameKeys = it.key() == kHostKeys[k];
-  if (!plainForm || !sameKeys) return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
+  if (plain == nullptr || !AppendEngineMembers(*plain, engineText.size(), host, out)) {
+    return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
+  }
   // The host's members follow at the same level: their own dump without its
   // opening brace.
+  const std::string members = host.dump(1, ' ', false, ordered_json::error_handler_t::replace);
   out += ",\n";
   out.append(members, 2, std::string::npos);
   out += '\n';
