@@ -10,6 +10,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
+
+#include "results/json_tree.h"
 
 namespace trema::host {
 
@@ -364,7 +367,7 @@ ordered_json ModesJson(const DesignResults& d) {
       j["operatingRatio"] = nullptr;
       j["withinOperatingBand"] = nullptr;
     }
-    modes.push_back(j);
+    modes.push_back(std::move(j));
   }
   return modes;
 }
@@ -590,14 +593,11 @@ std::string UtcNow() {
   return buffer;
 }
 
-std::string ResultsJson(std::string_view engineText, const DesignResults& d, const Provenance& prov,
-                        std::string_view outcome, int exitStatus) {
+namespace {
+
+// The members the host adds to the engine's results, in their order.
+ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::string_view outcome, int exitStatus) {
   ordered_json doc = ordered_json::object();
-  if (!engineText.empty()) {
-    ordered_json engine = ordered_json::parse(engineText.begin(), engineText.end(), nullptr, false);
-    if (engine.is_object()) doc = std::move(engine);
-  }
-  if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
   doc["provenance"] = {{"engineVersion", prov.engineVersion},
                        {"hostVersion", prov.hostVersion},
                        {"deckSha256", prov.deckSha256},
@@ -630,9 +630,9 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
       j["spectrum"] = Triples(p.randomSpectrum);
       j["spectrumUnit"] = d.units.length + "**2/(rad/s)";
     }
-    points.push_back(j);
+    points.push_back(std::move(j));
   }
-  doc["points"] = points;
+  doc["points"] = std::move(points);
 
   ordered_json force = {{"components", {"FX", "FY", "FZ", "MX", "MY", "MZ"}},
                         {"forceUnit", d.units.force},
@@ -642,7 +642,7 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
     for (const results::Vector6d& v : d.transmittedDensity) {
       density.push_back(std::vector<double>(v.data(), v.data() + 6));
     }
-    force["density"] = density;
+    force["density"] = std::move(density);
     force["densityUnit"] = "(force unit)**2/(rad/s), (moment unit)**2/(rad/s)";
   } else {
     ordered_json complex = ordered_json::array();
@@ -654,16 +654,16 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
         c.push_back({f(k).real(), f(k).imag()});
         a.push_back(std::abs(f(k)));
       }
-      complex.push_back(c);
-      amplitude.push_back(a);
+      complex.push_back(std::move(c));
+      amplitude.push_back(std::move(a));
     }
-    force["force"] = complex;
-    force["amplitude"] = amplitude;
+    force["force"] = std::move(complex);
+    force["amplitude"] = std::move(amplitude);
     ordered_json t = ordered_json::array();
     for (const auto& v : d.transmissibility) t.push_back(Optional(v));
-    force["transmissibility"] = t;
+    force["transmissibility"] = std::move(t);
   }
-  doc["transmittedForce"] = force;
+  doc["transmittedForce"] = std::move(force);
   doc["checks"] = ChecksJson(d);
   doc["modelLimits"] = ModelLimitsJson(d);
   ordered_json diagnostics = ordered_json::array();
@@ -676,8 +676,69 @@ std::string ResultsJson(std::string_view engineText, const DesignResults& d, con
                            {"hint", e.hint},
                            {"followOn", e.followOn}});
   }
-  doc["diagnostics"] = diagnostics;
-  return doc.dump(1) + "\n";
+  doc["diagnostics"] = std::move(diagnostics);
+  return doc;
+}
+
+// The engine's members re-indented as the document's dump writes them,
+// straight from the text (no document is built): false when the text is not
+// of the plain form or when it holds a member the host sets itself.
+bool AppendEngineMembers(const results::JsonTree& tree, std::size_t textSize, const ordered_json& host,
+                         std::string& out) {
+  const results::JsonTree::Node& root = tree.Root();
+  if (root.kind != results::JsonTree::Kind::kObject || tree.Find(root, "schemaVersion") == nullptr) return false;
+  for (std::uint32_t k = 0; k < root.count; ++k) {
+    if (host.contains(tree.Text(tree.Key(root, k)))) return false;
+  }
+  out.reserve(textSize + textSize / 4 + 4096);
+  out += "{\n";
+  for (std::uint32_t k = 0; k < root.count; ++k) {
+    if (k > 0) out += ",\n";
+    out += " \"";
+    out += tree.Text(tree.Key(root, k));
+    out += "\": ";
+    tree.AppendIndented(tree.Value(root, k), 1, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ResultsJsonThroughDocument(std::string_view engineText, const DesignResults& d,
+                                       const Provenance& prov, std::string_view outcome, int exitStatus) {
+  ordered_json doc = ordered_json::object();
+  if (!engineText.empty()) {
+    ordered_json engine = ordered_json::parse(engineText.begin(), engineText.end(), nullptr, false);
+    if (engine.is_object()) doc = std::move(engine);
+  }
+  if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
+  ordered_json host = HostMembers(d, prov, outcome, exitStatus);
+  for (auto& member : host.items()) doc[member.key()] = std::move(member.value());
+  // Text that is not UTF-8 (a folder name in another encoding among the
+  // options) is written with replacement characters, never refused.
+  return doc.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string ResultsJson(std::string_view engineText, const DesignResults& d, const Provenance& prov,
+                        std::string_view outcome, int exitStatus) {
+  results::JsonTree tree;
+  return ResultsJson(engineText, tree.Parse(engineText) ? &tree : nullptr, d, prov, outcome, exitStatus);
+}
+
+std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& d,
+                        const Provenance& prov, std::string_view outcome, int exitStatus) {
+  const ordered_json host = HostMembers(d, prov, outcome, exitStatus);
+  std::string out;
+  if (plain == nullptr || !AppendEngineMembers(*plain, engineText.size(), host, out)) {
+    return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
+  }
+  // The host's members follow at the same level: their own dump without its
+  // opening brace.
+  const std::string members = host.dump(1, ' ', false, ordered_json::error_handler_t::replace);
+  out += ",\n";
+  out.append(members, 2, std::string::npos);
+  out += '\n';
+  return out;
 }
 
 std::string DesignSummaryText(const DesignResults& d) {

@@ -14,6 +14,7 @@
 
 #include "results/derivations.h"
 #include "results/engine_results.h"
+#include "results/json_tree.h"
 #include "run_summary.h"
 
 namespace trema::host {
@@ -153,6 +154,14 @@ std::string UtcNow();
 // were none) with the host's keys added.
 std::string ResultsJson(std::string_view engineText, const DesignResults& design, const Provenance& provenance,
                         std::string_view outcome, int exitStatus);
+// The same with the engine's text already read as a plain tree (null when
+// it is not of that form).
+std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& design,
+                        const Provenance& provenance, std::string_view outcome, int exitStatus);
+// The same text through a document of the whole file (what ResultsJson
+// falls back to on engine text of another form than the engine's own).
+std::string ResultsJsonThroughDocument(std::string_view engineText, const DesignResults& design,
+                                       const Provenance& provenance, std::string_view outcome, int exitStatus);
 
 // The terminal section: natural frequencies, the worst check at each
 // location, the model limits met.

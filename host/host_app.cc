@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,6 +173,9 @@ std::string StagedText(const fs::path& path) {
 class HostRun {
  public:
   explicit HostRun(const Options& options) : options_(options) {}
+  ~HostRun() { JoinPreviousRemoval(); }
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
 
   int Execute() {
     const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
@@ -323,12 +327,6 @@ class HostRun {
     }
     std::vector<std::string> clean = survey.owned;
     if (options_.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
-    if (std::string problem = RemoveEntries(setup_.runFolder, clean); !problem.empty()) return Failure(problem);
-    if (!csvDir_.empty() && !csvInRunFolder_) {
-      if (std::string problem = RemoveEntries(csvDir_, CsvFileNames()); !problem.empty()) {
-        return Failure(problem);
-      }
-    }
 
     // The run happens in a private folder; its files are published when it
     // ended and was verified.
@@ -336,10 +334,37 @@ class HostRun {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-      return Failure("cannot create a folder in " + setup_.runFolder.string() + ": " + std::strerror(errno));
+      const std::string why = std::strerror(errno);
+      if (std::string problem = RemoveEntries(setup_.runFolder, clean); !problem.empty()) return Failure(problem);
+      return Failure("cannot create a folder in " + setup_.runFolder.string() + ": " + why);
     }
     staging_ = name.data();
     interrupts.staging = staging_;
+    // The previous outputs move into the private folder at once (a rename
+    // in the same folder) and are deleted there while the engine runs; what
+    // cannot be moved is removed here.
+    const fs::path previous = staging_ / kPreviousOutputs;
+    const bool moved = ::mkdir(previous.c_str(), 0700) == 0;
+    std::vector<std::string> left;
+    for (const std::string& entry : clean) {
+      const EntryKind kind = KindOf(setup_.runFolder / entry);
+      if (kind != EntryKind::kRegular && kind != EntryKind::kLink) continue;
+      if (!moved || ::rename((setup_.runFolder / entry).c_str(), (previous / entry).c_str()) != 0) {
+        left.push_back(entry);
+      }
+    }
+    if (std::string problem = RemoveEntries(setup_.runFolder, left); !problem.empty()) return FailHolding(problem);
+    if (moved) {
+      previousRemoval_ = std::thread([previous] {
+        std::error_code ec;
+        fs::remove_all(previous, ec);
+      });
+    }
+    if (!csvDir_.empty() && !csvInRunFolder_) {
+      if (std::string problem = RemoveEntries(csvDir_, CsvFileNames()); !problem.empty()) {
+        return FailHolding(problem);
+      }
+    }
     return true;
   }
 
@@ -362,7 +387,8 @@ class HostRun {
     for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
                                      {kDeckCopy, &deckText_},
                                      {kMassFile, &massText_}}) {
-      if (std::string problem = WriteNewFile(staging_ / file, *text, setup_.runFolder / file); !problem.empty()) {
+      if (std::string problem = runFilesSync_.WriteNewFile(staging_ / file, *text, setup_.runFolder / file);
+          !problem.empty()) {
         return Abandon(problem);
       }
     }
@@ -372,6 +398,9 @@ class HostRun {
     if (!ReadRegularFile(staging_ / kNamesFile, 1 << 16, back, error) || back != namesText) {
       return Abandon("the names file " + (setup_.runFolder / kNamesFile).string() + " does not read back as written");
     }
+    // Their flush to disk runs while the engine does; checked before the
+    // outputs are written.
+    runFilesSync_.Start();
     return true;
   }
 
@@ -434,7 +463,8 @@ class HostRun {
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
-    const StagedResults staged = ReadStagedResults(staging_);
+    ReadStagedResults(staging_, staged_);
+    const StagedResults& staged = staged_;
     if (hasResults_ && !staged.results) {
       return Abandon("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
     }
@@ -449,7 +479,6 @@ class HostRun {
       design_.diagnostics.push_back(
           {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
     }
-    engineResultsText_ = staged.text;
     engineVersion_ = staged.results ? staged.results->engineVersion : std::string();
     summaryText_ = hasResults_ ? SummaryText(summary_) + DesignSummaryText(design_) : std::string();
     if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
@@ -466,6 +495,7 @@ class HostRun {
   // folder (CSV files for another folder are kept in memory until
   // publication).
   bool WriteOutputs() {
+    if (std::string problem = runFilesSync_.Finish(); !problem.empty()) return Abandon(problem);
     Provenance provenance;
     provenance.engineVersion = engineVersion_;
     provenance.hostVersion = kHostVersion;
@@ -474,20 +504,30 @@ class HostRun {
     provenance.soil = SoilFactorsOf(namesText_);
     provenance.date = UtcNow();
     provenance.denseKernel = DenseKernelPath();
-    if (std::string problem = WriteNewFile(
-            staging_ / kResultsFile,
-            ResultsJson(engineResultsText_, design_, provenance, OutcomeText(outcome_.outcome), ExitStatus()),
-            setup_.runFolder / kResultsFile);
-        !problem.empty()) {
-      return Abandon(problem);
+    // results.json is made and written on a thread of its own while this one
+    // makes and writes the page; both are checked before anything goes on.
+    const int exitStatus = ExitStatus();
+    std::string resultsProblem;
+    std::thread resultsWriter([&] {
+      resultsProblem = WriteNewFile(staging_ / kResultsFile,
+                                    ResultsJson(staged_.text, staged_.tree.get(), design_, provenance,
+                                                OutcomeText(outcome_.outcome), exitStatus),
+                                    setup_.runFolder / kResultsFile);
+    });
+    // The CSV files first: the page then takes the report and the plot data.
+    if (hasResults_ && !csvDir_.empty()) {
+      if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
+      csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
+      if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
+      if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
     }
     PageInput page;
     page.title = DeckTitle(work_);
     if (page.title.empty()) page.title = setup_.deck.filename().string();
     page.outcome = OutcomeText(outcome_.outcome);
     page.outcomeDetail = outcome_.detail;
-    page.reportText = report_;
-    page.plot = plot_;
+    page.reportText = std::move(report_);
+    page.plot = std::move(plot_);
     page.summary = summary_;
     page.summaryText = summaryText_;
     page.inputWarning = inputWarning_;
@@ -496,15 +536,12 @@ class HostRun {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
     }
-    if (std::string problem = WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
-        !problem.empty()) {
-      return Abandon(problem);
-    }
+    const std::string pageProblem =
+        WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
+    resultsWriter.join();
+    if (!resultsProblem.empty()) return Abandon(resultsProblem);
+    if (!pageProblem.empty()) return Abandon(pageProblem);
     if (hasResults_ && !csvDir_.empty()) {
-      if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
-      csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
-      if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
-      if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
       if (csvInRunFolder_) {
         for (const auto& [file, text] : csvFiles_) {
           if (std::string problem = WriteNewFile(staging_ / file, text, csvDir_ / file); !problem.empty()) {
@@ -521,6 +558,7 @@ class HostRun {
   bool Publish() {
     InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
+    JoinPreviousRemoval();
     for (const std::string& file : outputs_) {
       if (KindOf(staging_ / file) != EntryKind::kRegular) continue;
       if (::rename((staging_ / file).c_str(), (setup_.runFolder / file).c_str()) != 0) {
@@ -627,9 +665,23 @@ class HostRun {
   bool Abandon(const std::string& what) {
     InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
+    JoinPreviousRemoval();
     RemoveStaging(staging_);
     interrupts.staging.clear();
     return Failure(what + "; no results were published");
+  }
+
+  // A failure while the run folder is taken (the watcher's lock held): the
+  // private folder goes, the message is the failure's own.
+  bool FailHolding(const std::string& what) {
+    JoinPreviousRemoval();
+    RemoveStaging(staging_);
+    Interrupts().staging.clear();
+    return Failure(what);
+  }
+
+  void JoinPreviousRemoval() {
+    if (previousRemoval_.joinable()) previousRemoval_.join();
   }
 
   const Options& options_;
@@ -642,6 +694,8 @@ class HostRun {
   bool csvInRunFolder_ = false;
   std::vector<std::string> outputs_;
   fs::path staging_;
+  std::thread previousRemoval_;  // deletes the previous run's outputs moved into the private folder
+  BackgroundSync runFilesSync_;  // flushes the names file, the deck copy and the mass file
   std::string report_;
   std::string work_;
   RunOutcome outcome_;
@@ -652,7 +706,7 @@ class HostRun {
   std::string summaryText_;
   std::string namesText_;
   DesignResults design_;
-  std::string engineResultsText_;  // the engine's raw results (empty when it wrote none)
+  StagedResults staged_;  // the engine's raw results (text empty when it wrote none)
   std::string engineVersion_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
   std::vector<Diagnostic> diagnostics_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -26,17 +27,13 @@ std::string Fmt(double v, const char* format = "%.4g") {
 // A coordinate with two decimals, as "%.2f" prints it (std::to_chars rounds
 // the same way, correctly, and uses no locale).
 std::string Px(double v) {
-  char buffer[400];  // room for any double in fixed notation
-  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
-  return std::string(buffer, r.ptr);
+  std::string text;
+  AppendFixed2(text, v);
+  return text;
 }
 
 // Appends Px(v) without a temporary string.
-void AppendPx(std::string& out, double v) {
-  char buffer[400];
-  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
-  out.append(buffer, r.ptr);
-}
+void AppendPx(std::string& out, double v) { AppendFixed2(out, v); }
 
 }  // namespace
 
@@ -289,6 +286,32 @@ void WriteMarker(std::ostringstream& svg, const ChartSpec& spec, const ChartFram
 }
 
 }  // namespace
+
+void AppendFixed2(std::string& out, double v) {
+  char buffer[400];  // room for any double in fixed notation
+  char* end = buffer;
+  // A long double holds v times 100 exactly (53 + 7 bits), so rounding that
+  // product half to even gives the correctly rounded two decimals without
+  // the general conversion; very large values still take it.
+  if constexpr (std::numeric_limits<long double>::digits >= 60) {
+    if (std::isfinite(v) && std::fabs(v) < 1e15) {
+      const long double scaled = std::fabs(static_cast<long double>(v) * 100.0L);
+      long double whole = std::floor(scaled);
+      const long double fraction = scaled - whole;
+      if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0.0L)) whole += 1.0L;
+      const auto cents = static_cast<std::uint64_t>(whole);
+      if (std::signbit(v)) *end++ = '-';
+      end = std::to_chars(end, buffer + sizeof buffer, cents / 100).ptr;
+      *end++ = '.';
+      *end++ = static_cast<char>('0' + cents / 10 % 10);
+      *end++ = static_cast<char>('0' + cents % 10);
+      out.append(buffer, end);
+      return;
+    }
+  }
+  end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2).ptr;
+  out.append(buffer, end);
+}
 
 std::string SvgChart(const ChartSpec& spec) {
   ChartFrame f;

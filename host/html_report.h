@@ -78,6 +78,10 @@ std::string HtmlEscape(std::string_view text);
 // Appends HtmlEscape(text) to `out`.
 void AppendHtmlEscaped(std::string& out, std::string_view text);
 
+// Appends `v` with two decimals exactly as std::to_chars writes it in fixed
+// notation with precision 2 (the charts' coordinates).
+void AppendFixed2(std::string& out, double v);
+
 }  // namespace trema::host
 
 #endif  // TREMA_HOST_HTML_REPORT_H_

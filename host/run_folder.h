@@ -41,6 +41,9 @@ inline constexpr const char* kEngineResultsFile = "engine-results.json";
 inline constexpr const char* kManifestFile = ".trema-manifest";
 inline constexpr const char* kLockFile = ".trema-lock";
 inline constexpr const char* kStagingPrefix = ".trema-run-";
+// Inside a private folder: the previous run's outputs, moved out of the run
+// folder when a run begins and deleted while it runs.
+inline constexpr const char* kPreviousOutputs = "previous-outputs";
 
 // The largest deck (and mass component file) a run accepts.
 inline constexpr std::uintmax_t kMaxDeckBytes = std::uintmax_t{16} << 20;

@@ -17,22 +17,25 @@ namespace {
 
 std::string Why(int error) { return std::strerror(error); }
 
-// Writes all of `content` to `fd`, flushes it to the disk and closes it.
-// Returns 0 or the errno of the step that failed (the descriptor is closed).
-int WriteAllAndClose(int fd, std::string_view content) {
+// Writes all of `content` to `fd`. Returns 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view content) {
   const char* data = content.data();
   std::size_t left = content.size();
   while (left > 0) {
     const ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return error;
+      return errno;
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+// Flushes `fd` to the disk (a file system that cannot is no failure) and
+// closes it. Returns 0 or the errno of the step that failed.
+int SyncAndClose(int fd) {
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
     const int error = errno;
     ::close(fd);
@@ -40,6 +43,16 @@ int WriteAllAndClose(int fd, std::string_view content) {
   }
   if (::close(fd) != 0) return errno;
   return 0;
+}
+
+// Writes all of `content` to `fd`, flushes it to the disk and closes it.
+// Returns 0 or the errno of the step that failed (the descriptor is closed).
+int WriteAllAndClose(int fd, std::string_view content) {
+  if (const int error = WriteAll(fd, content); error != 0) {
+    ::close(fd);
+    return error;
+  }
+  return SyncAndClose(fd);
 }
 
 }  // namespace
@@ -73,6 +86,54 @@ std::string WriteNewFile(const fs::path& path, std::string_view content, const f
     return "cannot write " + shown.string() + ": " + Why(error);
   }
   return {};
+}
+
+BackgroundSync::~BackgroundSync() {
+  if (thread_.joinable()) thread_.join();
+  for (Pending& file : files_) {
+    if (file.fd >= 0) ::close(file.fd);
+  }
+}
+
+std::string BackgroundSync::WriteNewFile(const fs::path& path, std::string_view content, const fs::path& shownAs) {
+  const fs::path& shown = shownAs.empty() ? path : shownAs;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot create " + shown.string() + ": " + Why(errno);
+  if (const int error = WriteAll(fd, content); error != 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return "cannot write " + shown.string() + ": " + Why(error);
+  }
+  files_.push_back({fd, path, shown, 0});
+  return {};
+}
+
+void BackgroundSync::Start() {
+  if (thread_.joinable()) thread_.join();
+  thread_ = std::thread([this] {
+    for (Pending& file : files_) {
+      if (file.fd < 0) continue;
+      file.error = SyncAndClose(file.fd);
+      file.fd = -1;
+    }
+  });
+}
+
+std::string BackgroundSync::Finish() {
+  if (thread_.joinable()) thread_.join();
+  std::string problem;
+  for (Pending& file : files_) {
+    if (file.fd >= 0) {
+      file.error = SyncAndClose(file.fd);
+      file.fd = -1;
+    }
+    if (file.error != 0) {
+      ::unlink(file.path.c_str());
+      if (problem.empty()) problem = "cannot write " + file.shownAs.string() + ": " + Why(file.error);
+    }
+  }
+  files_.clear();
+  return problem;
 }
 
 std::string ReplaceFile(const fs::path& path, std::string_view content) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace trema::host {
 
@@ -25,6 +27,37 @@ std::string KindText(const std::filesystem::path& path);
 // new file is removed and the message names `shownAs` (default `path`).
 std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
                          const std::filesystem::path& shownAs = {});
+
+// Files written at once whose flush to disk and close run on a thread of
+// their own, overlapping the run's other work. Finish() waits for them and
+// reports the first failure as WriteNewFile would (the file removed): a
+// caller publishes nothing before Finish() said all was written.
+class BackgroundSync {
+ public:
+  BackgroundSync() = default;
+  ~BackgroundSync();  // waits for the thread; closes what is still open
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+
+  // Creates `path`, which must not exist, and writes `content` to it (every
+  // write checked, the file removed on failure); its flush waits for Start().
+  std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
+                           const std::filesystem::path& shownAs = {});
+  // Flushes and closes the files written so far, on the thread.
+  void Start();
+  // Waits for the thread; an empty string or what went wrong first.
+  std::string Finish();
+
+ private:
+  struct Pending {
+    int fd = -1;
+    std::filesystem::path path;
+    std::filesystem::path shownAs;
+    int error = 0;
+  };
+  std::vector<Pending> files_;
+  std::thread thread_;
+};
 
 // Writes `content` under a fresh temporary name beside `path` and renames it
 // over `path`: an entry already there (a link too) is replaced, never

@@ -1,7 +1,11 @@
 #include "run_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +129,63 @@ TEST_F(FolderTest, ReplacingAFileNeverFollowsALink) {
   // Reading refuses a link and a file above the size asked for.
   EXPECT_FALSE(ReadRegularFile(folder_ / "plot.dat", 100, text, error));
   EXPECT_FALSE(ReadRegularFile(folder_ / "target.txt", 3, text, error));
+}
+
+TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
+  Put("taken.txt", "the user's");
+  fs::create_symlink(folder_ / "taken.txt", folder_ / "link.txt");
+  {
+    BackgroundSync sync;
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "a.txt", "first"), "");
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "b.txt", std::string(100000, 'b'), "shown/b.txt"), "");
+    // An existing entry (a link too) is refused at once, as WriteNewFile does.
+    EXPECT_NE(sync.WriteNewFile(folder_ / "taken.txt", "x").find("cannot create"), std::string::npos);
+    EXPECT_NE(sync.WriteNewFile(folder_ / "link.txt", "x").find("cannot create"), std::string::npos);
+    sync.Start();
+    EXPECT_EQ(sync.Finish(), "");
+  }
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(ReadRegularFile(folder_ / "a.txt", 100, text, error));
+  EXPECT_EQ(text, "first");
+  ASSERT_TRUE(ReadRegularFile(folder_ / "b.txt", 1 << 20, text, error));
+  EXPECT_EQ(text.size(), 100000u);
+  ASSERT_TRUE(ReadRegularFile(folder_ / "taken.txt", 100, text, error));
+  EXPECT_EQ(text, "the user's");
+  // Finish without Start flushes on the caller's thread; a writer dropped
+  // unfinished closes its files.
+  {
+    BackgroundSync sync;
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "c.txt", "third"), "");
+    EXPECT_EQ(sync.Finish(), "");
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "d.txt", "fourth"), "");
+    sync.Start();
+  }
+  ASSERT_TRUE(ReadRegularFile(folder_ / "d.txt", 100, text, error));
+  EXPECT_EQ(text, "fourth");
+}
+
+TEST_F(FolderTest, BackgroundWriteCutShortIsReportedAndRemoved) {
+  // A file-size limit in a child process: the write fails, the message names
+  // the file as shown, and no part of it stays.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 4096;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    BackgroundSync sync;
+    const std::string problem = sync.WriteNewFile(folder_ / "big.txt", std::string(20000, 'x'), "run/big.txt");
+    const bool reported = problem.rfind("cannot write run/big.txt: ", 0) == 0;
+    sync.Start();
+    const bool clean = sync.Finish().empty();
+    ::_exit(reported && clean && KindOf(folder_ / "big.txt") == EntryKind::kNone ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -166,6 +166,20 @@ TEST(HostDesignResults, ResultsFileCarriesProvenanceModesPointsForcesAndChecks) 
   EXPECT_NE(run.out.find("bearing:"), std::string::npos);
 }
 
+TEST(HostDesignResults, RunFolderNamedInAnotherEncodingStillGivesResults) {
+  // A folder name that is not UTF-8 reaches results.json among the options:
+  // written with replacement characters, the run completes.
+  TempDir dir;
+  const fs::path out = dir.path() / "caf\xe9";
+  const HostRun run = RunHost({"--quiet", "--out", out.string(), (kExamples / "single_pile.dat").string()});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const json doc = json::parse(ReadFile(out / "results.json"));
+  EXPECT_EQ(doc["outcome"], "analysis completed");
+  const std::string options = doc["provenance"]["options"].dump();
+  EXPECT_NE(options.find("caf\xef\xbf\xbd"), std::string::npos) << options;
+  EXPECT_TRUE(doc.contains("frequencies"));
+}
+
 TEST(HostDesignResults, LimitFailedAtAPointGivesStatusThree) {
   TempDir dir;
   const fs::path deck = kExamples / "compressor_halfspace.dat";

@@ -146,6 +146,21 @@ full_disk)
     no_staging_left w "file-size limit of $blocks kB"
   done
   grep -q "report.html" err.txt || bad "the message does not name report.html"
+  # results.json (about 49 kB with two points) cut short while the engine's
+  # files fit: written beside the page, its failure is reported all the same.
+  rm -rf w
+  run --out w "$deck"
+  expect_status 0 "run before the full disk"
+  ( ulimit -f 40; exec timeout 120 "$trema" --out w --point a=1,2,3 --point b=-1,0,2 "$deck" >out.txt 2>err.txt )
+  status=$?
+  expect_status 2 "file-size limit of 40 kB"
+  expect_no_completion w "file-size limit of 40 kB"
+  grep -q "results.json" err.txt || bad "the message does not name results.json"
+  grep -q "no results were published" err.txt || bad "the results.json failure does not say nothing was published"
+  for f in report.txt results.json report.html names.dat; do
+    [ ! -e "w/$f" ] || bad "file-size limit of 40 kB: w/$f was left"
+  done
+  no_staging_left w "file-size limit of 40 kB"
   ;;
 one_run_per_folder)
   # A run holding the folder makes the next one wait (and say so) or, with
