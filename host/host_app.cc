@@ -321,7 +321,9 @@ class HostRun {
     // The previous run's results go now, so that a run that fails or is
     // interrupted leaves none of them looking like its own.
     RemoveStaleStaging(setup_.runFolder);
-    if (std::string problem = ReplaceFile(setup_.runFolder / kManifestFile, ManifestText(outputs_));
+    // The manifest is in place before anything is removed; its flush to
+    // disk runs while the engine does, checked before the outputs are written.
+    if (std::string problem = runFilesSync_.ReplaceFile(setup_.runFolder / kManifestFile, ManifestText(outputs_));
         !problem.empty()) {
       return Failure(problem);
     }
@@ -695,7 +697,7 @@ class HostRun {
   std::vector<std::string> outputs_;
   fs::path staging_;
   std::thread previousRemoval_;  // deletes the previous run's outputs moved into the private folder
-  BackgroundSync runFilesSync_;  // flushes the names file, the deck copy and the mass file
+  BackgroundSync runFilesSync_;  // flushes the manifest, the names file, the deck copy and the mass file
   std::string report_;
   std::string work_;
   RunOutcome outcome_;

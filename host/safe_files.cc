@@ -55,6 +55,46 @@ int WriteAllAndClose(int fd, std::string_view content) {
   return SyncAndClose(fd);
 }
 
+// Writes `content` to a fresh temporary file beside `path` and renames it
+// over `path`: an entry already there (a link too) is replaced, never
+// followed. With `syncNow` the file is flushed to the disk and closed before
+// the rename; otherwise its descriptor is left open in `fd` for the caller to
+// flush and close. Returns an empty string or what went wrong (then nothing
+// is left behind).
+std::string WriteBeside(const fs::path& path, std::string_view content, bool syncNow, int& fd) {
+  fd = -1;
+  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".trema-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int file = ::mkostemp(name.data(), O_CLOEXEC);
+  if (file < 0) return "cannot create a file beside " + path.string() + ": " + Why(errno);
+  // mkostemp creates the file for its owner only; give it the permissions a
+  // new file gets under the user's umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int error = ::fchmod(file, static_cast<mode_t>(0666 & ~mask)) != 0 ? errno : 0;
+  if (error == 0) error = WriteAll(file, content);
+  if (error != 0) {
+    ::close(file);
+    ::unlink(name.data());
+    return "cannot write " + path.string() + ": " + Why(error);
+  }
+  if (syncNow) {
+    if (const int failed = SyncAndClose(file); failed != 0) {
+      ::unlink(name.data());
+      return "cannot write " + path.string() + ": " + Why(failed);
+    }
+  }
+  if (::rename(name.data(), path.c_str()) != 0) {
+    const int failed = errno;
+    if (!syncNow) ::close(file);
+    ::unlink(name.data());
+    return "cannot write " + path.string() + ": " + Why(failed);
+  }
+  if (!syncNow) fd = file;
+  return {};
+}
+
 }  // namespace
 
 EntryKind KindOf(const fs::path& path) {
@@ -108,6 +148,13 @@ std::string BackgroundSync::WriteNewFile(const fs::path& path, std::string_view 
   return {};
 }
 
+std::string BackgroundSync::ReplaceFile(const fs::path& path, std::string_view content) {
+  int fd = -1;
+  if (std::string problem = WriteBeside(path, content, false, fd); !problem.empty()) return problem;
+  files_.push_back({fd, path, path, 0});
+  return {};
+}
+
 void BackgroundSync::Start() {
   if (thread_.joinable()) thread_.join();
   thread_ = std::thread([this] {
@@ -137,31 +184,8 @@ std::string BackgroundSync::Finish() {
 }
 
 std::string ReplaceFile(const fs::path& path, std::string_view content) {
-  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".trema-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return "cannot create a file beside " + path.string() + ": " + Why(errno);
-  // mkostemp creates the file for its owner only; give it the permissions a
-  // new file gets under the user's umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, static_cast<mode_t>(0666 & ~mask)) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(name.data());
-    return "cannot write " + path.string() + ": " + Why(error);
-  }
-  if (const int error = WriteAllAndClose(fd, content); error != 0) {
-    ::unlink(name.data());
-    return "cannot write " + path.string() + ": " + Why(error);
-  }
-  if (::rename(name.data(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(name.data());
-    return "cannot write " + path.string() + ": " + Why(error);
-  }
-  return {};
+  int fd = -1;
+  return WriteBeside(path, content, true, fd);
 }
 
 bool ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, std::string& text, std::string& error,

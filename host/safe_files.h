@@ -43,6 +43,10 @@ class BackgroundSync {
   // write checked, the file removed on failure); its flush waits for Start().
   std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
                            const std::filesystem::path& shownAs = {});
+  // Writes `content` under a fresh temporary name beside `path` and renames
+  // it over `path` at once, as ReplaceFile does; its flush waits for Start()
+  // (the name is in place before its contents are on the disk).
+  std::string ReplaceFile(const std::filesystem::path& path, std::string_view content);
   // Flushes and closes the files written so far, on the thread.
   void Start();
   // Waits for the thread; an empty string or what went wrong first.

@@ -141,11 +141,26 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
     // An existing entry (a link too) is refused at once, as WriteNewFile does.
     EXPECT_NE(sync.WriteNewFile(folder_ / "taken.txt", "x").find("cannot create"), std::string::npos);
     EXPECT_NE(sync.WriteNewFile(folder_ / "link.txt", "x").find("cannot create"), std::string::npos);
+    // A replacement is in place at once, before its flush; a link under the
+    // name is replaced, not followed.
+    Put("manifest.txt", "old");
+    fs::create_symlink(folder_ / "taken.txt", folder_ / "replaced-link.txt");
+    EXPECT_EQ(sync.ReplaceFile(folder_ / "manifest.txt", "new list"), "");
+    EXPECT_EQ(sync.ReplaceFile(folder_ / "replaced-link.txt", "own"), "");
+    EXPECT_EQ(KindOf(folder_ / "replaced-link.txt"), EntryKind::kRegular);
+    std::string early;
+    std::string earlyError;
+    ASSERT_TRUE(ReadRegularFile(folder_ / "manifest.txt", 100, early, earlyError));
+    EXPECT_EQ(early, "new list");
     sync.Start();
     EXPECT_EQ(sync.Finish(), "");
   }
   std::string text;
   std::string error;
+  // Nothing but the named files: no temporary file is left beside them.
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".trema-"), std::string::npos) << entry.path();
+  }
   ASSERT_TRUE(ReadRegularFile(folder_ / "a.txt", 100, text, error));
   EXPECT_EQ(text, "first");
   ASSERT_TRUE(ReadRegularFile(folder_ / "b.txt", 1 << 20, text, error));
