@@ -276,25 +276,23 @@ class PlainReader {
     Sized(pair, 2);
     return {Number(Element(pair, 0)), Number(Element(pair, 1))};
   }
-  Matrix6d RealMatrix(const Node& rows) const {
+  // A 6x6 matrix of rows, each entry read by `entry`.
+  template <typename Matrix, typename Entry>
+  Matrix Matrix6(const Node& rows, Entry entry) const {
     Sized(rows, 6);
-    Matrix6d m;
+    Matrix m;
     for (std::uint32_t i = 0; i < 6; ++i) {
       const Node& row = Element(rows, i);
       Sized(row, 6);
-      for (std::uint32_t j = 0; j < 6; ++j) m(i, j) = Number(Element(row, j));
+      for (std::uint32_t j = 0; j < 6; ++j) m(i, j) = entry(Element(row, j));
     }
     return m;
   }
+  Matrix6d RealMatrix(const Node& rows) const {
+    return Matrix6<Matrix6d>(rows, [this](const Node& v) { return Number(v); });
+  }
   Matrix6cd ComplexMatrix(const Node& rows) const {
-    Sized(rows, 6);
-    Matrix6cd m;
-    for (std::uint32_t i = 0; i < 6; ++i) {
-      const Node& row = Element(rows, i);
-      Sized(row, 6);
-      for (std::uint32_t j = 0; j < 6; ++j) m(i, j) = Complex(Element(row, j));
-    }
-    return m;
+    return Matrix6<Matrix6cd>(rows, [this](const Node& v) { return Complex(v); });
   }
   Vector6cd ComplexVector(const Node& v) const {
     Sized(v, 6);
