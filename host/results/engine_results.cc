@@ -300,19 +300,20 @@ class PlainReader {
     for (std::uint32_t i = 0; i < 6; ++i) x(i) = Complex(Element(v, i));
     return x;
   }
-  std::vector<Vector6cd> ComplexVectors(const Node& list) const {
+  // Every element of an array, read by `item`.
+  template <typename T, typename Item>
+  std::vector<T> ListOf(const Node& list, Item item) const {
     Array(list);
-    std::vector<Vector6cd> out;
+    std::vector<T> out;
     out.reserve(list.count);
-    for (std::uint32_t k = 0; k < list.count; ++k) out.push_back(ComplexVector(Element(list, k)));
+    for (std::uint32_t k = 0; k < list.count; ++k) out.push_back(item(Element(list, k)));
     return out;
   }
+  std::vector<Vector6cd> ComplexVectors(const Node& list) const {
+    return ListOf<Vector6cd>(list, [this](const Node& v) { return ComplexVector(v); });
+  }
   std::vector<Matrix6cd> ComplexMatrices(const Node& list) const {
-    Array(list);
-    std::vector<Matrix6cd> out;
-    out.reserve(list.count);
-    for (std::uint32_t k = 0; k < list.count; ++k) out.push_back(ComplexMatrix(Element(list, k)));
-    return out;
+    return ListOf<Matrix6cd>(list, [this](const Node& m) { return ComplexMatrix(m); });
   }
   std::vector<Vector6d> Histories(const Node& h, std::size_t rows) const {
     Sized(h, 6);
