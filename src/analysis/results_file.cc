@@ -75,6 +75,11 @@ class Json {
     String(key);
     text += ": ";
   }
+  // The separator from what went before, then the member's key.
+  void Member(std::string_view separator, std::string_view key) {
+    text += separator;
+    Key(key);
+  }
   void ComplexNumber(const Complex& z) {
     text += '[';
     Number(z.real());
@@ -328,20 +333,14 @@ void ComposeResults(const RunContext& context, const AnalysisModel& model, Json&
   const UnitSystem& u = model.units;
   const std::string loadType = LoadTypeName(context, model);
   const std::size_t count = loadType == "none" ? 0 : WrittenFrequencies(r);
-  j.Raw("{\n  ");
-  j.Key("schemaVersion");
-  j.Raw("1,\n  ");
-  j.Key("producer");
-  j.Raw("{");
-  j.Key("engine");
+  j.Member("{\n  ", "schemaVersion");
+  j.Member("1,\n  ", "producer");
+  j.Member("{", "engine");
   j.String("TREMA2026-COMP");
-  j.Raw(", ");
-  j.Key("version");
+  j.Member(", ", "version");
   j.String(TREMA_VERSION);
-  j.Raw("},\n  ");
-  j.Key("units");
-  j.Raw("{");
-  j.Key("system");
+  j.Member("},\n  ", "units");
+  j.Member("{", "system");
   j.String(u.unitSystem == kEnglishUnits ? "English" : u.unitSystem == kSiUnits ? "SI" : "none");
   const std::pair<const char*, const std::string*> labels[] = {
       {"length", &u.lengthLabel}, {"force", &u.forceLabel}, {"moment", &u.momentLabel},
@@ -351,42 +350,31 @@ void ComposeResults(const RunContext& context, const AnalysisModel& model, Json&
     j.Key(key);
     j.String(Trim(*label));
   }
-  j.Raw(", ");
-  j.Key("rotation");
+  j.Member(", ", "rotation");
   j.String("rad");
-  j.Raw(", ");
-  j.Key("time");
+  j.Member(", ", "time");
   j.String("s");
-  j.Raw(", ");
-  j.Key("circularFrequency");
+  j.Member(", ", "circularFrequency");
   j.String("rad/s");
-  j.Raw("},\n  ");
-  j.Key("loadType");
+  j.Member("},\n  ", "loadType");
   j.String(loadType);
-  j.Raw(",\n  ");
-  j.Key("complete");
+  j.Member(",\n  ", "complete");
   j.Raw(count > 0 && r.complete ? "true" : "false");
-  j.Raw(",\n  ");
-  j.Key("dof");
-  j.Raw("[\"X\", \"Y\", \"Z\", \"RX\", \"RY\", \"RZ\"],\n  ");
-  j.Key("centreOfGravity");
+  j.Member(",\n  ", "dof");
+  j.Member("[\"X\", \"Y\", \"Z\", \"RX\", \"RY\", \"RZ\"],\n  ", "centreOfGravity");
   j.List(std::array<double, 3>{model.foundation.cgX, model.foundation.cgY, model.foundation.cgHeight},
          [&j](double v) { j.Number(v); });
-  j.Raw(",\n  ");
-  j.Key("mass");
+  j.Member(",\n  ", "mass");
   j.Matrix6(MassMatrix(model.mass), [&j](double v) { j.Number(v); });
-  j.Raw(",\n  ");
-  j.Key("frequencies");
+  j.Member(",\n  ", "frequencies");
   j.Raw("[");
   for (std::size_t n = 0; n < count; ++n) {
     j.Raw(n == 0 ? "\n    {" : ",\n    {");
     j.Key("omega");
     j.Number(r.omega[n]);
-    j.Raw(", ");
-    j.Key("hz");
+    j.Member(", ", "hz");
     j.Number(r.omega[n] / kTwoPi);
-    j.Raw(",\n     ");
-    j.Key("stiffness");
+    j.Member(",\n     ", "stiffness");
     j.Matrix6(r.stiffness[n].data, [&j](const Complex& z) { j.ComplexNumber(z); });
     j.Raw("}");
     j.Spill();
@@ -427,79 +415,57 @@ void ComposeResults(const RunContext& context, const AnalysisModel& model, Json&
   };
 
   if (loadType == "harmonic") {
-    j.Raw(",\n  ");
-    j.Key("harmonic");
-    j.Raw("{");
-    j.Key("loadKind");
+    j.Member(",\n  ", "harmonic");
+    j.Member("{", "loadKind");
     j.String(model.load.harmonicLoadKind == kNonQuadraticLoad ? "NONQ" : "QUAD");
-    j.Raw(", ");
-    j.Key("load");
+    j.Member(", ", "load");
     j.List(model.load.harmonicAmplitude, [&j](double v) { j.Number(v); });
-    j.Raw(",\n    ");
-    j.Key("appliedLoad");
+    j.Member(",\n    ", "appliedLoad");
     complexRows(r.load, count);
-    j.Raw(",\n    ");
-    j.Key("response");
+    j.Member(",\n    ", "response");
     complexRows(r.response, count);
     j.Raw("}");
   } else if (loadType == "transient") {
-    j.Raw(",\n  ");
-    j.Key("transient");
-    j.Raw("{");
-    j.Key("timeStep");
+    j.Member(",\n  ", "transient");
+    j.Member("{", "timeStep");
     j.Number(model.load.transientTimeStep);
-    j.Raw(", ");
-    j.Key("points");
+    j.Member(", ", "points");
     j.Raw(std::to_string(r.time.size()));
-    j.Raw(",\n    ");
-    j.Key("time");
+    j.Member(",\n    ", "time");
     j.List(r.time, [&j](double v) { j.Number(v); });
-    j.Raw(",\n    ");
-    j.Key("load");
+    j.Member(",\n    ", "load");
     histories(r.loadHistory);
-    j.Raw(",\n    ");
-    j.Key("response");
+    j.Member(",\n    ", "response");
     histories(r.responseHistory);
-    j.Raw(",\n    ");
-    j.Key("loadSpectrum");
+    j.Member(",\n    ", "loadSpectrum");
     complexRows(r.load, count);
-    j.Raw(",\n    ");
-    j.Key("responseSpectrum");
+    j.Member(",\n    ", "responseSpectrum");
     complexRows(r.response, count);
     j.Raw("}");
   } else if (loadType == "random") {
-    j.Raw(",\n  ");
-    j.Key("random");
-    j.Raw("{");
-    j.Key("duration");
+    j.Member(",\n  ", "random");
+    j.Member("{", "duration");
     j.Number(model.load.randomDuration);
-    j.Raw(", ");
-    j.Key("frequencyStep");
+    j.Member(", ", "frequencyStep");
     j.Number(model.load.frequencyStep);
-    j.Raw(",\n    ");
-    j.Key("statistics");
+    j.Member(",\n    ", "statistics");
     j.Raw("[");
     for (std::size_t d = 0; d < 6; ++d) {
       j.Raw(d == 0 ? "\n      {" : ",\n      {");
       const auto& s = r.statistics[d];
       j.Key("apparentHz");
       j.Number(s[0]);
-      j.Raw(", ");
-      j.Key("peakFactor");
+      j.Member(", ", "peakFactor");
       j.Number(s[1]);
-      j.Raw(", ");
-      j.Key("deviation");
+      j.Member(", ", "deviation");
       j.Number(s[2]);
-      j.Raw(", ");
-      j.Key("peak");
+      j.Member(", ", "peak");
       j.Number(s[3]);
       j.Raw("}");
     }
-    j.Raw("],\n    ");
-    j.Key("load");
+    j.Member("],\n    ", "load");
     matrices(r.randomLoad, count);
-    j.Raw(",\n    ");
-    j.Key("response");
+    j.Member(",\n    ", "response");
     matrices(r.randomResponse, count);
     j.Raw("}");
   }

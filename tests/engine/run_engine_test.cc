@@ -33,39 +33,7 @@ using testing::kStopMessage;
 using testing::LineList;
 using testing::TrimmedLines;
 
-// A console whose answers are `answers` and whose prompts can be read back.
-class Console {
- public:
-  explicit Console(const std::string& answers) : in_(std::tmpfile()), out_(std::tmpfile()) {
-    std::fwrite(answers.data(), 1, answers.size(), in_);
-    std::rewind(in_);
-  }
-  ~Console() {
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-  // Plays a user at a terminal unless `interactive` is false (a pipe or a file
-  // as standard input).
-  void Attach(RunContext& context, bool interactive = true) {
-    context.io.SetConsoleStreams(in_, out_);
-    context.io.SetConsoleInteractive(interactive);
-  }
-  std::string Output() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out_)) > 0) text.append(buffer, n);
-    return text;
-  }
-
- private:
-  std::FILE* in_;
-  std::FILE* out_;
-};
+using testing::Console;
 
 TEST(RunEngine, StopOnlyDeckWritesTheStopMessageAndTheCompletionLine) {
   const testing::RunFiles files = RunDeck("STOP\n");

@@ -38,35 +38,7 @@ using testing::ScopedCwd;
 using testing::TempDir;
 using testing::WriteFile;
 
-// Console streams that a test reads back; input is empty.
-class CapturedConsole {
- public:
-  CapturedConsole() : in_(std::tmpfile()), out_(std::tmpfile()) {}
-  ~CapturedConsole() {
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  CapturedConsole(const CapturedConsole&) = delete;
-  CapturedConsole& operator=(const CapturedConsole&) = delete;
-  std::FILE* in() { return in_; }
-  void Attach(RunContext& context, bool interactive) {
-    context.io.SetConsoleStreams(in_, out_);
-    context.io.SetConsoleInteractive(interactive);
-  }
-  std::string Output() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out_)) > 0) text.append(buffer, n);
-    return text;
-  }
-
- private:
-  std::FILE* in_;
-  std::FILE* out_;
-};
+using testing::Console;
 
 constexpr std::string_view kDeck =
     "TITLE\nALIASING\nGRAV\n9.81\nFOUNDATION\nHALF\nCIRC\n2.0\nMASS\n100,200,200,300,0,0,0\nCONS\n0,0,1\n"
@@ -95,7 +67,7 @@ struct Outcome {
 // Runs the engine in the current folder with a captured, non-interactive
 // console.
 Outcome RunHere() {
-  CapturedConsole console;
+  Console console;
   auto model = std::make_unique<AnalysisModel>();
   RunContext context;
   console.Attach(context, false);
@@ -292,7 +264,7 @@ TEST(RunFileSafety, IncompleteNamesFileWithoutATerminalAsksNothing) {
     ScopedCwd cwd(dir.path());
     if (*c.names != '\0') WriteFile("names.dat", c.names);
     WriteFile("deck.dat", kDeck);
-    CapturedConsole console;
+    Console console;
     // Answers are there, but nobody typed them: they must stay unread.
     std::fputs("deck.dat\nasked.out\nasked.plt\n", console.in());
     std::rewind(console.in());

@@ -17,26 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "host_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using trema::host_testing::HostResult;
+using trema::host_testing::ReadFile;
+using trema::host_testing::StartHost;
+using trema::host_testing::WaitForHost;
+using trema::host_testing::WriteFile;
 
 const fs::path kHost = TREMA_HOST_PATH;
 const fs::path kExamples = TREMA_EXAMPLES;
 const fs::path kQuickDeck = kExamples / "compressor_halfspace.dat";
 const fs::path kLongDeck = TREMA_LONG_DECK;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // Lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -45,12 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-struct HostResult {
-  int status = -1;  // exit status, or 128 + the signal that ended it
-  std::string out;
-  std::string err;
-};
 
 // A temporary folder the test runs in (the host's working directory).
 class HostCommandLine : public ::testing::Test {
@@ -66,37 +55,9 @@ class HostCommandLine : public ::testing::Test {
   }
 
   // Starts the host with `args` in the test folder, its output into files.
-  pid_t Start(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      const int out = open((dir_ / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((dir_ / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0) _exit(126);
-      dup2(out, 1);
-      dup2(err, 2);
-      dup2(in, 0);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(kHost.c_str()));
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(kHost.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
+  pid_t Start(const std::vector<std::string>& args) { return StartHost(kHost, dir_, args); }
 
-  HostResult Wait(pid_t pid) {
-    int raw = 0;
-    HostResult result;
-    if (waitpid(pid, &raw, 0) == pid) {
-      result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    }
-    result.out = ReadFile(dir_ / ".stdout");
-    result.err = ReadFile(dir_ / ".stderr");
-    return result;
-  }
+  HostResult Wait(pid_t pid) { return WaitForHost(pid, dir_); }
 
   HostResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
 

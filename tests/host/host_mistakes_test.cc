@@ -13,26 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "host_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using trema::host_testing::HostResult;
+using trema::host_testing::ReadFile;
+using trema::host_testing::StartHost;
+using trema::host_testing::WaitForHost;
 
 const fs::path kHost = TREMA_HOST_PATH;
 const fs::path kMistakes = fs::path(TREMA_TEST_DECKS) / "mistakes";
 const fs::path kExamples = TREMA_EXAMPLES;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct HostResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class HostMistakes : public ::testing::Test {
  protected:
@@ -47,19 +40,7 @@ class HostMistakes : public ::testing::Test {
   }
 
   // Runs the host in the test folder (the deck named as given).
-  HostResult Run(const std::vector<std::string>& args) {
-    const std::string out = (dir_ / ".stdout").string();
-    const std::string err = (dir_ / ".stderr").string();
-    std::string command = "cd '" + dir_.string() + "' && '" + kHost.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    HostResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-  }
+  HostResult Run(const std::vector<std::string>& args) { return WaitForHost(StartHost(kHost, dir_, args), dir_); }
 
   // The first line of standard error that starts with the deck's name.
   static std::string FirstDiagnostic(const std::string& err, const std::string& deck) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_test_support.h"
 #include "run_folder.h"
 #include "safe_files.h"
 #include "study_page.h"
@@ -29,17 +30,8 @@ using nlohmann::json;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using host_testing::ReadFile;
+using host_testing::WriteFile;
 
 // A fresh folder under the test's temporary directory.
 fs::path TempFolder(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/run_engine.h"
+#include "support/input_decks.h"
 #include "support/test_support.h"
 
 namespace trema::testing {
@@ -163,26 +164,7 @@ TEST(SoilFactors, EchoShowsTheScaledSoilData) {
 // analysis. A weakened zone's modulus ratio is relative to its layer and
 // follows the layer; its damping is a damping ratio of its own and scales.
 TEST(SoilFactors, SideLayersAndWeakenedZonesScaleConsistently) {
-  constexpr std::string_view kDeck = R"(GRAV
-9.81
-FOUNDATION
-PILE
-CIRC
-2.0
-MASS
-100, 1, 1, 1, 0, 0, 0
-LAYE
-2
-FIXE
-1
-1, 0.0, 0.0
-CONS
-0, 0, 1.0
-10.0, 24.0, 0.0, 0.25, 0.02, 0.0, 3.0E7
-ELEM
-1, 5.0, 0.3, 0.3, 0.28, 0.006, 0.006, 0.012
-2, 5.0, 0.3, 0.3, 0.28, 0.006, 0.006, 0.012
-SOIL
+  const std::string deck = std::string(kPileCapTwoLayers) + R"(SOIL
 WEAK
 CONS
 1, 150.0, 18.0, 0.3, 0.05, 0.5, 0.3, 0.08, 0.4
@@ -196,7 +178,7 @@ EMBE
 2, 1.5, 120.0, 18.0, 0.32, 0.04, 0.6, 0.3, 0.06, 0.5
 STOP
 )";
-  const FactorRun run = RunWithRecords(kDeck, "soilModulusFactor=2.25\nsoilDampingFactor=0.5\n");
+  const FactorRun run = RunWithRecords(deck, "soilModulusFactor=2.25\nsoilDampingFactor=0.5\n");
   const SoilProfile& soil = run.model->soil;
   EXPECT_EQ(run.model->run.fatalInputError, 0);
   EXPECT_DOUBLE_EQ(soil.layerVs[0], 225.0);

@@ -7,32 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "support/input_decks.h"
 #include "support/test_support.h"
 
 namespace trema::testing {
 namespace {
 
 // Foundation sections ahead of SOIL, one per foundation type (SI labels).
-constexpr std::string_view kPileTwoLayers = R"(GRAV
-9.81
-FOUNDATION
-PILE
-CIRC
-2.0
-MASS
-100, 1, 1, 1, 0, 0, 0
-LAYE
-2
-FIXE
-1
-1, 0.0, 0.0
-CONS
-0, 0, 1.0
-10.0, 24.0, 0.0, 0.25, 0.02, 0.0, 3.0E7
-ELEM
-1, 5.0, 0.3, 0.3, 0.28, 0.006, 0.006, 0.012
-2, 5.0, 0.3, 0.3, 0.28, 0.006, 0.006, 0.012
-)";
+constexpr std::string_view kPileTwoLayers = kPileCapTwoLayers;
 
 constexpr std::string_view kHalfSpace = R"(GRAV
 9.81

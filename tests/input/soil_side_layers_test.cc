@@ -5,32 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "support/input_decks.h"
 #include "support/test_support.h"
 
 namespace trema::testing {
 namespace {
 
 // A single pile under a cap of radius 2.0 (the equivalent radius), two layers.
-constexpr std::string_view kPileAndSoil = R"(GRAV
-9.81
-FOUNDATION
-PILE
-CIRC
-2.0
-MASS
-100, 1, 1, 1, 0, 0, 0
-LAYE
-2
-FIXE
-1
-1, 0.0, 0.0
-CONS
-0, 0, 1.0
-10.0, 24.0, 0.0, 0.25, 0.02, 0.0, 3.0E7
-ELEM
-1, 5.0, 0.3, 0.3, 0.28, 0.006, 0.006, 0.012
-2, 5.0, 0.3, 0.3, 0.28, 0.006, 0.006, 0.012
-SOIL
+constexpr std::string_view kSoil = R"(SOIL
 CONS
 1, 150.0, 18.0, 0.3, 0.05
 2, 200.0, 19.0, 0.35, 0.04
@@ -47,7 +29,7 @@ Outcome RunSoil(std::string_view sideLayers) {
   TempDir dir;
   Outcome outcome{std::make_unique<AnalysisModel>(), {}};
   RunContext context;
-  outcome.files = RunDeckIn(context, dir.path(), *outcome.model, std::string(kPileAndSoil) + std::string(sideLayers) + "STOP\n");
+  outcome.files = RunDeckIn(context, dir.path(), *outcome.model, std::string(kPileCapTwoLayers) + std::string(kSoil) + std::string(sideLayers) + "STOP\n");
   return outcome;
 }
 

@@ -148,26 +148,38 @@ double LargestModulus(const Matrix& m) {
   return largest;
 }
 
-// Every entry of a 6x6 complex matrix IsClose to the same entry of `expected`;
-// the message names every entry that differs.
-template <typename Matrix>
-[[nodiscard]] ::testing::AssertionResult MatrixClose(const Matrix& actual, const Matrix& expected,
-                                                     const Tolerance& tolerance) {
+namespace closeness_detail {
+
+// Every entry of a 6x6 matrix passes `close` against the same entry of
+// `expected`; the message names every entry that differs.
+template <typename Matrix, typename Close>
+::testing::AssertionResult EveryEntry(const Matrix& actual, const Matrix& expected, Close close) {
   ::testing::AssertionResult result = ::testing::AssertionSuccess();
   for (int i = 0; i < 6; ++i) {
     for (int j = 0; j < 6; ++j) {
-      const ::testing::AssertionResult entry = IsClose(actual(i, j), expected(i, j), tolerance);
+      const ::testing::AssertionResult entry = close(actual(i, j), expected(i, j));
       if (!entry) {
         if (result) {
           result = ::testing::AssertionFailure();
         } else {
           result << "\n";
         }
-        result << closeness_detail::EntryLabel(i, j, entry.message());
+        result << EntryLabel(i, j, entry.message());
       }
     }
   }
   return result;
+}
+
+}  // namespace closeness_detail
+
+// Every entry of a 6x6 complex matrix IsClose to the same entry of `expected`;
+// the message names every entry that differs.
+template <typename Matrix>
+[[nodiscard]] ::testing::AssertionResult MatrixClose(const Matrix& actual, const Matrix& expected,
+                                                     const Tolerance& tolerance) {
+  return closeness_detail::EveryEntry(actual, expected,
+                                      [&tolerance](const auto& a, const auto& e) { return IsClose(a, e, tolerance); });
 }
 
 // Every entry of a 6x6 complex matrix PartsClose to the same entry of
@@ -175,21 +187,8 @@ template <typename Matrix>
 template <typename Matrix>
 [[nodiscard]] ::testing::AssertionResult MatrixPartsClose(const Matrix& actual, const Matrix& expected,
                                                           const Tolerance& tolerance) {
-  ::testing::AssertionResult result = ::testing::AssertionSuccess();
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) {
-      const ::testing::AssertionResult entry = PartsClose(actual(i, j), expected(i, j), tolerance);
-      if (!entry) {
-        if (result) {
-          result = ::testing::AssertionFailure();
-        } else {
-          result << "\n";
-        }
-        result << closeness_detail::EntryLabel(i, j, entry.message());
-      }
-    }
-  }
-  return result;
+  return closeness_detail::EveryEntry(
+      actual, expected, [&tolerance](const auto& a, const auto& e) { return PartsClose(a, e, tolerance); });
 }
 
 }  // namespace trema::testing

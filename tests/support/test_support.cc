@@ -13,6 +13,31 @@ namespace trema::testing {
 
 namespace fs = std::filesystem;
 
+Console::Console(const std::string& answers) : in_(std::tmpfile()), out_(std::tmpfile()) {
+  std::fwrite(answers.data(), 1, answers.size(), in_);
+  std::rewind(in_);
+}
+
+Console::~Console() {
+  std::fclose(in_);
+  std::fclose(out_);
+}
+
+void Console::Attach(RunContext& context, bool interactive) {
+  context.io.SetConsoleStreams(in_, out_);
+  context.io.SetConsoleInteractive(interactive);
+}
+
+std::string Console::Output() {
+  std::fflush(out_);
+  std::rewind(out_);
+  std::string text;
+  char buffer[512];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, out_)) > 0) text.append(buffer, n);
+  return text;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   const fs::path base = fs::temp_directory_path();

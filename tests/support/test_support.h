@@ -3,6 +3,7 @@
 #ifndef TREMA_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define TREMA_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -38,6 +39,26 @@ class ScopedCwd {
 
  private:
   std::filesystem::path previous_;
+};
+
+// Console streams for the engine that a test fills and reads back: standard
+// input holds `answers`, standard output is kept.
+class Console {
+ public:
+  explicit Console(const std::string& answers = "");
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  std::FILE* in() { return in_; }
+  // Plays a user at a terminal unless `interactive` is false (a pipe or a file
+  // as standard input).
+  void Attach(RunContext& context, bool interactive = true);
+  // Everything written to the console so far.
+  std::string Output();
+
+ private:
+  std::FILE* in_;
+  std::FILE* out_;
 };
 
 std::string ReadFile(const std::filesystem::path& path);
