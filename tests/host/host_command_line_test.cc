@@ -42,17 +42,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A temporary folder the test runs in (the host's working directory).
-class HostCommandLine : public ::testing::Test {
+class HostCommandLine : public trema::host_testing::HostFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/trema-host-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   // Starts the host with `args` in the test folder, its output into files.
   pid_t Start(const std::vector<std::string>& args) { return StartHost(kHost, dir_, args); }
@@ -61,7 +52,6 @@ class HostCommandLine : public ::testing::Test {
 
   HostResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
 
-  fs::path dir_;
 };
 
 // A deck in the test folder: the quick example with its lines changed.

@@ -27,17 +27,8 @@ const fs::path kHost = TREMA_HOST_PATH;
 const fs::path kMistakes = fs::path(TREMA_TEST_DECKS) / "mistakes";
 const fs::path kExamples = TREMA_EXAMPLES;
 
-class HostMistakes : public ::testing::Test {
+class HostMistakes : public trema::host_testing::HostFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/trema-host-mistakes-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   // Runs the host in the test folder (the deck named as given).
   HostResult Run(const std::vector<std::string>& args) { return WaitForHost(StartHost(kHost, dir_, args), dir_); }
@@ -51,7 +42,6 @@ class HostMistakes : public ::testing::Test {
     return {};
   }
 
-  fs::path dir_;
 };
 
 struct Mistake {

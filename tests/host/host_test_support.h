@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,6 +71,23 @@ inline HostResult WaitForHost(pid_t pid, const std::filesystem::path& dir) {
   result.err = ReadFile(dir / ".stderr");
   return result;
 }
+
+// A test with a fresh temporary folder of its own, removed afterwards: the
+// working directory of the host runs it makes.
+class HostFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/trema-host-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::filesystem::path dir_;
+};
 
 }  // namespace trema::host_testing
 
