@@ -44,14 +44,12 @@ std::vector<std::string> Lines(const std::string& text) {
 // A temporary folder the test runs in (the host's working directory).
 class HostCommandLine : public trema::host_testing::HostFolderTest {
  protected:
-
   // Starts the host with `args` in the test folder, its output into files.
   pid_t Start(const std::vector<std::string>& args) { return StartHost(kHost, dir_, args); }
 
   HostResult Wait(pid_t pid) { return WaitForHost(pid, dir_); }
 
   HostResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
-
 };
 
 // A deck in the test folder: the quick example with its lines changed.

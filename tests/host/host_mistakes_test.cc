@@ -29,7 +29,6 @@ const fs::path kExamples = TREMA_EXAMPLES;
 
 class HostMistakes : public trema::host_testing::HostFolderTest {
  protected:
-
   // Runs the host in the test folder (the deck named as given).
   HostResult Run(const std::vector<std::string>& args) { return WaitForHost(StartHost(kHost, dir_, args), dir_); }
 
@@ -41,7 +40,6 @@ class HostMistakes : public trema::host_testing::HostFolderTest {
     }
     return {};
   }
-
 };
 
 struct Mistake {
