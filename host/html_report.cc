@@ -355,10 +355,8 @@ void MarkOperatingSpeed(ChartSpec& spec, double operatingHz) {
   spec.bandLabel = "operating speed +-20 %";
 }
 
-namespace {
-
-ChartSpec Chart(std::string id, std::string title, std::string xLabel, std::string yLabel, std::vector<Series> series,
-                bool logY, bool markPeaks, int width = 760, int height = 360) {
+ChartSpec MakeChart(std::string id, std::string title, std::string xLabel, std::string yLabel,
+                    std::vector<Series> series, bool logY, bool markPeaks, int width, int height) {
   ChartSpec c;
   c.id = std::move(id);
   c.title = std::move(title);
@@ -371,6 +369,8 @@ ChartSpec Chart(std::string id, std::string title, std::string xLabel, std::stri
   c.height = height;
   return c;
 }
+
+namespace {
 
 struct ChartGroup {
   std::string heading;
@@ -396,10 +396,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     g.heading = "Response amplitudes";
     g.logToggle = true;
     for (bool logY : {false, true}) {
-      ChartSpec t = Chart(logY ? "harmonic-translations-log" : "harmonic-translations",
-                  "Translation amplitudes", "Frequency (Hz)", "Amplitude (" + len + ")", {}, logY, true);
-      ChartSpec r = Chart(logY ? "harmonic-rotations-log" : "harmonic-rotations",
-                  "Rotation amplitudes", "Frequency (Hz)", "Amplitude (rad)", {}, logY, true);
+      ChartSpec t = MakeChart(logY ? "harmonic-translations-log" : "harmonic-translations", "Translation amplitudes",
+                              "Frequency (Hz)", "Amplitude (" + len + ")", {}, logY, true);
+      ChartSpec r = MakeChart(logY ? "harmonic-rotations-log" : "harmonic-rotations", "Rotation amplitudes",
+                              "Frequency (Hz)", "Amplitude (rad)", {}, logY, true);
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
       if (in.summary.operatingHz) {
@@ -412,8 +412,9 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
   } else if (plot.kind == LoadKind::kTransient) {
     ChartGroup g;
     g.heading = "Time histories";
-    ChartSpec t = Chart("transient-translations", "Translations", "Time (s)", "Displacement (" + len + ")", {}, false, true);
-    ChartSpec r = Chart("transient-rotations", "Rotations", "Time (s)", "Rotation (rad)", {}, false, true);
+    ChartSpec t =
+        MakeChart("transient-translations", "Translations", "Time (s)", "Displacement (" + len + ")", {}, false, true);
+    ChartSpec r = MakeChart("transient-rotations", "Rotations", "Time (s)", "Rotation (rad)", {}, false, true);
     for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, false));
     for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, false));
     g.charts = {t, r};
@@ -423,10 +424,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     g.heading = "Response spectra";
     g.logToggle = true;
     for (bool logY : {false, true}) {
-      ChartSpec t = Chart(logY ? "random-translations-log" : "random-translations", "Spectra of translations",
-                  "Frequency (Hz)", "Spectral density (" + len + "**2/(rad/s))", {}, logY, true);
-      ChartSpec r = Chart(logY ? "random-rotations-log" : "random-rotations", "Spectra of rotations", "Frequency (Hz)",
-                  "Spectral density (rad**2/(rad/s))", {}, logY, true);
+      ChartSpec t = MakeChart(logY ? "random-translations-log" : "random-translations", "Spectra of translations",
+                              "Frequency (Hz)", "Spectral density (" + len + "**2/(rad/s))", {}, logY, true);
+      ChartSpec r = MakeChart(logY ? "random-rotations-log" : "random-rotations", "Spectra of rotations",
+                              "Frequency (Hz)", "Spectral density (rad**2/(rad/s))", {}, logY, true);
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
       g.charts.push_back(t);
@@ -456,10 +457,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
         cs.x.push_back(row.omega / kTwoPi);
         cs.y.push_back(row.damping[k]);
       }
-      stiffness.charts.push_back(Chart(std::string("stiffness-") + kStiffnessNames[k], kStiffnessNames[k],
-                                  "Frequency (Hz)", kUnits[k], {ks}, false, false, 370, 240));
-      damping.charts.push_back(Chart(std::string("damping-") + kDampingNames[k], kDampingNames[k], "Frequency (Hz)",
-                                cUnits[k], {cs}, false, false, 370, 240));
+      stiffness.charts.push_back(MakeChart(std::string("stiffness-") + kStiffnessNames[k], kStiffnessNames[k],
+                                           "Frequency (Hz)", kUnits[k], {ks}, false, false, 370, 240));
+      damping.charts.push_back(MakeChart(std::string("damping-") + kDampingNames[k], kDampingNames[k], "Frequency (Hz)",
+                                         cUnits[k], {cs}, false, false, 370, 240));
     }
     groups.push_back(stiffness);
     groups.push_back(damping);

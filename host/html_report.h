@@ -44,6 +44,11 @@ struct ChartSpec {
 void MarkOperatingSpeed(ChartSpec& spec, double operatingHz);
 
 // One inline SVG chart.
+// A chart of `series` with the axes' labels; a log scale for the values
+// when `logY`, peaks marked when `markPeaks`.
+ChartSpec MakeChart(std::string id, std::string title, std::string xLabel, std::string yLabel,
+                    std::vector<Series> series, bool logY, bool markPeaks, int width = 760, int height = 360);
+
 std::string SvgChart(const ChartSpec& spec);
 
 // Tick positions at round numbers covering [lo, hi], about `target` of them.

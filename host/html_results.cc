@@ -40,14 +40,7 @@ Series SeriesOf(std::string name, const std::vector<double>& x, const std::vecto
 }
 
 ChartSpec Spec(std::string id, std::string title, std::string xLabel, std::string yLabel, bool logY, bool peaks) {
-  ChartSpec c;
-  c.id = std::move(id);
-  c.title = std::move(title);
-  c.xLabel = std::move(xLabel);
-  c.yLabel = std::move(yLabel);
-  c.logY = logY;
-  c.markPeaks = peaks;
-  return c;
+  return MakeChart(std::move(id), std::move(title), std::move(xLabel), std::move(yLabel), {}, logY, peaks);
 }
 
 struct Chart {

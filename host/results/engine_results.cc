@@ -21,27 +21,24 @@ void CheckSize(const json& a, std::size_t n, const char* what) {
   if (!a.is_array() || a.size() != n) throw std::runtime_error(std::string(what) + " has not " + std::to_string(n) + " entries");
 }
 
-Matrix6d RealMatrix(const json& rows) {
+// A 6x6 matrix of rows, each entry read by `entry`.
+template <typename Matrix, typename Entry>
+Matrix Matrix6Of(const json& rows, Entry entry) {
   CheckSize(rows, 6, "a 6x6 matrix");
-  Matrix6d m;
+  Matrix m;
   for (int i = 0; i < 6; ++i) {
     const json& row = rows[static_cast<std::size_t>(i)];
     CheckSize(row, 6, "a matrix row");
-    for (int j = 0; j < 6; ++j) m(i, j) = row[static_cast<std::size_t>(j)].get<double>();
+    for (int j = 0; j < 6; ++j) m(i, j) = entry(row[static_cast<std::size_t>(j)]);
   }
   return m;
 }
 
-Matrix6cd ComplexMatrix(const json& rows) {
-  CheckSize(rows, 6, "a 6x6 matrix");
-  Matrix6cd m;
-  for (int i = 0; i < 6; ++i) {
-    const json& row = rows[static_cast<std::size_t>(i)];
-    CheckSize(row, 6, "a matrix row");
-    for (int j = 0; j < 6; ++j) m(i, j) = ComplexOf(row[static_cast<std::size_t>(j)]);
-  }
-  return m;
+Matrix6d RealMatrix(const json& rows) {
+  return Matrix6Of<Matrix6d>(rows, [](const json& v) { return v.get<double>(); });
 }
+
+Matrix6cd ComplexMatrix(const json& rows) { return Matrix6Of<Matrix6cd>(rows, ComplexOf); }
 
 Vector6cd ComplexVector(const json& v) {
   CheckSize(v, 6, "a complex vector");
