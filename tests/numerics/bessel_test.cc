@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
+#include "support/bit_digest.h"
 #include "support/closeness.h"
 
 namespace trema {
@@ -325,6 +329,48 @@ TEST(BesselK, ScaledFormsCarryTheDecayingFactor) {
   const Complex reference = std::sqrt(1.5707963705062866 / far);
   EXPECT_TRUE(PartsCloseToModulus(BesselK0Scaled(far), reference, 1e-5));
   EXPECT_TRUE(PartsCloseToModulus(BesselK1Scaled(far), reference, 1e-4));
+}
+
+// Arguments in the closed right half-plane (with the lower imaginary axis),
+// over both branches: moduli from 1e-3 to beyond the underflow of K, those
+// right at the series cut-off |z| = 9 and its neighbours in both directions,
+// and phases from the real to the imaginary axis.
+std::vector<Complex> GridArguments() {
+  std::vector<double> moduli = {1e-3, 0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 3.0, 4.5, 6.0, 7.5, 8.5, 8.9, 8.99999,
+                                9.0, 9.00001, 9.1, 10.0, 12.0, 16.0, 25.0, 40.0, 100.0, 699.0, 710.0, 1000.0,
+                                4.0e4};
+  moduli.push_back(std::nextafter(9.0, 0.0));
+  moduli.push_back(std::nextafter(9.0, 20.0));
+  const double halfPi = std::acos(0.0);
+  const double phases[] = {0.0, 1e-6, 0.05, 0.3, halfPi / 2.0, 1.2, halfPi - 1e-3, halfPi, -halfPi / 3.0, -halfPi};
+  std::vector<Complex> points;
+  for (const double r : moduli) {
+    for (const double phase : phases) points.push_back(std::polar(r, phase));
+  }
+  // Exactly on the axes, where the phase takes its fixed value.
+  for (const double r : {0.5, 9.0, 12.0}) {
+    points.push_back({r, 0.0});
+    points.push_back({0.0, r});
+    points.push_back({0.0, -r});
+  }
+  return points;
+}
+
+// Every value of the K and I functions over the grid, to the bit, as computed
+// before K0 and K1 were given a shared evaluation: the separate functions and
+// their scaled forms keep their exact values.
+TEST(BesselK, ValuesOverAGridArePinnedToTheBit) {
+  testing::BitDigest digest;
+  for (const Complex z : GridArguments()) {
+    digest.Add(BesselK0(z));
+    digest.Add(BesselK1(z));
+    digest.Add(BesselK0Scaled(z));
+    digest.Add(BesselK1Scaled(z));
+    digest.Add(BesselI0Series(z));
+    digest.Add(BesselI1Series(z));
+  }
+  EXPECT_EQ(digest.Count(), 3588);
+  EXPECT_EQ(digest.Value(), std::uint64_t{4324841349207999483U});
 }
 
 }  // namespace
