@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -371,6 +372,38 @@ TEST(BesselK, ValuesOverAGridArePinnedToTheBit) {
   }
   EXPECT_EQ(digest.Count(), 3588);
   EXPECT_EQ(digest.Value(), std::uint64_t{4324841349207999483U});
+}
+
+// The same bits in both parts (a zero's sign included).
+::testing::AssertionResult SameBits(Complex actual, Complex expected) {
+  if (std::memcmp(&actual, &expected, sizeof(Complex)) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hexfloat << actual << " differs from " << expected;
+}
+
+// The combined evaluation gives each value exactly as the separate functions
+// do: on the pinned grid, on a dense one over both branches, and on the
+// arguments within a few units in the last place of the cut-off |z| = 9.
+TEST(BesselK, PairEqualsSeparateFunctionsToTheBit) {
+  std::vector<Complex> points = GridArguments();
+  const double halfPi = std::acos(0.0);
+  for (int i = 0; i <= 240; ++i) {
+    const double r = 1e-3 * std::pow(10.0, 5.0 * i / 240.0);  // 1e-3 to 100
+    for (int j = -8; j <= 16; ++j) points.push_back(std::polar(r, halfPi * j / 16.0));
+  }
+  for (const double phase : {0.0, 0.4, 1.1, halfPi}) {
+    double r = 9.0;
+    for (int step = 0; step < 4; ++step) r = std::nextafter(r, 0.0);
+    for (int step = 0; step < 9; ++step, r = std::nextafter(r, 20.0)) points.push_back(std::polar(r, phase));
+  }
+  for (const Complex z : points) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << z);
+    const BesselKPair plain = BesselK01(z);
+    EXPECT_TRUE(SameBits(plain.k0, BesselK0(z)));
+    EXPECT_TRUE(SameBits(plain.k1, BesselK1(z)));
+    const BesselKPair scaled = BesselK01Scaled(z);
+    EXPECT_TRUE(SameBits(scaled.k0, BesselK0Scaled(z)));
+    EXPECT_TRUE(SameBits(scaled.k1, BesselK1Scaled(z)));
+  }
 }
 
 }  // namespace
