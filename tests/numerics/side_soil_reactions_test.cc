@@ -347,6 +347,69 @@ TEST(WeakenedZone, ReactionsOverAGridArePinnedToTheBit) {
   EXPECT_EQ(digest.Value(), std::uint64_t{3848592902259646022U});
 }
 
+// The three modes computed together from one frame give each mode's value
+// to the bit, also where the direct series fails and the scaled recurrence
+// answers (a zone nearly as stiff as the layer, high frequencies).
+TEST(WeakenedZone, ModesTogetherEqualEachModeAlone) {
+  for (const double s : {0.2, 0.5, 0.999999, 1.5}) {
+    for (const double thickness : {0.05, 0.5, 2.0}) {
+      const WeakenedZone zone{0.3, single(0.05), s, single(0.1), 0.4, 0.4 + thickness};
+      for (const double b : {1e-4, 0.05, 0.75, 5.0, 9.5, 100.0, 1e4}) {
+        SCOPED_TRACE(::testing::Message() << "s " << s << " t " << thickness << " b " << b);
+        const ParabolicZoneFrame frame = ParabolicZoneFrameAt(zone, b);
+        const ParabolicZoneReactions all = ParabolicZoneReactionsAt(zone, frame, true);
+        EXPECT_EQ(all.vertical, ParabolicZoneReaction(zone, ZoneMode::kVertical, b));
+        EXPECT_EQ(all.rocking, ParabolicZoneReaction(zone, ZoneMode::kRocking, b));
+        EXPECT_EQ(all.torsion, ParabolicZoneReaction(zone, ZoneMode::kTorsion, b));
+        const ParabolicZoneReactions antiplane = ParabolicZoneReactionsAt(zone, frame, false);
+        EXPECT_EQ(antiplane.vertical, Complex(0.0, 0.0));
+        EXPECT_EQ(antiplane.rocking, all.rocking);
+        EXPECT_EQ(antiplane.torsion, all.torsion);
+      }
+    }
+  }
+}
+
+// Values kept from earlier calls are reused only for the very same inputs:
+// a sequence of calls gives the same results in any order, with repeats, and
+// after many other calls have passed.
+TEST(SideSoilReactions, ResultsDoNotDependOnEarlierCalls) {
+  struct Call {
+    double a0, nu, d, s, dm, t, r0;
+    int belowH, belowV;
+  };
+  std::vector<Call> calls;
+  for (const double a0 : {0.01, 0.1, 0.2, 0.5, 3.0}) {
+    for (const double t : {0.0, 0.15, 0.3}) {
+      for (const double r0 : {0.3, 0.30000000000000004}) {
+        calls.push_back({a0, 0.3, 0.05, 0.5, 0.1, t, r0, 0, 0});
+        calls.push_back({a0, 0.45, 0.05, 0.5, 0.1, t, r0, 1, 1});
+        calls.push_back({a0, 0.3, 0.0500001, 0.5, 0.1, t, r0, 0, 1});
+        calls.push_back({a0, 0.3, 0.05, 0.6, 0.1, t, r0, 0, 0});
+        calls.push_back({a0, 0.3, 0.05, 0.5, 0.12, t, r0, 0, 0});
+      }
+    }
+  }
+  const auto compute = [](const Call& c) {
+    int belowH = c.belowH;
+    return SideSoilReactions(c.a0, c.nu, c.d, c.s, c.dm, c.t, c.r0, c.r0, 1.1 * c.r0, c.r0, belowH, c.belowV);
+  };
+  // Reference: each call the first on a fresh thread.
+  std::vector<SideReactions> fresh(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    std::thread([&fresh, &calls, &compute, i] { fresh[i] = compute(calls[i]); }).join();
+  }
+  for (const bool reversed : {false, true}) {
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::size_t k = 0; k < calls.size(); ++k) {
+        const std::size_t i = reversed ? calls.size() - 1 - k : k;
+        SCOPED_TRACE(::testing::Message() << "call " << i << (reversed ? " reversed" : "") << " pass " << pass);
+        ExpectSame(compute(calls[i]), fresh[i]);
+      }
+    }
+  }
+}
+
 TEST(SideSoilReactions, SameResultsFromSeveralThreads) {
   // Frequencies may be spread over threads: the results must not depend on it.
   const int count = 64;
