@@ -72,6 +72,43 @@ inline Complex Quotient(Complex numerator, Complex denominator) {
   return numerator / denominator;
 }
 
+// A divisor prepared for several dividends: the ratio of its parts and the
+// scaled modulus, formed once. Divide(n) is exactly n / divisor (as
+// Quotient).
+class ComplexDivisor {
+ public:
+  explicit ComplexDivisor(Complex divisor) : divisor_(divisor) {
+    using namespace quotient_detail;
+    const double c = divisor.real();
+    const double d = divisor.imag();
+    imaginaryLarger_ = std::fabs(c) < std::fabs(d);
+    large_ = imaginaryLarger_ ? std::fabs(d) : std::fabs(c);
+    if (!(large_ >= kTiny && large_ < kBig)) return;
+    ratio_ = imaginaryLarger_ ? c / d : d / c;
+    scale_ = imaginaryLarger_ ? (c * ratio_) + d : (d * ratio_) + c;
+    ordinary_ = std::fabs(ratio_) > kLeast;
+  }
+
+  Complex Divide(Complex numerator) const {
+    const double a = numerator.real();
+    const double b = numerator.imag();
+    if (ordinary_ && !quotient_detail::RescalesDividend(std::fabs(a), std::fabs(b), large_)) {
+      const double x = imaginaryLarger_ ? ((a * ratio_) + b) / scale_ : ((b * ratio_) + a) / scale_;
+      const double y = imaginaryLarger_ ? ((b * ratio_) - a) / scale_ : (b - (a * ratio_)) / scale_;
+      if (!std::isnan(x) && !std::isnan(y)) return Complex(x, y);
+    }
+    return numerator / divisor_;
+  }
+
+ private:
+  Complex divisor_;
+  bool imaginaryLarger_ = false;
+  bool ordinary_ = false;  // neither rescaled nor a tiny ratio of its parts
+  double large_ = 0.0;     // modulus of the larger part
+  double ratio_ = 0.0;     // smaller part over larger part
+  double scale_ = 0.0;     // larger part plus smaller part times the ratio
+};
+
 }  // namespace trema
 
 #endif  // TREMA_NUMERICS_COMPLEX_QUOTIENT_H_

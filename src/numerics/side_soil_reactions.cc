@@ -74,10 +74,11 @@ thread_local RecentValues<7, Complex> recentZoneVertical;
 
 // K0 and K1 at one argument; scaled by e^z when the plain values underflow
 // (the reactions are ratios in which the factor cancels).
-BesselKPair BesselK(Complex z, bool scaled) {
-  if (scaled) return BesselK01Scaled(z);
+BesselKPair RecentBesselK(Complex z) {
   return recentK.Get({z.real(), z.imag()}, [z] { return BesselK01(z); });
 }
+
+BesselKPair BesselK(Complex z, bool scaled) { return scaled ? BesselK01Scaled(z) : RecentBesselK(z); }
 
 // The zone and a frequency as the key of a recent value.
 RecentValues<7, Complex>::Key ZoneKey(const WeakenedZone& zone, double b) {
@@ -178,10 +179,15 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
   }
 
   // The zone's reactions at a01: rocking and torsion, and the vertical one
-  // unless its frequency is floored (a positive zone only).
+  // unless its frequency is floored (a positive zone only). The zone's
+  // argument at r1 often equals, to the bit, the layer argument the
+  // horizontal reaction took at that frequency.
   ParabolicZoneReactions zoneReactions{};
   const bool zoneVerticalAtA01 = t > 0.0 && std::max(kVerticalFloor, a01) == a01;
-  if (t != 0.0) zoneReactions = ParabolicZoneReactionsAt(zone, ParabolicZoneFrameAt(zone, a01), zoneVerticalAtA01);
+  if (t != 0.0) {
+    zoneReactions =
+        ParabolicZoneReactionsAt(zone, ParabolicZoneFrameAt(zone, a01, RecentBesselK), zoneVerticalAtA01);
+  }
 
   // Vertical.
   {

@@ -170,11 +170,11 @@ ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b) {
   return shape;
 }
 
-ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b) {
+ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b, BesselKPair (*besselK)(Complex)) {
   ParabolicZoneFrame frame;
   frame.shape = ParabolicZoneShapeAt(zone, b);
   frame.x1 = (zone.r1 / zone.r0) * frame.shape.kappa;
-  frame.k = BesselK01(frame.x1);
+  frame.k = besselK(frame.x1);
   return frame;
 }
 
@@ -231,12 +231,12 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
       const Complex first = beta * (dn - 1.0) * (2.0 * dn - 3.0);
       const Complex second = (dn - 2.0) * (dn - 2.0) - 1.0 - betaSquared * ((dn - 2.0) * (dn - 1.0) + lambda);
       const Complex third = (dn - 3.0) * (2.0 * dn - 3.0) + 2.0 * lambda;
-      const Complex divisor = betaSquared * dn * (dn - 1.0);
+      const ComplexDivisor divisor(betaSquared * dn * (dn - 1.0));
       const auto next = [&](const Coefficients& a, double shift3, double shift4) {
         const Complex rhs = first * prior(a, n - 1) - second * prior(a, n - 2) -
                             beta * (third - shift3) * prior(a, n - 3) +
                             ((dn - 2.0) * (dn - 4.0) - shift4 + lambda) * prior(a, n - 4);
-        return Quotient(rhs, divisor);
+        return divisor.Divide(rhs);
       };
       ar[nn] = next(ar, 0.0, 1.0);
       at[nn] = next(at, 2.0, 3.0);

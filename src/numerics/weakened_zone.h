@@ -50,13 +50,16 @@ struct ParabolicZoneShape {
 ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b);
 
 // What the three antiplane modes share at one frequency b: the shape, the
-// layer argument at r1, x1 = (r1/r0) kappa, and K0, K1 there.
+// layer argument at r1, x1 = (r1/r0) kappa, and K0, K1 there, from `besselK`
+// (which must give exactly BesselK01's values; a caller may pass one that
+// reuses values it has computed already).
 struct ParabolicZoneFrame {
   ParabolicZoneShape shape;
   Complex x1;
   BesselKPair k;
 };
-ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b);
+ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b,
+                                        BesselKPair (*besselK)(Complex) = BesselK01);
 
 enum class ZoneMode { kVertical, kRocking, kTorsion };
 

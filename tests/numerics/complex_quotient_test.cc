@@ -14,16 +14,19 @@
 namespace trema {
 namespace {
 
-// Quotient against the compiler's own complex division, compared bit for bit
-// (signed zeros and NaN payloads included). The operands are passed through
-// a volatile so that neither side can be folded at compile time.
+// Quotient, and a prepared ComplexDivisor, against the compiler's own complex
+// division, compared bit for bit (signed zeros and NaN payloads included).
+// The operands are passed through a volatile so that neither side can be
+// folded at compile time.
 bool SameAsLibraryDivision(Complex n, Complex d) {
   volatile double parts[4] = {n.real(), n.imag(), d.real(), d.imag()};
   const Complex numerator(parts[0], parts[1]);
   const Complex denominator(parts[2], parts[3]);
   const Complex expected = numerator / denominator;
-  const Complex actual = Quotient(numerator, denominator);
-  return std::memcmp(&expected, &actual, sizeof(Complex)) == 0;
+  const Complex quotient = Quotient(numerator, denominator);
+  const Complex prepared = ComplexDivisor(denominator).Divide(numerator);
+  return std::memcmp(&expected, &quotient, sizeof(Complex)) == 0 &&
+         std::memcmp(&expected, &prepared, sizeof(Complex)) == 0;
 }
 
 double FromBits(std::uint64_t bits) {
@@ -121,6 +124,23 @@ TEST(ComplexQuotient, RandomOperandsOfEveryKind) {
     }
   }
   EXPECT_EQ(differing, 0);
+}
+
+TEST(ComplexQuotient, OneDivisorForManyDividends) {
+  // A prepared divisor keeps nothing of one dividend for the next.
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const std::vector<double> edges = EdgeValues();
+  for (const Complex d : {Complex(0.3, -2.5), Complex(-4.0, 0.001), Complex(1e-300, 1e-300), Complex(0.0, 0.0)}) {
+    const ComplexDivisor divisor(d);
+    for (int trial = 0; trial < 2000; ++trial) {
+      const Complex n = trial < 100 ? Complex(edges[static_cast<std::size_t>(trial) % edges.size()], unit(random))
+                                    : Complex(unit(random), unit(random));
+      const Complex expected = n / d;
+      const Complex actual = divisor.Divide(n);
+      EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(Complex)), 0) << std::hexfloat << n << " / " << d;
+    }
+  }
 }
 
 TEST(ComplexQuotient, OperandsOfTheSoilRecurrences) {
