@@ -156,22 +156,78 @@ Complex BesselK1(Complex z) {
   return 1.0 / z + sum;
 }
 
+namespace {
+
+// The series of K0 and K1 at kLanes arguments of modulus <= 9, side by side:
+// per lane the terms of SeriesTerms and the two sums of BesselK0 and
+// BesselK1, each in its own order, in one pass. The sums fill the wait for
+// the next term, and the lanes one another's.
+template <std::size_t kLanes>
+void SeriesPairs(const Complex* z, const double* r, BesselKPair* out) {
+  std::array<Complex, kLanes> logHalf;
+  std::array<Complex, kLanes> q;
+  std::array<Complex, kLanes> term;
+  std::array<Complex, kLanes> sum0;
+  std::array<Complex, kLanes> sum1;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    logHalf[j] = LogHalf(z[j], r[j]);
+    const double halfX = z[j].real() / 2.0;
+    const double halfY = z[j].imag() / 2.0;
+    q[j] = Complex(halfX * halfX - halfY * halfY, z[j].real() * halfY);
+    term[j] = q[j] * (2.0 / z[j]);
+    sum0[j] = Complex(0.0, 0.0);
+    sum1[j] = Complex(0.0, 0.0);
+  }
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (k > 1) term[j] = term[j] * q[j] * kTables.ratio[kk];
+      const Complex shifted = kTables.psi[kk] - logHalf[j];
+      sum0[j] += term[j] * shifted;
+      sum1[j] += term[j] * (0.5 - static_cast<double>(k) * shifted);
+    }
+  }
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    out[j] = {-(kGammaSingle + logHalf[j]) + (z[j] / 2.0) * sum0[j], 1.0 / z[j] + sum1[j]};
+  }
+}
+
+}  // namespace
+
 BesselKPair BesselK01(Complex z) {
   const double r = Modulus(z);
   if (r > kSeriesCutOff) return AsymptoticKPair(z, false);
-  const Complex logHalf = LogHalf(z, r);
-  std::array<Complex, kSeriesTerms + 1> term;
-  SeriesTerms(z, term);
-  // The two sums of BesselK0 and BesselK1, each in its own order of terms.
-  Complex sum0(0.0, 0.0);
-  Complex sum1(0.0, 0.0);
-  for (int k = 1; k <= kSeriesTerms; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
-    const Complex shifted = kTables.psi[kk] - logHalf;
-    sum0 += term[kk] * shifted;
-    sum1 += term[kk] * (0.5 - static_cast<double>(k) * shifted);
+  BesselKPair out;
+  SeriesPairs<1>(&z, &r, &out);
+  return out;
+}
+
+void BesselK01Several(const Complex* z, int count, BesselKPair* out) {
+  // The arguments of the series, gathered; the others by the expansion.
+  std::array<Complex, kMaxSeveral> seriesZ{};
+  std::array<double, kMaxSeveral> seriesR{};
+  std::array<int, kMaxSeveral> lane{};
+  int m = 0;
+  for (int i = 0; i < count; ++i) {
+    const double r = Modulus(z[i]);
+    if (r > kSeriesCutOff) {
+      out[i] = AsymptoticKPair(z[i], false);
+    } else {
+      const auto mm = static_cast<std::size_t>(m++);
+      seriesZ[mm] = z[i];
+      seriesR[mm] = r;
+      lane[mm] = i;
+    }
   }
-  return {-(kGammaSingle + logHalf) + (z / 2.0) * sum0, 1.0 / z + sum1};
+  std::array<BesselKPair, kMaxSeveral> pairs;
+  switch (m) {
+    case 1: SeriesPairs<1>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 2: SeriesPairs<2>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 3: SeriesPairs<3>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 4: SeriesPairs<4>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    default: break;
+  }
+  for (int j = 0; j < m; ++j) out[lane[static_cast<std::size_t>(j)]] = pairs[static_cast<std::size_t>(j)];
 }
 
 Complex BesselK0Scaled(Complex z) {

@@ -44,15 +44,26 @@ class RecentValues {
  public:
   using Key = std::array<double, kKeySize>;
 
-  template <typename Compute>
-  Value Get(const Key& key, Compute compute) {
+  // The value kept for `key`, or null.
+  const Value* Find(const Key& key) const {
     for (std::size_t i = 0; i < used_; ++i) {
-      if (std::memcmp(entries_[i].key.data(), key.data(), sizeof(Key)) == 0) return entries_[i].value;
+      if (std::memcmp(entries_[i].key.data(), key.data(), sizeof(Key)) == 0) return &entries_[i].value;
     }
-    const Value value = compute();
+    return nullptr;
+  }
+
+  // Keeps `value` for `key`, in place of the oldest entry once all are used.
+  void Store(const Key& key, const Value& value) {
     entries_[next_] = Entry{key, value};
     next_ = (next_ + 1) % kEntries;
     used_ = std::max(used_, next_ == 0 ? kEntries : next_);
+  }
+
+  template <typename Compute>
+  Value Get(const Key& key, Compute compute) {
+    if (const Value* kept = Find(key)) return *kept;
+    const Value value = compute();
+    Store(key, value);
     return value;
   }
 
@@ -80,6 +91,33 @@ BesselKPair RecentBesselK(Complex z) {
 
 BesselKPair BesselK(Complex z, bool scaled) { return scaled ? BesselK01Scaled(z) : RecentBesselK(z); }
 
+// K0 and K1 at two arguments: those not kept lately computed side by side.
+void BesselK(const std::array<Complex, 2>& z, bool scaled, std::array<BesselKPair, 2>& out) {
+  if (scaled) {
+    out = {BesselK01Scaled(z[0]), BesselK01Scaled(z[1])};
+    return;
+  }
+  std::array<Complex, 2> missing{};
+  std::array<std::size_t, 2> lane{};
+  int count = 0;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (const BesselKPair* kept = recentK.Find({z[i].real(), z[i].imag()})) {
+      out[i] = *kept;
+    } else {
+      missing[static_cast<std::size_t>(count)] = z[i];
+      lane[static_cast<std::size_t>(count)] = i;
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  std::array<BesselKPair, 2> computed;
+  BesselK01Several(missing.data(), count, computed.data());
+  for (std::size_t j = 0; j < static_cast<std::size_t>(count); ++j) {
+    out[lane[j]] = computed[j];
+    recentK.Store({missing[j].real(), missing[j].imag()}, computed[j]);
+  }
+}
+
 // The zone and a frequency as the key of a recent value.
 RecentValues<7, Complex>::Key ZoneKey(const WeakenedZone& zone, double b) {
   return {zone.nu, zone.ds, zone.s, zone.dms, zone.r0, zone.r1, b};
@@ -89,15 +127,18 @@ RecentValues<7, Complex>::Key ZoneKey(const WeakenedZone& zone, double b) {
 // shear waves, or shear waves alone for incompressible soil.
 Complex HorizontalLayerReaction(double b, double nu, double ds, bool scaled) {
   const Complex x = LayerArgument(b, ds);
-  const BesselKPair kx = BesselK(x, scaled);
   if (nu < 0.5) {
     const double eta = 1.0 / std::sqrt((2.0 - 2.0 * nu) / (1.0 - 2.0 * nu));
     const Complex q = eta * x;
-    const BesselKPair kq = BesselK(q, scaled);
+    std::array<BesselKPair, 2> k;
+    BesselK({x, q}, scaled, k);
+    const BesselKPair& kx = k[0];
+    const BesselKPair& kq = k[1];
     const Complex numerator = 4.0 * kq.k1 * kx.k1 + x * kq.k1 * kx.k0 + q * kq.k0 * kx.k1;
     const Complex denominator = q * kq.k0 * kx.k1 + x * kq.k1 * kx.k0 + q * x * kq.k0 * kx.k0;
     return -kPiSingle * b * b * numerator / denominator;
   }
+  const BesselKPair kx = BesselK(x, scaled);
   return -kPiSingle * b * b * (4.0 * kx.k1 + x * kx.k0) / (x * kx.k0);
 }
 

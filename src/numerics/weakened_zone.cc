@@ -124,18 +124,17 @@ Complex RingHorizontalStiffness(const WeakenedZone& zone, double b) {
   const Complex xS0 = xP0 / eta;
   const Complex xS1 = xP1 / eta;
 
+  const std::array<Complex, 4> arguments = {xP0, xS0, xP1, xS1};
+  std::array<BesselKPair, 4> k;
+  BesselK01Several(arguments.data(), 4, k.data());
   const Complex i0P0 = BesselI0Series(xP0), i1P0 = BesselI1Series(xP0);
-  const BesselKPair kP0 = BesselK01(xP0);
-  const Complex k0P0 = kP0.k0, k1P0 = kP0.k1;
+  const Complex k0P0 = k[0].k0, k1P0 = k[0].k1;
   const Complex i0S0 = BesselI0Series(xS0), i1S0 = BesselI1Series(xS0);
-  const BesselKPair kS0 = BesselK01(xS0);
-  const Complex k0S0 = kS0.k0, k1S0 = kS0.k1;
+  const Complex k0S0 = k[1].k0, k1S0 = k[1].k1;
   const Complex i0P1 = BesselI0Series(xP1), i1P1 = BesselI1Series(xP1);
-  const BesselKPair kP1 = BesselK01(xP1);
-  const Complex k0P1 = kP1.k0, k1P1 = kP1.k1;
+  const Complex k0P1 = k[2].k0, k1P1 = k[2].k1;
   const Complex i0S1 = BesselI0Series(xS1), i1S1 = BesselI1Series(xS1);
-  const BesselKPair kS1 = BesselK01(xS1);
-  const Complex k0S1 = kS1.k0, k1S1 = kS1.k1;
+  const Complex k0S1 = k[3].k0, k1S1 = k[3].k1;
 
   // Columns A, B, C, E (column-major 4 x 4). Rows 1 and 2: radial and
   // tangential displacement 1 at r0; rows 3 and 4: both zero at r1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -394,6 +395,20 @@ TEST(BesselK, PairEqualsSeparateFunctionsToTheBit) {
     double r = 9.0;
     for (int step = 0; step < 4; ++step) r = std::nextafter(r, 0.0);
     for (int step = 0; step < 9; ++step, r = std::nextafter(r, 20.0)) points.push_back(std::polar(r, phase));
+  }
+  // Several at once, in groups of every size that mix the series and the
+  // expansion, each as alone.
+  for (int count = 1; count <= kMaxSeveral; ++count) {
+    for (std::size_t first = 0; first + static_cast<std::size_t>(count) <= points.size(); first += 3) {
+      std::array<BesselKPair, kMaxSeveral> together;
+      BesselK01Several(points.data() + first, count, together.data());
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << points[first + i] << " of " << count);
+        const BesselKPair alone = BesselK01(points[first + i]);
+        EXPECT_TRUE(SameBits(together[i].k0, alone.k0));
+        EXPECT_TRUE(SameBits(together[i].k1, alone.k1));
+      }
+    }
   }
   for (const Complex z : points) {
     SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << z);
