@@ -179,6 +179,37 @@ ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b, Bess
 
 namespace {
 
+// The rocking and the torsional recurrence side by side: a pair of complex
+// numbers held part by part, the rocking one in lane 0, the torsional one in
+// lane 1. Each lane takes exactly the operations of std::complex arithmetic,
+// but for the recovery of a product whose parts are both NaN into
+// infinities: a NaN, once formed, stays in every sum and product that uses
+// it, so where the result of a chain of these operations holds no NaN, none
+// was formed on the way and std::complex gives the very same result. Where
+// it holds one, the caller does the chain again with std::complex.
+using Lanes = double __attribute__((vector_size(16)));
+struct ComplexLanes {
+  Lanes re;
+  Lanes im;
+};
+
+Lanes Both(double value) { return Lanes{value, value}; }
+Complex Lane(const ComplexLanes& z, int lane) { return Complex(z.re[lane], z.im[lane]); }
+
+// s * z, s the same in both lanes.
+ComplexLanes Times(Complex s, const ComplexLanes& z) {
+  return {s.real() * z.re - s.imag() * z.im, s.real() * z.im + s.imag() * z.re};
+}
+// y * z, lane by lane.
+ComplexLanes Times(const ComplexLanes& y, const ComplexLanes& z) {
+  return {y.re * z.re - y.im * z.im, y.re * z.im + y.im * z.re};
+}
+ComplexLanes operator+(const ComplexLanes& y, const ComplexLanes& z) { return {y.re + z.re, y.im + z.im}; }
+ComplexLanes operator-(const ComplexLanes& y, const ComplexLanes& z) { return {y.re - z.re, y.im - z.im}; }
+bool AnyNaN(const ComplexLanes& z) {
+  return std::isnan(z.re[0]) || std::isnan(z.re[1]) || std::isnan(z.im[0]) || std::isnan(z.im[1]);
+}
+
 // The reactions of the parabolic zone asked for, from the frame: the vertical
 // one, and rocking and torsion (which share the cos/sin(theta) recurrence;
 // torsion adds the term of the tangential strain). Their recurrences run side
@@ -200,11 +231,17 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
 
   using Coefficients = std::array<Complex, kSeriesLast + 1>;
   Coefficients av{};  // vertical
-  Coefficients ar{};  // rocking
-  Coefficients at{};  // torsion
+  // Rocking (lane 0) and torsion (lane 1).
+  std::array<ComplexLanes, kSeriesLast + 1> aa{};
   // a[n] with a negative index counts as zero.
   const auto prior = [](const Coefficients& a, int index) {
     return index < 0 ? Complex(0.0, 0.0) : a[static_cast<std::size_t>(index)];
+  };
+  const auto priorLanes = [&aa](int index) {
+    return index < 0 ? ComplexLanes{Both(0.0), Both(0.0)} : aa[static_cast<std::size_t>(index)];
+  };
+  const auto priorLane = [&aa](int lane, int index) {
+    return index < 0 ? Complex(0.0, 0.0) : Lane(aa[static_cast<std::size_t>(index)], lane);
   };
 
   if (vertical) {
@@ -212,11 +249,12 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
     av[1] = Quotient(kappa * k1, alpha);
   }
   if (antiplane) {
-    ar[0] = k1;
-    ar[1] = Quotient(kappa * (k0 + Quotient(k1, x1)), alpha);
-    at[0] = ar[0];
-    at[1] = ar[1];
+    const Complex a1 = Quotient(kappa * (k0 + Quotient(k1, x1)), alpha);
+    aa[0] = {Both(k1.real()), Both(k1.imag())};
+    aa[1] = {Both(a1.real()), Both(a1.imag())};
   }
+  const Lanes shift3{0.0, 2.0};
+  const Lanes shift4{1.0, 3.0};
   for (int n = 2; n <= kSeriesLast; ++n) {
     const double dn = static_cast<double>(n);
     const auto nn = static_cast<std::size_t>(n);
@@ -231,37 +269,67 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
       const Complex second = (dn - 2.0) * (dn - 2.0) - 1.0 - betaSquared * ((dn - 2.0) * (dn - 1.0) + lambda);
       const Complex third = (dn - 3.0) * (2.0 * dn - 3.0) + 2.0 * lambda;
       const ComplexDivisor divisor(betaSquared * dn * (dn - 1.0));
-      const auto next = [&](const Coefficients& a, double shift3, double shift4) {
-        const Complex rhs = first * prior(a, n - 1) - second * prior(a, n - 2) -
-                            beta * (third - shift3) * prior(a, n - 3) +
-                            ((dn - 2.0) * (dn - 4.0) - shift4 + lambda) * prior(a, n - 4);
-        return divisor.Divide(rhs);
-      };
-      ar[nn] = next(ar, 0.0, 1.0);
-      at[nn] = next(at, 2.0, 3.0);
+      // first a[n-1] - second a[n-2] - beta (third - shift3) a[n-3]
+      //   + ((dn - 2)(dn - 4) - shift4 + lambda) a[n-4]
+      // (shift3, shift4: 0, 1 for rocking; 2, 3 for torsion).
+      const ComplexLanes third3{Both(third.real()) - shift3, Both(third.imag())};
+      const ComplexLanes fourth{Both((dn - 2.0) * (dn - 4.0)) - shift4 + Both(lambda.real()), Both(lambda.imag())};
+      const ComplexLanes rhs = Times(first, priorLanes(n - 1)) - Times(second, priorLanes(n - 2)) -
+                               Times(Times(beta, third3), priorLanes(n - 3)) + Times(fourth, priorLanes(n - 4));
+      if (!AnyNaN(rhs)) {
+        const Complex rocking = divisor.Divide(Lane(rhs, 0));
+        const Complex torsion = divisor.Divide(Lane(rhs, 1));
+        aa[nn] = {Lanes{rocking.real(), torsion.real()}, Lanes{rocking.imag(), torsion.imag()}};
+      } else {
+        // The step again in std::complex arithmetic.
+        const auto next = [&](int lane, double s3, double s4) {
+          const Complex rhsLane = first * priorLane(lane, n - 1) - second * priorLane(lane, n - 2) -
+                                  beta * (third - s3) * priorLane(lane, n - 3) +
+                                  ((dn - 2.0) * (dn - 4.0) - s4 + lambda) * priorLane(lane, n - 4);
+          return divisor.Divide(rhsLane);
+        };
+        const Complex r = next(0, 0.0, 1.0);
+        const Complex t = next(1, 2.0, 3.0);
+        aa[nn] = {Lanes{r.real(), t.real()}, Lanes{r.imag(), t.imag()}};
+      }
     }
   }
 
   // Sums of a_n zeta^n (n = 0..100) and of n a_n zeta^(n-1), the latter to
   // n = 100 for the vertical mode and n = 20 for the others.
   SeriesSums sv{av[0], Complex(0.0, 0.0)};
-  SeriesSums sr{ar[0], Complex(0.0, 0.0)};
-  SeriesSums st{at[0], Complex(0.0, 0.0)};
+  ComplexLanes valueLanes = aa[0];
+  ComplexLanes derivativeLanes{Both(0.0), Both(0.0)};
   Complex power(1.0, 0.0);  // zeta^(n-1)
   for (int n = 1; n <= kSeriesLast; ++n) {
     const auto nn = static_cast<std::size_t>(n);
     const double dn = static_cast<double>(n);
     if (vertical) sv.derivative += dn * av[nn] * power;
     if (antiplane && n <= kAntiplaneDerivativeTerms) {
-      sr.derivative += dn * ar[nn] * power;
-      st.derivative += dn * at[nn] * power;
+      const ComplexLanes scaled{aa[nn].re * Both(dn), aa[nn].im * Both(dn)};
+      derivativeLanes = derivativeLanes + Times(power, scaled);
     }
     power *= zeta;
     if (vertical) sv.value += av[nn] * power;
-    if (antiplane) {
-      sr.value += ar[nn] * power;
-      st.value += at[nn] * power;
-    }
+    if (antiplane) valueLanes = valueLanes + Times(power, aa[nn]);
+  }
+  SeriesSums sr{Lane(valueLanes, 0), Lane(derivativeLanes, 0)};
+  SeriesSums st{Lane(valueLanes, 1), Lane(derivativeLanes, 1)};
+  if (antiplane && (AnyNaN(valueLanes) || AnyNaN(derivativeLanes))) {
+    // The sums again in std::complex arithmetic.
+    const auto sums = [&](int lane) {
+      SeriesSums out{Lane(aa[0], lane), Complex(0.0, 0.0)};
+      Complex p(1.0, 0.0);
+      for (int n = 1; n <= kSeriesLast; ++n) {
+        const Complex a = Lane(aa[static_cast<std::size_t>(n)], lane);
+        if (n <= kAntiplaneDerivativeTerms) out.derivative += static_cast<double>(n) * a * p;
+        p *= zeta;
+        out.value += a * p;
+      }
+      return out;
+    };
+    sr = sums(0);
+    st = sums(1);
   }
 
   const double ratio = zone.r1 / zone.r0;
