@@ -83,12 +83,13 @@ thread_local RecentValues<2, BesselKPair> recentK;
 thread_local RecentValues<7, Complex> recentRing;
 thread_local RecentValues<7, Complex> recentZoneVertical;
 
-// K0 and K1 at one argument; scaled by e^z when the plain values underflow
-// (the reactions are ratios in which the factor cancels).
+// K0 and K1 at one argument, kept for the arguments seen lately.
 BesselKPair RecentBesselK(Complex z) {
   return recentK.Get({z.real(), z.imag()}, [z] { return BesselK01(z); });
 }
 
+// K0 and K1 at one argument; scaled by e^z when the plain values underflow
+// (the reactions are ratios in which the factor cancels).
 BesselKPair BesselK(Complex z, bool scaled) { return scaled ? BesselK01Scaled(z) : RecentBesselK(z); }
 
 // K0 and K1 at two arguments: those not kept lately computed side by side.
