@@ -7,6 +7,7 @@
 
 #include "impedance/footing_impedance.h"
 #include "model/constants.h"
+#include "numerics/complex_quotient.h"
 #include "numerics/side_soil_reactions.h"
 
 namespace trema {
@@ -42,16 +43,18 @@ bool BandSolve(int nrhs, int n, int m, BandMatrix& a, BandRightHandSides& b) {
   // of the upper one (complex symmetric, no conjugation).
   for (int r = 0; r + 1 < n; ++r) {
     const Complex pivot = BandAt(a, r, 0);
-    for (int k = 0; k < nrhs; ++k) RhsAt(b, r, k) /= pivot;
+    const ComplexDivisor byPivot(pivot);
+    for (int k = 0; k < nrhs; ++k) RhsAt(b, r, k) = byPivot.Divide(RhsAt(b, r, k));
     const int last = std::min(r + m - 1, n - 1);
-    for (int d = 1; r + d <= last; ++d) BandAt(a, r, d) /= pivot;
+    for (int d = 1; r + d <= last; ++d) BandAt(a, r, d) = byPivot.Divide(BandAt(a, r, d));
     for (int s = r + 1; s <= last; ++s) {
       const Complex factor = pivot * BandAt(a, r, s - r);
       for (int t = s; t <= last; ++t) BandAt(a, s, t - s) -= factor * BandAt(a, r, t - r);
       for (int k = 0; k < nrhs; ++k) RhsAt(b, s, k) -= factor * RhsAt(b, r, k);
     }
   }
-  for (int k = 0; k < nrhs; ++k) RhsAt(b, n - 1, k) /= BandAt(a, n - 1, 0);
+  const ComplexDivisor byLastPivot(BandAt(a, n - 1, 0));
+  for (int k = 0; k < nrhs; ++k) RhsAt(b, n - 1, k) = byLastPivot.Divide(RhsAt(b, n - 1, k));
   // Back substitution with the normalised rows.
   for (int r = n - 2; r >= 0; --r) {
     const int last = std::min(r + m - 1, n - 1);
@@ -103,9 +106,10 @@ RodStiffness RodSegmentStiffness(Complex modulus, Complex lambdaSquared, double 
   const Complex lambda = std::sqrt(lambdaSquared);
   const Complex phi = lambda * h;
   const Complex sinPhi = std::sin(phi);
+  const ComplexDivisor byLength(h * sinPhi);
   RodStiffness k;
-  k.diagonal = modulus * phi * std::cos(phi) / (h * sinPhi);
-  k.offDiagonal = -modulus * phi / (h * sinPhi);
+  k.diagonal = byLength.Divide(modulus * phi * std::cos(phi));
+  k.offDiagonal = byLength.Divide(-modulus * phi);
   return k;
 }
 
@@ -129,13 +133,14 @@ Complex BeamStiffness::At(int i, int j) const {
 BeamStiffness BeamColumnStiffness(Complex a, Complex b, Complex ei, double kappa, double p, double h) {
   const Complex phiShear = 1.0 + kappa * (p - b);
   const double h2 = h * h;
-  const Complex bigB = h2 * (kappa * a + (p * (1.0 + kappa * p) + b) / ei);
-  const Complex q = 4.0 * h2 * h2 * phiShear * a / ei;
+  const ComplexDivisor byEi(ei);
+  const Complex bigB = h2 * (kappa * a + byEi.Divide(p * (1.0 + kappa * p) + b));
+  const Complex q = byEi.Divide(4.0 * h2 * h2 * phiShear * a);
   const Complex delta = std::sqrt(bigB * bigB + q);
 
   const Complex mu1 = std::sqrt((bigB + delta) / 2.0);
   const Complex mu2 = std::sqrt((delta - bigB) / 2.0);
-  const Complex shearTerm = kappa * ei / (phiShear * h2);
+  const Complex shearTerm = Quotient(kappa * ei, phiShear * h2);
   const double axial = 1.0 + kappa * p;
   const Complex alpha1 = mu1 * (1.0 - shearTerm * mu2 * mu2) / axial;
   const Complex alpha2 = mu2 * (1.0 + shearTerm * mu1 * mu1) / axial;
@@ -144,11 +149,11 @@ BeamStiffness BeamColumnStiffness(Complex a, Complex b, Complex ei, double kappa
   const Complex s1 = std::sin(mu1);
   const Complex c2 = std::cosh(mu2);
   const Complex s2 = std::sinh(mu2);
-  const Complex pi = mu1 * mu2 / phiShear;
+  const Complex pi = Quotient(mu1 * mu2, phiShear);
   const Complex sigma = mu1 * mu1 + mu2 * mu2;
   const Complex cc = c1 * c2 - 1.0;
   const Complex den = (alpha1 * alpha1 - alpha2 * alpha2) * s1 * s2 + 2.0 * pi * cc;
-  const Complex f = ei / (h * den);
+  const Complex f = Quotient(ei, h * den);
 
   BeamStiffness k;
   k.k11 = -f * sigma * pi * (alpha2 * s2 * c1 + alpha1 * s1 * c2) / h2;
@@ -232,9 +237,9 @@ SegmentStiffnesses AssembleSegments(int pileSoilMode, int adjacentLayerCount, in
     const Complex eiC = ei * loss;
     const Complex gjC = gj * loss;
 
-    segments.axial[s] = detail::RodSegmentStiffness(eaC, (mass * omega2 - layerModulus * react.sw) / eaC, h);
-    segments.torsion[s] =
-        detail::RodSegmentStiffness(gjC, (polarMass * omega2 - layerModulus * r * r * react.torsion) / gjC, h);
+    segments.axial[s] = detail::RodSegmentStiffness(eaC, Quotient(mass * omega2 - layerModulus * react.sw, eaC), h);
+    segments.torsion[s] = detail::RodSegmentStiffness(
+        gjC, Quotient(polarMass * omega2 - layerModulus * r * r * react.torsion, gjC), h);
     const Complex a = mass * omega2 - layerModulus * react.su;
     const Complex b = mass * omega2 * secondMoment / area - layerModulus * r * r * react.rockingA;
     segments.lateral[s] = detail::BeamColumnStiffness(a, b, eiC, kappa, body.staticLoad, h);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "model/constants.h"
+#include "numerics/complex_quotient.h"
 
 namespace trema {
 namespace {
@@ -62,34 +63,75 @@ void SeriesTerms(Complex z, std::array<Complex, kSeriesTerms + 1>& term) {
 
 // Large-argument expansion sqrt(pi/2z) e^-z (1 + c1 w + S) with w = 1/(8z),
 // where S is the real chain c2 Re(w^2), times r_k Re(w^k) for k = 3..51.
-// With `scaled` the factor e^-z is left out.
-Complex AsymptoticK(Complex z, double mu, double c1, double c2, double r3, bool scaled) {
+// The coefficients of one order: mu = 4 nu^2, c1, c2 and r3.
+struct AsymptoticOrder {
+  double mu;
+  double c1;
+  double c2;
+  double r3;
+};
+constexpr AsymptoticOrder kOrder0{0.0, -1.0, 4.5, -37.5};
+constexpr AsymptoticOrder kOrder1{4.0, 3.0, -7.5, 52.5};
+
+// The powers of w = 1/(8z) both orders use: w itself and Re(w^k), k = 2..51.
+struct AsymptoticPowers {
+  Complex w;
+  std::array<double, kAsymptoticLast + 1> real{};
+};
+
+AsymptoticPowers Powers(Complex z) {
+  AsymptoticPowers powers;
   const Complex eightZ = 8.0 * z;
-  const Complex w = 1.0 / eightZ;
-  Complex power = w / eightZ;
-  double product = power.real();
-  double chain = c2 * product;
+  powers.w = 1.0 / eightZ;
+  Complex power = Quotient(powers.w, eightZ);
+  powers.real[2] = power.real();
   for (int k = 3; k <= kAsymptoticLast; ++k) {
-    power = power / eightZ;
+    power = Quotient(power, eightZ);
+    powers.real[static_cast<std::size_t>(k)] = power.real();
+  }
+  return powers;
+}
+
+// 1 + c1 w + S for one order.
+Complex AsymptoticBracket(const AsymptoticPowers& powers, const AsymptoticOrder& order) {
+  double product = powers.real[2];
+  double chain = order.c2 * product;
+  for (int k = 3; k <= kAsymptoticLast; ++k) {
     const double odd = static_cast<double>(2 * k - 1);
-    const double factor = k == 3 ? r3 : (mu - odd * odd) / static_cast<double>(k);
-    product = product * factor * power.real();
+    const double factor = k == 3 ? order.r3 : (order.mu - odd * odd) / static_cast<double>(k);
+    product = product * factor * powers.real[static_cast<std::size_t>(k)];
     chain += product;
   }
-  const Complex bracket = 1.0 + c1 * w + chain;
+  return 1.0 + order.c1 * powers.w + chain;
+}
+
+// With `scaled` the factor e^-z is left out.
+Complex AsymptoticK(Complex z, const AsymptoticOrder& order, bool scaled) {
+  const Complex bracket = AsymptoticBracket(Powers(z), order);
   if (scaled) return std::sqrt(kHalfPiSingle / z) * bracket;
   const Complex prefactor = std::sqrt(kHalfPiSingle / z) * std::exp(-z);
   return prefactor * bracket;
 }
 
+// Both orders from one set of powers and one prefactor.
+BesselKPair AsymptoticKPair(Complex z, bool scaled) {
+  const AsymptoticPowers powers = Powers(z);
+  const Complex bracket0 = AsymptoticBracket(powers, kOrder0);
+  const Complex bracket1 = AsymptoticBracket(powers, kOrder1);
+  const Complex prefactor = scaled ? std::sqrt(kHalfPiSingle / z) : std::sqrt(kHalfPiSingle / z) * std::exp(-z);
+  return {prefactor * bracket0, prefactor * bracket1};
+}
+
+// ln(|z|/2) + i arg(z), both parts narrowed to float: the logarithm of the
+// series.
+Complex LogHalf(Complex z, double r) { return Complex(single(std::log(r / 2.0)), single(Phase(z.real(), z.imag()))); }
+
 }  // namespace
 
 Complex BesselK0(Complex z) {
-  const double x = z.real();
-  const double y = z.imag();
   const double r = Modulus(z);
-  if (r > kSeriesCutOff) return AsymptoticK(z, 0.0, -1.0, 4.5, -37.5, false);
-  const Complex logHalf(single(std::log(r / 2.0)), single(Phase(x, y)));
+  if (r > kSeriesCutOff) return AsymptoticK(z, kOrder0, false);
+  const Complex logHalf = LogHalf(z, r);
   std::array<Complex, kSeriesTerms + 1> term;
   SeriesTerms(z, term);
   Complex sum(0.0, 0.0);
@@ -101,11 +143,9 @@ Complex BesselK0(Complex z) {
 }
 
 Complex BesselK1(Complex z) {
-  const double x = z.real();
-  const double y = z.imag();
   const double r = Modulus(z);
-  if (r > kSeriesCutOff) return AsymptoticK(z, 4.0, 3.0, -7.5, 52.5, false);
-  const Complex logHalf(single(std::log(r / 2.0)), single(Phase(x, y)));
+  if (r > kSeriesCutOff) return AsymptoticK(z, kOrder1, false);
+  const Complex logHalf = LogHalf(z, r);
   std::array<Complex, kSeriesTerms + 1> term;
   SeriesTerms(z, term);
   Complex sum(0.0, 0.0);
@@ -116,14 +156,95 @@ Complex BesselK1(Complex z) {
   return 1.0 / z + sum;
 }
 
+namespace {
+
+// The series of K0 and K1 at kLanes arguments of modulus <= 9, side by side:
+// per lane the terms of SeriesTerms and the two sums of BesselK0 and
+// BesselK1, each in its own order, in one pass. The sums fill the wait for
+// the next term, and the lanes one another's.
+template <std::size_t kLanes>
+void SeriesPairs(const Complex* z, const double* r, BesselKPair* out) {
+  std::array<Complex, kLanes> logHalf;
+  std::array<Complex, kLanes> q;
+  std::array<Complex, kLanes> term;
+  std::array<Complex, kLanes> sum0;
+  std::array<Complex, kLanes> sum1;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    logHalf[j] = LogHalf(z[j], r[j]);
+    const double halfX = z[j].real() / 2.0;
+    const double halfY = z[j].imag() / 2.0;
+    q[j] = Complex(halfX * halfX - halfY * halfY, z[j].real() * halfY);
+    term[j] = q[j] * (2.0 / z[j]);
+    sum0[j] = Complex(0.0, 0.0);
+    sum1[j] = Complex(0.0, 0.0);
+  }
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (k > 1) term[j] = term[j] * q[j] * kTables.ratio[kk];
+      const Complex shifted = kTables.psi[kk] - logHalf[j];
+      sum0[j] += term[j] * shifted;
+      sum1[j] += term[j] * (0.5 - static_cast<double>(k) * shifted);
+    }
+  }
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    out[j] = {-(kGammaSingle + logHalf[j]) + (z[j] / 2.0) * sum0[j], 1.0 / z[j] + sum1[j]};
+  }
+}
+
+}  // namespace
+
+BesselKPair BesselK01(Complex z) {
+  const double r = Modulus(z);
+  if (r > kSeriesCutOff) return AsymptoticKPair(z, false);
+  BesselKPair out;
+  SeriesPairs<1>(&z, &r, &out);
+  return out;
+}
+
+void BesselK01Several(const Complex* z, int count, BesselKPair* out) {
+  // The arguments of the series, gathered; the others by the expansion.
+  std::array<Complex, kMaxSeveral> seriesZ{};
+  std::array<double, kMaxSeveral> seriesR{};
+  std::array<int, kMaxSeveral> lane{};
+  int m = 0;
+  for (int i = 0; i < count; ++i) {
+    const double r = Modulus(z[i]);
+    if (r > kSeriesCutOff) {
+      out[i] = AsymptoticKPair(z[i], false);
+    } else {
+      const auto mm = static_cast<std::size_t>(m++);
+      seriesZ[mm] = z[i];
+      seriesR[mm] = r;
+      lane[mm] = i;
+    }
+  }
+  std::array<BesselKPair, kMaxSeveral> pairs;
+  switch (m) {
+    case 1: SeriesPairs<1>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 2: SeriesPairs<2>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 3: SeriesPairs<3>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 4: SeriesPairs<4>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    default: break;
+  }
+  for (int j = 0; j < m; ++j) out[lane[static_cast<std::size_t>(j)]] = pairs[static_cast<std::size_t>(j)];
+}
+
 Complex BesselK0Scaled(Complex z) {
-  if (Modulus(z) > kSeriesCutOff) return AsymptoticK(z, 0.0, -1.0, 4.5, -37.5, true);
+  if (Modulus(z) > kSeriesCutOff) return AsymptoticK(z, kOrder0, true);
   return BesselK0(z) * std::exp(z);
 }
 
 Complex BesselK1Scaled(Complex z) {
-  if (Modulus(z) > kSeriesCutOff) return AsymptoticK(z, 4.0, 3.0, -7.5, 52.5, true);
+  if (Modulus(z) > kSeriesCutOff) return AsymptoticK(z, kOrder1, true);
   return BesselK1(z) * std::exp(z);
+}
+
+BesselKPair BesselK01Scaled(Complex z) {
+  if (Modulus(z) > kSeriesCutOff) return AsymptoticKPair(z, true);
+  const BesselKPair k = BesselK01(z);
+  const Complex growth = std::exp(z);
+  return {k.k0 * growth, k.k1 * growth};
 }
 
 Complex BesselI0Series(Complex z) {

@@ -9,7 +9,10 @@
 #include "numerics/side_soil_reactions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
@@ -29,31 +32,114 @@ static_assert(kInverseVerticalBlendEnd == 9.99999985098839);
 
 bool IsFinite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-// K0 and K1 at one argument; scaled by e^z when the plain values underflow
-// (the reactions are ratios in which the factor cancels).
-struct BesselPair {
-  Complex k0;
-  Complex k1;
+// Values computed lately on this thread, by the exact bits of their inputs:
+// a hit returns what the computation gives for those inputs, so results do
+// not depend on what was asked before. The side reactions of one layer ask for
+// K0 and K1 at the same argument for several motions (the layer argument of
+// a pile's own radius serves the horizontal, vertical, rocking and torsional
+// reactions), and below the floor frequencies every layer of a profile with
+// the same soil asks for the same floored values frequency after frequency.
+template <std::size_t kKeySize, typename Value>
+class RecentValues {
+ public:
+  using Key = std::array<double, kKeySize>;
+
+  // The value kept for `key`, or null.
+  const Value* Find(const Key& key) const {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (std::memcmp(entries_[i].key.data(), key.data(), sizeof(Key)) == 0) return &entries_[i].value;
+    }
+    return nullptr;
+  }
+
+  // Keeps `value` for `key`, in place of the oldest entry once all are used.
+  void Store(const Key& key, const Value& value) {
+    entries_[next_] = Entry{key, value};
+    next_ = (next_ + 1) % kEntries;
+    used_ = std::max(used_, next_ == 0 ? kEntries : next_);
+  }
+
+  template <typename Compute>
+  Value Get(const Key& key, Compute compute) {
+    if (const Value* kept = Find(key)) return *kept;
+    const Value value = compute();
+    Store(key, value);
+    return value;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 8;
+  struct Entry {
+    Key key;
+    Value value;
+  };
+  std::array<Entry, kEntries> entries_{};
+  std::size_t used_ = 0;
+  std::size_t next_ = 0;
 };
 
-BesselPair BesselK(Complex z, bool scaled) {
-  if (scaled) return {BesselK0Scaled(z), BesselK1Scaled(z)};
-  return {BesselK0(z), BesselK1(z)};
+// Per thread, so that the reactions stay safe to compute on several threads.
+thread_local RecentValues<2, BesselKPair> recentK;
+thread_local RecentValues<7, Complex> recentRing;
+thread_local RecentValues<7, Complex> recentZoneVertical;
+
+// K0 and K1 at one argument, kept for the arguments seen lately.
+BesselKPair RecentBesselK(Complex z) {
+  return recentK.Get({z.real(), z.imag()}, [z] { return BesselK01(z); });
+}
+
+// K0 and K1 at one argument; scaled by e^z when the plain values underflow
+// (the reactions are ratios in which the factor cancels).
+BesselKPair BesselK(Complex z, bool scaled) { return scaled ? BesselK01Scaled(z) : RecentBesselK(z); }
+
+// K0 and K1 at two arguments: those not kept lately computed side by side.
+void BesselK(const std::array<Complex, 2>& z, bool scaled, std::array<BesselKPair, 2>& out) {
+  if (scaled) {
+    out = {BesselK01Scaled(z[0]), BesselK01Scaled(z[1])};
+    return;
+  }
+  std::array<Complex, 2> missing{};
+  std::array<std::size_t, 2> lane{};
+  int count = 0;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (const BesselKPair* kept = recentK.Find({z[i].real(), z[i].imag()})) {
+      out[i] = *kept;
+    } else {
+      missing[static_cast<std::size_t>(count)] = z[i];
+      lane[static_cast<std::size_t>(count)] = i;
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  std::array<BesselKPair, 2> computed;
+  BesselK01Several(missing.data(), count, computed.data());
+  for (std::size_t j = 0; j < static_cast<std::size_t>(count); ++j) {
+    out[lane[j]] = computed[j];
+    recentK.Store({missing[j].real(), missing[j].imag()}, computed[j]);
+  }
+}
+
+// The zone and a frequency as the key of a recent value.
+RecentValues<7, Complex>::Key ZoneKey(const WeakenedZone& zone, double b) {
+  return {zone.nu, zone.ds, zone.s, zone.dms, zone.r0, zone.r1, b};
 }
 
 // Horizontal reaction of the layer at frequency b: coupled dilatational and
 // shear waves, or shear waves alone for incompressible soil.
 Complex HorizontalLayerReaction(double b, double nu, double ds, bool scaled) {
   const Complex x = LayerArgument(b, ds);
-  const BesselPair kx = BesselK(x, scaled);
   if (nu < 0.5) {
     const double eta = 1.0 / std::sqrt((2.0 - 2.0 * nu) / (1.0 - 2.0 * nu));
     const Complex q = eta * x;
-    const BesselPair kq = BesselK(q, scaled);
+    std::array<BesselKPair, 2> k;
+    BesselK({x, q}, scaled, k);
+    const BesselKPair& kx = k[0];
+    const BesselKPair& kq = k[1];
     const Complex numerator = 4.0 * kq.k1 * kx.k1 + x * kq.k1 * kx.k0 + q * kq.k0 * kx.k1;
     const Complex denominator = q * kq.k0 * kx.k1 + x * kq.k1 * kx.k0 + q * x * kq.k0 * kx.k0;
     return -kPiSingle * b * b * numerator / denominator;
   }
+  const BesselKPair kx = BesselK(x, scaled);
   return -kPiSingle * b * b * (4.0 * kx.k1 + x * kx.k0) / (x * kx.k0);
 }
 
@@ -66,7 +152,7 @@ Complex HorizontalLayerReaction(double b, double nu, double ds) {
 Complex VerticalLayerReaction(double b, double ds) {
   const Complex x = LayerArgument(b, ds);
   const Complex factor = kTwoPiSingle * Complex(1.0, ds) * x;
-  BesselPair k = BesselK(x, false);
+  BesselKPair k = BesselK(x, false);
   Complex reaction = factor * k.k1 / k.k0;
   if (!IsFinite(reaction)) {
     k = BesselK(x, true);
@@ -78,7 +164,7 @@ Complex VerticalLayerReaction(double b, double ds) {
 // x K0(x) / K1(x) for the rocking and torsional reactions of the layer.
 Complex AntiplaneRatio(double b, double ds) {
   const Complex x = LayerArgument(b, ds);
-  BesselPair k = BesselK(x, false);
+  BesselKPair k = BesselK(x, false);
   Complex ratio = x * k.k0 / k.k1;
   if (!IsFinite(ratio)) {
     k = BesselK(x, true);
@@ -127,10 +213,22 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
       su = HorizontalLayerReaction(aH, nu, ds);
     }
     if (ring) {
-      const Complex sRing = RingHorizontalStiffness(zone, bLast);
+      const Complex sRing =
+          recentRing.Get(ZoneKey(zone, bLast), [&zone, bLast] { return RingHorizontalStiffness(zone, bLast); });
       su = su / (1.0 + su / sRing);
     }
     out.su = su;
+  }
+
+  // The zone's reactions at a01: rocking and torsion, and the vertical one
+  // unless its frequency is floored (a positive zone only). The zone's
+  // argument at r1 often equals, to the bit, the layer argument the
+  // horizontal reaction took at that frequency.
+  ParabolicZoneReactions zoneReactions{};
+  const bool zoneVerticalAtA01 = t > 0.0 && std::max(kVerticalFloor, a01) == a01;
+  if (t != 0.0) {
+    zoneReactions =
+        ParabolicZoneReactionsAt(zone, ParabolicZoneFrameAt(zone, a01, RecentBesselK), zoneVerticalAtA01);
   }
 
   // Vertical.
@@ -138,7 +236,11 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
     const double bV = std::max(kVerticalFloor, a01);
     Complex sw;
     if (t > 0.0) {
-      sw = ParabolicZoneReaction(zone, ZoneMode::kVertical, bV);
+      // A floored frequency is the same for every layer of the zone's soil.
+      sw = zoneVerticalAtA01 ? zoneReactions.vertical
+                             : recentZoneVertical.Get(ZoneKey(zone, bV), [&zone, bV] {
+                                 return ParabolicZoneReaction(zone, ZoneMode::kVertical, bV);
+                               });
       if (a0 < kHorizontalFloor) sw = Complex(single(sw.real()), single(sw.imag() * a0 * kInverseHorizontalFloor));
     } else {
       sw = VerticalLayerReaction(bV, ds);
@@ -162,9 +264,9 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
   // Rocking and torsion: no floor; with a zone the reactions refer to r0.
   const Complex layerModulus(1.0, ds);
   if (t != 0.0) {
-    out.rockingA = ParabolicZoneReaction(zone, ZoneMode::kRocking, a01);
+    out.rockingA = zoneReactions.rocking;
     out.rockingB = out.rockingA;
-    out.torsion = ParabolicZoneReaction(zone, ZoneMode::kTorsion, a01);
+    out.torsion = zoneReactions.torsion;
   } else {
     out.rockingA = kPiSingle * layerModulus * (1.0 + AntiplaneRatio(a0 * ra / r0, ds));
     out.rockingB = kPiSingle * layerModulus * (1.0 + AntiplaneRatio(a0 * rb / r0, ds));

@@ -6,6 +6,7 @@
 #define TREMA_NUMERICS_WEAKENED_ZONE_H_
 
 #include "model/numbers.h"
+#include "numerics/bessel.h"
 
 namespace trema {
 
@@ -48,6 +49,18 @@ struct ParabolicZoneShape {
 };
 ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b);
 
+// What the three antiplane modes share at one frequency b: the shape, the
+// layer argument at r1, x1 = (r1/r0) kappa, and K0, K1 there, from `besselK`
+// (which must give exactly BesselK01's values; a caller may pass one that
+// reuses values it has computed already).
+struct ParabolicZoneFrame {
+  ParabolicZoneShape shape;
+  Complex x1;
+  BesselKPair k;
+};
+ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b,
+                                        BesselKPair (*besselK)(Complex) = BesselK01);
+
 enum class ZoneMode { kVertical, kRocking, kTorsion };
 
 // Vertical, rocking or torsional reaction of the section surrounded by the
@@ -57,6 +70,16 @@ enum class ZoneMode { kVertical, kRocking, kTorsion };
 // zone modulus different from the layer's (ZoneModulusRatio != 1), which
 // the caller handles as the layer without zone.
 Complex ParabolicZoneReaction(const WeakenedZone& zone, ZoneMode mode, double b);
+// Rocking and torsional reactions, and the vertical one with `withVertical`
+// (0 without), at the frequency of `frame`, computed together: each exactly
+// (to the bit) the value ParabolicZoneReaction gives for its mode there.
+struct ParabolicZoneReactions {
+  Complex vertical;
+  Complex rocking;
+  Complex torsion;
+};
+ParabolicZoneReactions ParabolicZoneReactionsAt(const WeakenedZone& zone, const ParabolicZoneFrame& frame,
+                                                bool withVertical);
 
 }  // namespace trema
 

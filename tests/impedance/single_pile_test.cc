@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "impedance/footing_impedance.h"
 #include "model/analysis_model.h"
 #include "numerics/side_soil_reactions.h"
+#include "support/bit_digest.h"
 #include "support/closeness.h"
 #include "support/model_builders.h"
 
@@ -729,6 +731,68 @@ TEST(SinglePileTest, PinnedHeadCondensesTheRotation) {
   EXPECT_GT(r.rocking.stiffness, 0.0);
   EXPECT_GT(r.vertical.stiffness, 0.0);
   EXPECT_GT(r.torsional.stiffness, 0.0);
+}
+
+// Head impedances over a grid of piles, soils and frequencies, to the bit, as
+// computed before the complex divisions of the segments and of the band
+// solution were done in place: short and long piles, layers with a weakened
+// zone, the soil-column mode, frequencies below the cut-offs and far above.
+TEST(SinglePileTest, ResultsOverAGridArePinnedToTheBit) {
+  testing::BitDigest digest;
+  for (const int n : {1, 4, 30}) {
+    for (const int variant : {0, 1, 2}) {
+      PileFixture pile;
+      pile.SetLayers(0, n, 15.0 / n, 80.0);
+      for (int i = 0; i < n; ++i) {
+        const std::size_t s = Idx(i);
+        pile.soil.layerVs[s] = 60.0 + 9.0 * i;
+        pile.radius[s] = 0.3 + 0.01 * (i % 3);
+        if (variant == 1) {
+          pile.soil.weakModulusRatio[s] = 0.5;
+          pile.soil.weakDamping[s] = 0.1;
+          pile.soil.weakThickness[s] = 0.15;
+        }
+      }
+      pile.soil.cutoffHorizontal = 12.0;
+      pile.soil.cutoffVertical = 20.0;
+      for (const double omega : {0.5, 10.0, 15.0, 60.0, 300.0, 2000.0}) {
+        const int mode = variant == 2 ? -1 : 1;
+        const SinglePileResult r = pile.Run(n, omega, mode, variant == 2 ? n / 2 : 0);
+        for (const HeadImpedance& t : Terms(r)) {
+          digest.Add(t.stiffness);
+          digest.Add(t.damping);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(digest.Count(), 648);
+  EXPECT_EQ(digest.Value(), std::uint64_t{10586512719706217396U});
+}
+
+// The band solution, to the bit, over random complex symmetric systems of
+// every order and band width the piles use.
+TEST(BandSolveTest, SolutionsArePinnedToTheBit) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  testing::BitDigest digest;
+  for (const int n : {1, 2, 7, 30, 60}) {
+    for (const int m : {1, 2, 4}) {
+      for (const int nrhs : {1, 2}) {
+        BandMatrix a{};
+        BandRightHandSides b{};
+        for (int r = 0; r < n; ++r) {
+          for (int d = 0; d < m; ++d) a[Idx(d * kBandRows + r)] = Complex(unit(random), unit(random));
+          a[Idx(r)] += Complex(4.0, 0.5);
+          for (int k = 0; k < nrhs; ++k) b[Idx(k * kBandRows + r)] = Complex(unit(random), unit(random));
+        }
+        BandSolve(nrhs, n, m, a, b);
+        for (const Complex& x : b) digest.Add(x);
+        for (const Complex& x : a) digest.Add(x);
+      }
+    }
+  }
+  EXPECT_EQ(digest.Count(), 21600);
+  EXPECT_EQ(digest.Value(), std::uint64_t{9145652660977118117U});
 }
 
 TEST(SinglePileTest, SegmentCountsOutsideTheStorageGiveNoNumbers) {

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
+#include "support/bit_digest.h"
 #include "support/closeness.h"
 
 namespace trema {
@@ -325,6 +331,94 @@ TEST(BesselK, ScaledFormsCarryTheDecayingFactor) {
   const Complex reference = std::sqrt(1.5707963705062866 / far);
   EXPECT_TRUE(PartsCloseToModulus(BesselK0Scaled(far), reference, 1e-5));
   EXPECT_TRUE(PartsCloseToModulus(BesselK1Scaled(far), reference, 1e-4));
+}
+
+// Arguments in the closed right half-plane (with the lower imaginary axis),
+// over both branches: moduli from 1e-3 to beyond the underflow of K, those
+// right at the series cut-off |z| = 9 and its neighbours in both directions,
+// and phases from the real to the imaginary axis.
+std::vector<Complex> GridArguments() {
+  std::vector<double> moduli = {1e-3, 0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 3.0, 4.5, 6.0, 7.5, 8.5, 8.9, 8.99999,
+                                9.0, 9.00001, 9.1, 10.0, 12.0, 16.0, 25.0, 40.0, 100.0, 699.0, 710.0, 1000.0,
+                                4.0e4};
+  moduli.push_back(std::nextafter(9.0, 0.0));
+  moduli.push_back(std::nextafter(9.0, 20.0));
+  const double halfPi = std::acos(0.0);
+  const double phases[] = {0.0, 1e-6, 0.05, 0.3, halfPi / 2.0, 1.2, halfPi - 1e-3, halfPi, -halfPi / 3.0, -halfPi};
+  std::vector<Complex> points;
+  for (const double r : moduli) {
+    for (const double phase : phases) points.push_back(std::polar(r, phase));
+  }
+  // Exactly on the axes, where the phase takes its fixed value.
+  for (const double r : {0.5, 9.0, 12.0}) {
+    points.push_back({r, 0.0});
+    points.push_back({0.0, r});
+    points.push_back({0.0, -r});
+  }
+  return points;
+}
+
+// Every value of the K and I functions over the grid, to the bit, as computed
+// before K0 and K1 were given a shared evaluation: the separate functions and
+// their scaled forms keep their exact values.
+TEST(BesselK, ValuesOverAGridArePinnedToTheBit) {
+  testing::BitDigest digest;
+  for (const Complex z : GridArguments()) {
+    digest.Add(BesselK0(z));
+    digest.Add(BesselK1(z));
+    digest.Add(BesselK0Scaled(z));
+    digest.Add(BesselK1Scaled(z));
+    digest.Add(BesselI0Series(z));
+    digest.Add(BesselI1Series(z));
+  }
+  EXPECT_EQ(digest.Count(), 3588);
+  EXPECT_EQ(digest.Value(), std::uint64_t{4324841349207999483U});
+}
+
+// The same bits in both parts (a zero's sign included).
+::testing::AssertionResult SameBits(Complex actual, Complex expected) {
+  if (std::memcmp(&actual, &expected, sizeof(Complex)) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hexfloat << actual << " differs from " << expected;
+}
+
+// The combined evaluation gives each value exactly as the separate functions
+// do: on the pinned grid, on a dense one over both branches, and on the
+// arguments within a few units in the last place of the cut-off |z| = 9.
+TEST(BesselK, PairEqualsSeparateFunctionsToTheBit) {
+  std::vector<Complex> points = GridArguments();
+  const double halfPi = std::acos(0.0);
+  for (int i = 0; i <= 240; ++i) {
+    const double r = 1e-3 * std::pow(10.0, 5.0 * i / 240.0);  // 1e-3 to 100
+    for (int j = -8; j <= 16; ++j) points.push_back(std::polar(r, halfPi * j / 16.0));
+  }
+  for (const double phase : {0.0, 0.4, 1.1, halfPi}) {
+    double r = 9.0;
+    for (int step = 0; step < 4; ++step) r = std::nextafter(r, 0.0);
+    for (int step = 0; step < 9; ++step, r = std::nextafter(r, 20.0)) points.push_back(std::polar(r, phase));
+  }
+  // Several at once, in groups of every size that mix the series and the
+  // expansion, each as alone.
+  for (int count = 1; count <= kMaxSeveral; ++count) {
+    for (std::size_t first = 0; first + static_cast<std::size_t>(count) <= points.size(); first += 3) {
+      std::array<BesselKPair, kMaxSeveral> together;
+      BesselK01Several(points.data() + first, count, together.data());
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << points[first + i] << " of " << count);
+        const BesselKPair alone = BesselK01(points[first + i]);
+        EXPECT_TRUE(SameBits(together[i].k0, alone.k0));
+        EXPECT_TRUE(SameBits(together[i].k1, alone.k1));
+      }
+    }
+  }
+  for (const Complex z : points) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << z);
+    const BesselKPair plain = BesselK01(z);
+    EXPECT_TRUE(SameBits(plain.k0, BesselK0(z)));
+    EXPECT_TRUE(SameBits(plain.k1, BesselK1(z)));
+    const BesselKPair scaled = BesselK01Scaled(z);
+    EXPECT_TRUE(SameBits(scaled.k0, BesselK0Scaled(z)));
+    EXPECT_TRUE(SameBits(scaled.k1, BesselK1Scaled(z)));
+  }
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "numerics/bessel.h"
 #include "numerics/weakened_zone.h"
+#include "support/bit_digest.h"
 #include "support/closeness.h"
 
 namespace trema {
@@ -285,6 +287,127 @@ TEST(WeakenedZone, LayerArgument) {
   const Complex x = LayerArgument(0.7, 0.1);
   EXPECT_TRUE(PartsClose(x * x, -0.49 / Complex(1.0, 0.1), 1e-15));
   EXPECT_GT(x.real(), 0.0);
+}
+
+// Every reaction over a grid of layers, zones, frequencies and cut-off flags,
+// to the bit, as computed before the zone's shape and K values were shared
+// between the modes: frequencies below both floors, at them and far above
+// (the K functions underflow and the scaled forms take over), compressible and
+// incompressible layers, zones softer and nearly as stiff as the layer (the
+// direct series overflows and the scaled recurrence answers), thin and thick.
+TEST(SideSoilReactions, ResultsOverAGridArePinnedToTheBit) {
+  struct Zone {
+    double s, dm, t;
+  };
+  const Zone zones[] = {{0.5, 0.1, 0.0}, {0.5, 0.1, 0.15}, {0.3, 0.2, 0.6}, {0.999999, 0.05, 0.15}, {2.0, 0.02, 0.3}};
+  const double frequencies[] = {1e-6, 0.01, 0.03, 0.05, 0.07, 0.1, 0.2, 0.29, 0.3, 0.5, 1.0,
+                                2.0,  4.0,  6.5,  9.0,  12.0, 30.0, 200.0, 1e4};
+  testing::BitDigest digest;
+  for (const Zone& zone : zones) {
+    for (const double nu : {0.25, 0.45, 0.5}) {
+      for (const double d : {0.0, 0.05, 0.3}) {
+        for (const double a0 : frequencies) {
+          for (const int flags : {0, 1, 2, 3}) {
+            int belowH = flags & 1;
+            const SideReactions r =
+                SideSoilReactions(a0, nu, d, zone.s, zone.dm, zone.t, 0.3, 0.28, 0.33, 0.35, belowH, flags >> 1);
+            digest.Add(r.su);
+            digest.Add(r.sw);
+            digest.Add(r.rockingA);
+            digest.Add(r.rockingB);
+            digest.Add(r.torsion);
+            digest.Add(static_cast<double>(belowH));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(digest.Count(), 37620);
+  EXPECT_EQ(digest.Value(), std::uint64_t{7615309058240068153U});
+}
+
+// The zone's reactions on their own, to the bit, over the frequencies the
+// side reactions pass (the floored vertical one and the rocking one).
+TEST(WeakenedZone, ReactionsOverAGridArePinnedToTheBit) {
+  testing::BitDigest digest;
+  for (const double s : {0.2, 0.5, 0.999999, 1.5}) {
+    for (const double thickness : {0.05, 0.5, 2.0}) {
+      for (const double nu : {0.0, 0.3, 0.49}) {
+        const WeakenedZone zone{nu, single(0.05), s, single(0.1), 1.0, 1.0 + thickness};
+        for (const double b : {1e-4, 0.05, 0.3, 0.75, 2.0, 5.0, 8.9, 9.5, 20.0, 100.0, 1e3}) {
+          digest.Add(ParabolicZoneReaction(zone, ZoneMode::kVertical, b));
+          digest.Add(ParabolicZoneReaction(zone, ZoneMode::kRocking, b));
+          digest.Add(ParabolicZoneReaction(zone, ZoneMode::kTorsion, b));
+          digest.Add(RingHorizontalStiffness(zone, b));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(digest.Count(), 3168);
+  EXPECT_EQ(digest.Value(), std::uint64_t{3848592902259646022U});
+}
+
+// The three modes computed together from one frame give each mode's value
+// to the bit, also where the direct series fails and the scaled recurrence
+// answers (a zone nearly as stiff as the layer, high frequencies).
+TEST(WeakenedZone, ModesTogetherEqualEachModeAlone) {
+  for (const double s : {0.2, 0.5, 0.999999, 1.5}) {
+    for (const double thickness : {0.05, 0.5, 2.0}) {
+      const WeakenedZone zone{0.3, single(0.05), s, single(0.1), 0.4, 0.4 + thickness};
+      for (const double b : {1e-4, 0.05, 0.75, 5.0, 9.5, 100.0, 1e4}) {
+        SCOPED_TRACE(::testing::Message() << "s " << s << " t " << thickness << " b " << b);
+        const ParabolicZoneFrame frame = ParabolicZoneFrameAt(zone, b);
+        const ParabolicZoneReactions all = ParabolicZoneReactionsAt(zone, frame, true);
+        EXPECT_EQ(all.vertical, ParabolicZoneReaction(zone, ZoneMode::kVertical, b));
+        EXPECT_EQ(all.rocking, ParabolicZoneReaction(zone, ZoneMode::kRocking, b));
+        EXPECT_EQ(all.torsion, ParabolicZoneReaction(zone, ZoneMode::kTorsion, b));
+        const ParabolicZoneReactions antiplane = ParabolicZoneReactionsAt(zone, frame, false);
+        EXPECT_EQ(antiplane.vertical, Complex(0.0, 0.0));
+        EXPECT_EQ(antiplane.rocking, all.rocking);
+        EXPECT_EQ(antiplane.torsion, all.torsion);
+      }
+    }
+  }
+}
+
+// Values kept from earlier calls are reused only for the very same inputs:
+// a sequence of calls gives the same results in any order, with repeats, and
+// after many other calls have passed.
+TEST(SideSoilReactions, ResultsDoNotDependOnEarlierCalls) {
+  struct Call {
+    double a0, nu, d, s, dm, t, r0;
+    int belowH, belowV;
+  };
+  std::vector<Call> calls;
+  for (const double a0 : {0.01, 0.1, 0.2, 0.5, 3.0}) {
+    for (const double t : {0.0, 0.15, 0.3}) {
+      for (const double r0 : {0.3, 0.30000000000000004}) {
+        calls.push_back({a0, 0.3, 0.05, 0.5, 0.1, t, r0, 0, 0});
+        calls.push_back({a0, 0.45, 0.05, 0.5, 0.1, t, r0, 1, 1});
+        calls.push_back({a0, 0.3, 0.0500001, 0.5, 0.1, t, r0, 0, 1});
+        calls.push_back({a0, 0.3, 0.05, 0.6, 0.1, t, r0, 0, 0});
+        calls.push_back({a0, 0.3, 0.05, 0.5, 0.12, t, r0, 0, 0});
+      }
+    }
+  }
+  const auto compute = [](const Call& c) {
+    int belowH = c.belowH;
+    return SideSoilReactions(c.a0, c.nu, c.d, c.s, c.dm, c.t, c.r0, c.r0, 1.1 * c.r0, c.r0, belowH, c.belowV);
+  };
+  // Reference: each call the first on a fresh thread.
+  std::vector<SideReactions> fresh(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    std::thread([&fresh, &calls, &compute, i] { fresh[i] = compute(calls[i]); }).join();
+  }
+  for (const bool reversed : {false, true}) {
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::size_t k = 0; k < calls.size(); ++k) {
+        const std::size_t i = reversed ? calls.size() - 1 - k : k;
+        SCOPED_TRACE(::testing::Message() << "call " << i << (reversed ? " reversed" : "") << " pass " << pass);
+        ExpectSame(compute(calls[i]), fresh[i]);
+      }
+    }
+  }
 }
 
 TEST(SideSoilReactions, SameResultsFromSeveralThreads) {
