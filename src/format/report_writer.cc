@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "format/field_format.h"
@@ -205,6 +207,52 @@ class RecordReader {
   ReadOutcome outcome_ = ReadOutcome::kOk;
 };
 
+// The layouts parsed without fault, shared by every writer of the process:
+// a layout text is parsed once, not once per run. The run's layouts are
+// constant texts, so the table stays small; past kMaxShared layouts (texts
+// made up at run time), a writer keeps those it parses to itself. Safe for
+// writers on several threads; a layout is never removed, so the references
+// handed out stay valid for the life of the process.
+class SharedLayouts {
+ public:
+  const Layout* Find(std::string_view text) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = table_.find(text);
+    return it == table_.end() ? nullptr : &it->second->layout;
+  }
+
+  // Takes `parsed` into the table and returns it (or the equal layout another
+  // thread put there first); null, with `parsed` left alone, when full.
+  const Layout* Add(std::string_view text, std::unique_ptr<Layout>& parsed) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = table_.find(text); it != table_.end()) return &it->second->layout;
+    if (table_.size() >= kMaxShared) return nullptr;
+    auto entry = std::make_unique<Entry>(Entry{std::string(text), std::move(*parsed)});
+    parsed.reset();
+    const Layout* kept = &entry->layout;
+    const std::string_view key(entry->text);
+    table_.emplace(key, std::move(entry));
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kMaxShared = 4096;
+
+  // The key views the entry's own copy of the text.
+  struct Entry {
+    std::string text;
+    Layout layout;
+  };
+
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string_view, std::unique_ptr<Entry>> table_;
+};
+
+SharedLayouts& TheSharedLayouts() {
+  static SharedLayouts layouts;
+  return layouts;
+}
+
 // One line of the console; "\n", "\r\n" and a lone "\r" end it. False at the
 // end of input with nothing read.
 bool ReadConsoleLine(std::FILE* in, std::string& line) {
@@ -311,6 +359,8 @@ const detail::Channel* ReportWriter::Find(int channel) const {
 }
 
 const detail::Layout& ReportWriter::Parsed(std::string_view layout) {
+  SharedLayouts& shared = TheSharedLayouts();
+  if (const detail::Layout* known = shared.Find(layout)) return *known;
   const auto it = layoutCache_.find(layout);
   if (it != layoutCache_.end()) return *it->second;
   auto parsed = std::make_unique<detail::Layout>();
@@ -318,6 +368,8 @@ const detail::Layout& ReportWriter::Parsed(std::string_view layout) {
     // A faulty layout is a programming error; say so once, where a developer
     // sees it, and use what could be parsed.
     std::fprintf(stderr, "trema: %s\n", parsed->error.c_str());
+  } else if (const detail::Layout* kept = shared.Add(layout, parsed)) {
+    return *kept;
   }
   const detail::Layout& result = *parsed;
   layoutCache_.emplace(std::string(layout), std::move(parsed));

@@ -4,7 +4,8 @@
 // A caller hands a channel, a record layout in the classic notation
 // ('1X,I3,6X,F7.3', `nX`, `Iw`, `Iw.m`, `Fw.d`, `Ew.d`, `kP`, `Aw`, `A`, quoted
 // literals, `/`, repeat groups `n(`...`)`) and a list of values. Layouts are
-// parsed once and cached by their text (layout.h describes the notation).
+// parsed once per process and kept by their text (layout.h describes the
+// notation).
 // Literals: a doubled apostrophe inside a literal writes one apostrophe
 // ('POISSON''S'); a single apostrophe ends the literal only when a comma, a
 // closing parenthesis or the end of the layout follows it, so 'POISSON'S' also
