@@ -136,7 +136,18 @@ bool Channel::Open(const std::string& filePath) {
 
 bool Channel::OpenOutput(const std::string& filePath, bool readBack) {
   Close();
-  if (filePath.empty() || ExistsAndIsNotRegular(filePath)) return false;
+  if (filePath.empty()) return false;
+  // A name that names nothing yet, not even a symbolic link, is created here
+  // as a new regular file, known to be empty: the checks below are for names
+  // that exist.
+  if (const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666); fd >= 0) {
+    fd_ = fd;
+    path = filePath;
+    keepRecords_ = readBack;
+    onDisk_ = true;
+    return true;
+  }
+  if (ExistsAndIsNotRegular(filePath)) return false;
   path = filePath;
   keepRecords_ = readBack;
   if (!OpenWritable()) {
@@ -276,16 +287,24 @@ void Channel::AppendToDisk(const std::vector<std::string>& newRecords) {
   if (newRecords.empty()) return;
   std::size_t bytes = 0;
   for (const std::string& record : newRecords) bytes += record.size() + 1;
-  // Every allocation before the first change, so that a failing one changes nothing.
+  // Every allocation before the first change that stays, so that a failing
+  // one changes nothing.
   pending_.reserve(pending_.size() + bytes);  // grows geometrically
-  ReserveFor(recordEnds_, newRecords.size());
   ReserveFor(pendingCallEnds_, 1);
+  const std::size_t endsBefore = recordEnds_.size();
   std::uint64_t end = recordEnds_.empty() ? 0 : recordEnds_.back();
+  try {
+    for (const std::string& record : newRecords) {
+      end += record.size() + 1;
+      recordEnds_.push_back(end);
+    }
+  } catch (...) {
+    recordEnds_.resize(endsBefore);
+    throw;
+  }
   for (const std::string& record : newRecords) {
     pending_ += record;
     pending_ += '\n';
-    end += record.size() + 1;
-    recordEnds_.push_back(end);
   }
   pendingCallEnds_.push_back(end);
   if (!writeBehind || pending_.size() >= kFlushBytes) Flush();

@@ -227,16 +227,19 @@ TEST(RecordFile, OutputChannelsNeverReadTheirFile) {
 
 // An output channel that is never read back keeps no records in memory; the
 // file it writes, its position, stepping back, rewinding and the cut made by
-// a later write are those of a channel that keeps them.
+// a later write are those of a channel that keeps them, whether the file
+// existed or is created by the opening.
 TEST(RecordFile, WriteOnlyChannelWritesTheSameFile) {
   TempFolder folder;
+  for (const bool existing : {true, false})
   for (const bool writeBehind : {false, true}) {
-    SCOPED_TRACE(writeBehind);
+    SCOPED_TRACE(std::string(existing ? "existing" : "new") + (writeBehind ? ", written behind" : ""));
     std::string contents[2];
     std::size_t positions[2][3] = {};
     for (const bool readBack : {true, false}) {
       const std::string path = folder.File(readBack ? "kept.out" : "written.out");
-      WriteFileBytes(path, "OLD\n");
+      std::filesystem::remove(path);
+      if (existing) WriteFileBytes(path, "OLD\n");
       ReportWriter writer;
       writer.SetWriteBehind(writeBehind);
       ASSERT_TRUE(writer.OpenOutput(kReportChannel, path, readBack));
