@@ -80,6 +80,59 @@ void ReserveFor(std::vector<T>& v, std::size_t more) {
 
 }  // namespace
 
+void RecordSizes::clear() {
+  sizes_.clear();
+  longSizes_.clear();
+  bytes_ = 0;
+}
+
+void RecordSizes::push_back(std::uint64_t size) {
+  if (size < kLong) {
+    sizes_.push_back(static_cast<std::uint16_t>(size));
+  } else {
+    longSizes_.push_back(size);
+    try {
+      sizes_.push_back(kLong);
+    } catch (...) {
+      longSizes_.pop_back();
+      throw;
+    }
+  }
+  bytes_ += size;
+}
+
+void RecordSizes::resize(std::size_t count) {
+  const std::size_t n = sizes_.size();
+  if (count >= n) return;
+  if (n - count <= count) {
+    // Subtract the sizes of the records dropped, from the last one back.
+    for (std::size_t i = n; i > count; --i) {
+      const std::uint16_t size = sizes_[i - 1];
+      if (size == kLong) {
+        bytes_ -= longSizes_.back();
+        longSizes_.pop_back();
+      } else {
+        bytes_ -= size;
+      }
+    }
+  } else {
+    // Add up the sizes of the records kept.
+    std::uint64_t kept = 0;
+    std::size_t longKept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint16_t size = sizes_[i];
+      if (size == kLong) {
+        kept += longSizes_[longKept++];
+      } else {
+        kept += size;
+      }
+    }
+    bytes_ = kept;
+    longSizes_.resize(longKept);
+  }
+  sizes_.resize(count);
+}
+
 std::vector<std::string> SplitRecords(std::string_view content) {
   std::vector<std::string> result;
   std::size_t start = 0;
@@ -112,12 +165,8 @@ bool Channel::Open(const std::string& filePath) {
     // records, each ended by '\n'.
     onDisk_ = content.find('\r') == std::string::npos && (content.empty() || content.back() == '\n');
     if (onDisk_) {
-      std::uint64_t end = 0;
-      for (const std::string& record : records) {
-        end += record.size() + 1;
-        recordEnds_.push_back(end);
-      }
-      flushedEnd_ = end;
+      for (const std::string& record : records) recordSizes_.push_back(record.size() + 1);
+      flushedEnd_ = recordSizes_.bytes();
     }
     return true;
   }
@@ -166,7 +215,7 @@ bool Channel::Close() {
   fd_ = -1;
   path.clear();
   records.clear();
-  recordEnds_.clear();
+  recordSizes_.clear();
   pending_.clear();
   pendingCallEnds_.clear();
   flushedEnd_ = 0;
@@ -259,7 +308,7 @@ bool Channel::OpenWritable() {
 }
 
 void Channel::RewriteFile() {
-  recordEnds_.clear();
+  recordSizes_.clear();
   pending_.clear();
   pendingCallEnds_.clear();
   flushedEnd_ = 0;
@@ -276,8 +325,8 @@ void Channel::CutFileAt(std::size_t recordCount) {
   // Buffered records go first, so that the disk holds every record before
   // the cut.
   if (!Flush()) return;
-  recordEnds_.resize(recordCount);
-  flushedEnd_ = recordEnds_.empty() ? 0 : recordEnds_.back();
+  recordSizes_.resize(recordCount);
+  flushedEnd_ = recordSizes_.bytes();
   if (!OpenWritable() || !CutTo(fd_, flushedEnd_)) Fail();
 }
 
@@ -291,17 +340,14 @@ void Channel::AppendToDisk(const std::vector<std::string>& newRecords) {
   // one changes nothing.
   pending_.reserve(pending_.size() + bytes);  // grows geometrically
   ReserveFor(pendingCallEnds_, 1);
-  const std::size_t endsBefore = recordEnds_.size();
-  std::uint64_t end = recordEnds_.empty() ? 0 : recordEnds_.back();
+  const std::size_t sizesBefore = recordSizes_.size();
   try {
-    for (const std::string& record : newRecords) {
-      end += record.size() + 1;
-      recordEnds_.push_back(end);
-    }
+    for (const std::string& record : newRecords) recordSizes_.push_back(record.size() + 1);
   } catch (...) {
-    recordEnds_.resize(endsBefore);
+    recordSizes_.resize(sizesBefore);
     throw;
   }
+  const std::uint64_t end = recordSizes_.bytes();
   for (const std::string& record : newRecords) {
     pending_ += record;
     pending_ += '\n';

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,32 @@ namespace trema::detail {
 
 // Splits the bytes of a text file into records at its line ends.
 std::vector<std::string> SplitRecords(std::string_view content);
+
+// The sizes of a file's records, line ends included, in order, and their
+// sum. A usual record takes two bytes of it (a long one ten), so that the
+// list of a long report stays small; it grows in blocks, never copied.
+class RecordSizes {
+ public:
+  std::size_t size() const { return sizes_.size(); }
+  bool empty() const { return sizes_.empty(); }
+  // Bytes of all the records.
+  std::uint64_t bytes() const { return bytes_; }
+  void clear();
+  // Adds the size of the next record; when its storage cannot be had
+  // (std::bad_alloc), nothing changes.
+  void push_back(std::uint64_t size);
+  // Keeps the first `count` records (at most size()). Counts the records
+  // dropped from whichever end is nearer: a cut after a step back or after
+  // a rewind costs little.
+  void resize(std::size_t count);
+
+ private:
+  // Stands in `sizes_` for a size kept in `longSizes_`.
+  static constexpr std::uint16_t kLong = 0xFFFF;
+  std::deque<std::uint16_t> sizes_;
+  std::deque<std::uint64_t> longSizes_;
+  std::uint64_t bytes_ = 0;
+};
 
 struct Channel {
   Channel() = default;
@@ -90,9 +117,9 @@ struct Channel {
   void AppendToDisk(const std::vector<std::string>& newRecords);
   void Fail();
 
-  // Byte offset just past each record's line end, buffered records included;
+  // The size of each record with its line end, buffered records included;
   // valid while `onDisk` holds.
-  std::vector<std::uint64_t> recordEnds_;
+  RecordSizes recordSizes_;
   // Records written behind, not yet on the disk, and the offset at which the
   // records of each write call among them end.
   std::string pending_;
