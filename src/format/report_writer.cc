@@ -107,24 +107,38 @@ class RecordWriter {
   std::vector<std::string> records_;
 };
 
+// The columns of one field of a record: `width` columns from `start`, blanks
+// beyond the end of the record.
+class FieldColumns {
+ public:
+  FieldColumns(std::string_view record, std::size_t start, std::size_t width)
+      : record_(record), start_(start), width_(width) {}
+  std::size_t size() const { return width_; }
+  char operator[](std::size_t i) const { return start_ + i < record_.size() ? record_[start_ + i] : ' '; }
+
+ private:
+  std::string_view record_;
+  std::size_t start_;
+  std::size_t width_;
+};
+
 // Stores one field read with an A item into a cell or text target.
-void StoreText(const std::string& field, const ReadTarget& target) {
+void StoreText(const FieldColumns& field, const ReadTarget& target) {
   const std::size_t w = field.size();
   if (target.kind() == ReadTarget::Kind::kCell) {
     Cell cell;
-    if (w >= 4) {
-      std::copy(field.end() - 4, field.end(), cell.chars.begin());
-    } else {
-      std::copy(field.begin(), field.end(), cell.chars.begin());
-    }
+    const std::size_t from = w >= 4 ? w - 4 : 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(w, 4); ++i) cell.chars[i] = field[from + i];
     *target.cell() = cell;
     return;
   }
   const auto length = static_cast<std::size_t>(std::max(target.length(), 0));
+  std::string& text = *target.text();
+  text.resize(length);
   if (w >= length) {
-    *target.text() = field.substr(w - length);
+    for (std::size_t i = 0; i < length; ++i) text[i] = field[w - length + i];
   } else {
-    *target.text() = field + std::string(length - w, ' ');
+    for (std::size_t i = 0; i < length; ++i) text[i] = i < w ? field[i] : ' ';
   }
 }
 
@@ -189,7 +203,8 @@ class RecordReader {
       } else if (target.kind() == ReadTarget::Kind::kText) {
         width = static_cast<std::size_t>(std::max(target.length(), 0));
       }
-      const std::string field = Columns(width);
+      const FieldColumns field(record_, column_, width);
+      column_ += width;
       if (target.kind() == ReadTarget::Kind::kReal) return false;
       StoreText(field, target);
       return true;
@@ -202,7 +217,9 @@ class RecordReader {
 
   std::span<const ReadTarget> targets_;
   Fetch& fetch_;
-  std::string record_;
+  // The record being read: a channel's own record, or a console line held by
+  // `fetch`; it stays as it is for the whole read.
+  std::string_view record_;
   std::size_t column_ = 0;
   ReadOutcome outcome_ = ReadOutcome::kOk;
 };
@@ -405,7 +422,7 @@ ReadOutcome ReportWriter::Read(int channel, std::string_view layout, std::span<c
   if (file == nullptr && channel != kConsoleChannel) return ReadOutcome::kEndOfFile;
   const detail::Layout& parsed = Parsed(layout);
   if (file != nullptr) {
-    auto fetch = [file](std::string& record) {
+    auto fetch = [file](std::string_view& record) {
       const std::string* next = file->NextRecord();
       if (next == nullptr) return false;
       record = *next;
@@ -413,7 +430,12 @@ ReadOutcome ReportWriter::Read(int channel, std::string_view layout, std::span<c
     };
     return RecordReader<decltype(fetch)>(targets, fetch).Run(parsed);
   }
-  auto fetch = [this](std::string& record) { return ReadConsoleLine(consoleIn_, record); };
+  std::string line;
+  auto fetch = [this, &line](std::string_view& record) {
+    if (!ReadConsoleLine(consoleIn_, line)) return false;
+    record = line;
+    return true;
+  };
   return RecordReader<decltype(fetch)>(targets, fetch).Run(parsed);
 }
 
