@@ -81,33 +81,30 @@ void ReserveFor(std::vector<T>& v, std::size_t more) {
 }  // namespace
 
 void RecordSizes::clear() {
-  sizes_.clear();
+  blocks_.clear();
+  count_ = 0;
   longSizes_.clear();
   bytes_ = 0;
 }
 
 void RecordSizes::push_back(std::uint64_t size) {
-  if (size < kLong) {
-    sizes_.push_back(static_cast<std::uint16_t>(size));
-  } else {
-    longSizes_.push_back(size);
-    try {
-      sizes_.push_back(kLong);
-    } catch (...) {
-      longSizes_.pop_back();
-      throw;
-    }
+  // Storage first: a block left over by a failure below holds no size.
+  if (count_ / kBlock == blocks_.size()) {
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(std::make_unique_for_overwrite<std::uint16_t[]>(kBlock));
   }
+  if (size >= kLong) longSizes_.push_back(size);
+  blocks_[count_ / kBlock][count_ % kBlock] = size >= kLong ? kLong : static_cast<std::uint16_t>(size);
+  ++count_;
   bytes_ += size;
 }
 
 void RecordSizes::resize(std::size_t count) {
-  const std::size_t n = sizes_.size();
-  if (count >= n) return;
-  if (n - count <= count) {
+  if (count >= count_) return;
+  if (count_ - count <= count) {
     // Subtract the sizes of the records dropped, from the last one back.
-    for (std::size_t i = n; i > count; --i) {
-      const std::uint16_t size = sizes_[i - 1];
+    for (std::size_t i = count_; i > count; --i) {
+      const std::uint16_t size = At(i - 1);
       if (size == kLong) {
         bytes_ -= longSizes_.back();
         longSizes_.pop_back();
@@ -120,7 +117,7 @@ void RecordSizes::resize(std::size_t count) {
     std::uint64_t kept = 0;
     std::size_t longKept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint16_t size = sizes_[i];
+      const std::uint16_t size = At(i);
       if (size == kLong) {
         kept += longSizes_[longKept++];
       } else {
@@ -130,7 +127,8 @@ void RecordSizes::resize(std::size_t count) {
     bytes_ = kept;
     longSizes_.resize(longKept);
   }
-  sizes_.resize(count);
+  count_ = count;
+  blocks_.resize((count + kBlock - 1) / kBlock);
 }
 
 std::vector<std::string> SplitRecords(std::string_view content) {

@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +36,13 @@ namespace trema::detail {
 std::vector<std::string> SplitRecords(std::string_view content);
 
 // The sizes of a file's records, line ends included, in order, and their
-// sum. A usual record takes two bytes of it (a long one ten), so that the
-// list of a long report stays small; it grows in blocks, never copied.
+// sum. A usual record takes two bytes of it (a long one ten), in blocks
+// taken as the file grows and never copied, so that the list of a long
+// report stays small and a short file's costs next to nothing.
 class RecordSizes {
  public:
-  std::size_t size() const { return sizes_.size(); }
-  bool empty() const { return sizes_.empty(); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   // Bytes of all the records.
   std::uint64_t bytes() const { return bytes_; }
   void clear();
@@ -54,10 +55,16 @@ class RecordSizes {
   void resize(std::size_t count);
 
  private:
-  // Stands in `sizes_` for a size kept in `longSizes_`.
+  // Sizes a block holds.
+  static constexpr std::size_t kBlock = 512;
+  // Stands in a block for a size kept in `longSizes_`.
   static constexpr std::uint16_t kLong = 0xFFFF;
-  std::deque<std::uint16_t> sizes_;
-  std::deque<std::uint64_t> longSizes_;
+
+  std::uint16_t At(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+  std::vector<std::unique_ptr<std::uint16_t[]>> blocks_;
+  std::size_t count_ = 0;
+  std::vector<std::uint64_t> longSizes_;
   std::uint64_t bytes_ = 0;
 };
 
