@@ -232,21 +232,29 @@ class RecordReader {
 // handed out stay valid for the life of the process.
 class SharedLayouts {
  public:
-  const Layout* Find(std::string_view text) const {
+  // A layout and the text it was parsed from, kept together.
+  struct Entry {
+    std::string text;
+    Layout layout;
+  };
+
+  const Entry* Find(std::string_view text) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto it = table_.find(text);
-    return it == table_.end() ? nullptr : &it->second->layout;
+    return it == table_.end() ? nullptr : it->second.get();
   }
 
-  // Takes `parsed` into the table and returns it (or the equal layout another
-  // thread put there first); null, with `parsed` left alone, when full.
-  const Layout* Add(std::string_view text, std::unique_ptr<Layout>& parsed) {
+  // Takes `parsed` into the table and returns its entry (or the equal one
+  // another thread put there first); null, with `parsed` left alone, when
+  // full.
+  const Entry* Add(std::string_view text, std::unique_ptr<Layout>& parsed) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto it = table_.find(text); it != table_.end()) return &it->second->layout;
+    if (const auto it = table_.find(text); it != table_.end()) return it->second.get();
     if (table_.size() >= kMaxShared) return nullptr;
     auto entry = std::make_unique<Entry>(Entry{std::string(text), std::move(*parsed)});
     parsed.reset();
-    const Layout* kept = &entry->layout;
+    const Entry* kept = entry.get();
+    // The key views the entry's own copy of the text.
     const std::string_view key(entry->text);
     table_.emplace(key, std::move(entry));
     return kept;
@@ -254,12 +262,6 @@ class SharedLayouts {
 
  private:
   static constexpr std::size_t kMaxShared = 4096;
-
-  // The key views the entry's own copy of the text.
-  struct Entry {
-    std::string text;
-    Layout layout;
-  };
 
   mutable std::mutex mutex_;
   std::unordered_map<std::string_view, std::unique_ptr<Entry>> table_;
@@ -376,21 +378,31 @@ const detail::Channel* ReportWriter::Find(int channel) const {
 }
 
 const detail::Layout& ReportWriter::Parsed(std::string_view layout) {
+  // Most layouts are constant texts handed over again and again: the one
+  // last found for a text at the same place is taken once the texts agree.
+  if (const auto it = recentLayouts_.find(layout.data()); it != recentLayouts_.end() && it->second.text == layout) {
+    return *it->second.layout;
+  }
+  const RecentLayout found = Find(layout);
+  if (recentLayouts_.size() >= kMaxRecentLayouts) recentLayouts_.clear();
+  recentLayouts_[layout.data()] = found;
+  return *found.layout;
+}
+
+ReportWriter::RecentLayout ReportWriter::Find(std::string_view layout) {
   SharedLayouts& shared = TheSharedLayouts();
-  if (const detail::Layout* known = shared.Find(layout)) return *known;
-  const auto it = layoutCache_.find(layout);
-  if (it != layoutCache_.end()) return *it->second;
+  if (const SharedLayouts::Entry* known = shared.Find(layout)) return {known->text, &known->layout};
+  if (const auto it = layoutCache_.find(layout); it != layoutCache_.end()) return {it->first, it->second.get()};
   auto parsed = std::make_unique<detail::Layout>();
   if (!detail::ParseLayout(layout, *parsed)) {
     // A faulty layout is a programming error; say so once, where a developer
     // sees it, and use what could be parsed.
     std::fprintf(stderr, "trema: %s\n", parsed->error.c_str());
-  } else if (const detail::Layout* kept = shared.Add(layout, parsed)) {
-    return *kept;
+  } else if (const SharedLayouts::Entry* kept = shared.Add(layout, parsed)) {
+    return {kept->text, &kept->layout};
   }
-  const detail::Layout& result = *parsed;
-  layoutCache_.emplace(std::string(layout), std::move(parsed));
-  return result;
+  const auto [it, added] = layoutCache_.emplace(std::string(layout), std::move(parsed));
+  return {it->first, it->second.get()};
 }
 
 void ReportWriter::Write(int channel, std::string_view layout, std::span<const FieldValue> values) {
