@@ -256,15 +256,17 @@ struct PassResult {
 
 // Threads over the frequencies of a pass, sized to the work. The calling
 // thread computes frequencies in order and measures them; helper threads
-// (at most `limit` - 1) are started once the frequencies left are known to
-// take at least `threadWork` seconds per thread that would share them, since
-// a thread costs its start and fresh memory of its own. A pass of a few
-// milliseconds therefore stays on the calling thread, and one known to be
-// long from the start (`leastPerFrequency`) takes every thread at once.
+// (at most ThreadLimit - 1) are started once the frequencies left are known
+// to take at least `threadWork` seconds per thread that would share them,
+// since a thread costs its start and fresh memory of its own. A pass of a few
+// milliseconds therefore stays on the calling thread (without asking the
+// machine for its cores), and one known to be long from the start
+// (`leastPerFrequency`) takes every thread at once.
 class FrequencyPool {
  public:
-  FrequencyPool(std::size_t count, int limit, double threadWork, double leastPerFrequency, const PileGroupPlan* plan)
-      : count_(count), limit_(std::max(limit, 1)), threadWork_(threadWork), least_(leastPerFrequency), plan_(plan) {}
+  FrequencyPool(const AnalysisModel& model, std::size_t count, double threadWork, double leastPerFrequency,
+                const PileGroupPlan* plan)
+      : model_(model), count_(count), threadWork_(threadWork), least_(leastPerFrequency), plan_(plan) {}
 
   FrequencyPool(const FrequencyPool&) = delete;
   FrequencyPool& operator=(const FrequencyPool&) = delete;
@@ -286,7 +288,6 @@ class FrequencyPool {
         failed_ = true;
       }
     };
-    errors_.resize(static_cast<std::size_t>(limit_));
     try {
       const PileGroupScratch scratch(plan_);
       const auto start = std::chrono::steady_clock::now();
@@ -320,10 +321,14 @@ class FrequencyPool {
   template <typename Helper>
   void Grow(double seconds, Helper& helper) {
     if (grown_ || failed_) return;
-    const double shares = threadWork_ > 0.0 ? seconds / threadWork_ : static_cast<double>(limit_);
-    const auto wanted = static_cast<int>(std::min(shares, static_cast<double>(limit_))) - 1;
+    // Fewer than two shares of work need no helper, whatever the limit.
+    if (threadWork_ > 0.0 && !(seconds / threadWork_ >= 2.0)) return;
+    const int limit = std::max(ThreadLimit(model_, static_cast<int>(count_), plan_), 1);
+    const double shares = threadWork_ > 0.0 ? seconds / threadWork_ : static_cast<double>(limit);
+    const auto wanted = static_cast<int>(std::min(shares, static_cast<double>(limit))) - 1;
     if (wanted < 1) return;
     grown_ = true;
+    errors_.resize(static_cast<std::size_t>(limit));
     helpers_.reserve(static_cast<std::size_t>(wanted));
     try {
       for (int t = 1; t <= wanted; ++t) helpers_.emplace_back(helper, static_cast<std::size_t>(t));
@@ -336,8 +341,8 @@ class FrequencyPool {
     helpers_.clear();
   }
 
+  const AnalysisModel& model_;
   std::size_t count_;
-  int limit_;
   double threadWork_;
   double least_;
   const PileGroupPlan* plan_;
@@ -355,8 +360,7 @@ PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double
   result.foundation.resize(count);
   if (sideLayers) result.stiffness.resize(count);
   result.status.resize(count);
-  const int limit = ThreadLimit(model, static_cast<int>(count), plan);
-  FrequencyPool pool(count, limit, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
+  FrequencyPool pool(model, count, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
   pool.Run([&](std::size_t i) {
     if (sideLayers) {
       result.status[i] = StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i]);

@@ -12,18 +12,24 @@
 namespace trema {
 
 bool WriteFreshFile(const std::string& path, const std::string& content, std::string& error) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      error = "not a regular file";
-      return false;
+  constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  // A name that names nothing yet is created at once; what a name already
+  // names is looked at first.
+  int fd = open(path.c_str(), kFresh, 0644);
+  if (fd < 0) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        error = "not a regular file";
+        return false;
+      }
+      if (unlink(path.c_str()) != 0) {
+        error = std::strerror(errno);
+        return false;
+      }
     }
-    if (unlink(path.c_str()) != 0) {
-      error = std::strerror(errno);
-      return false;
-    }
+    fd = open(path.c_str(), kFresh, 0644);
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;

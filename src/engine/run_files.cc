@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -117,7 +118,9 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   std::uintmax_t size = 0;
-  std::string location;
+  // The path a new file would take, worked out when first compared (see
+  // Location): resolving it asks the file system about every folder above it.
+  mutable std::optional<std::string> location;
 };
 
 FileIdentity Identify(const std::string& name) {
@@ -132,18 +135,36 @@ FileIdentity Identify(const std::string& name) {
     id.inode = status.st_ino;
     id.size = static_cast<std::uintmax_t>(status.st_size);
   }
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(name, ec);
-  if (ec) absolute = name;
-  std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, ec);
-  if (ec) normal = absolute.lexically_normal();
-  id.location = normal.string();
   return id;
+}
+
+// The absolute normalised path of a name, its existing folders resolved
+// through symbolic links.
+const std::string& Location(const FileIdentity& id) {
+  if (!id.location) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(id.name, ec);
+    if (ec) absolute = id.name;
+    std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, ec);
+    if (ec) normal = absolute.lexically_normal();
+    id.location = normal.string();
+  }
+  return *id.location;
+}
+
+// A name of one file in the working directory, which normalising leaves as
+// it is: its location is the resolved working directory followed by the
+// name, so two such names have the same location exactly when they are equal.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
-  return !a.exists && !b.exists && a.location == b.location;
+  if (a.exists || b.exists) return false;
+  if (IsPlainName(a.name) && IsPlainName(b.name)) return a.name == b.name;
+  return Location(a) == Location(b);
 }
 
 // Writes one message on the console and, when it is open, in the report.

@@ -1,6 +1,9 @@
 #include "format/layout.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 namespace trema::detail {
 namespace {
@@ -10,15 +13,33 @@ constexpr long kMaxNumber = 100000;
 
 class LayoutParser {
  public:
-  explicit LayoutParser(std::string_view text) : text_(text) {}
+  LayoutParser(std::string_view text, Layout& layout) : text_(text), layout_(layout) {}
 
-  void Parse(Layout& layout) {
-    ParseList(layout.items, /*nested=*/false);
-    layout.reversionIndex = 0;
-    for (std::size_t i = 0; i < layout.items.size(); ++i) {
-      if (layout.items[i].kind == ItemKind::kGroup) layout.reversionIndex = i;
+  void Parse() {
+    // Offsets into the layout are held in 32 bits.
+    if (text_.size() > std::numeric_limits<std::uint32_t>::max()) {
+      Fail("layout too long");
+      layout_.error = error_;
+      return;
     }
-    layout.error = error_;
+    // Items and literals take at most one entry (one character) per
+    // character of the text: room for a usual layout at once.
+    layout_.items.reserve(std::min<std::size_t>(text_.size() / 3 + 1, 64));
+    ParseList(/*nested=*/false);
+    layout_.items.shrink_to_fit();
+    layout_.literals.shrink_to_fit();
+    // The last top-level group.
+    layout_.reversionIndex = 0;
+    for (std::size_t i = 0; i < layout_.items.size();) {
+      const LayoutItem& item = layout_.items[i];
+      if (item.kind == ItemKind::kGroup) {
+        layout_.reversionIndex = i;
+        i = item.groupEnd;
+      } else {
+        ++i;
+      }
+    }
+    layout_.error = error_;
   }
 
  private:
@@ -64,10 +85,11 @@ class LayoutParser {
     return at >= text.size() || text[at] == ',' || text[at] == ')';
   }
 
-  // At an opening apostrophe: reads the literal up to its closing apostrophe.
-  std::string ReadLiteral() {
+  // At an opening apostrophe: reads the literal up to its closing apostrophe
+  // and appends its text to the layout's literals.
+  void ReadLiteral() {
     ++pos_;
-    std::string result;
+    std::string& result = layout_.literals;
     while (!AtEnd()) {
       const char c = text_[pos_];
       if (c != '\'') {
@@ -78,18 +100,17 @@ class LayoutParser {
       if (Peek(1) == '\'') {
         result.push_back('\'');
         pos_ += 2;
-        if (EndsLiteral(text_, pos_)) return result;
+        if (EndsLiteral(text_, pos_)) return;
         continue;
       }
       if (EndsLiteral(text_, pos_ + 1)) {
         ++pos_;
-        return result;
+        return;
       }
       result.push_back('\'');
       ++pos_;
     }
     Fail("unterminated literal");
-    return result;
   }
 
   // Reads the width and decimals of a data item after its letter.
@@ -126,7 +147,8 @@ class LayoutParser {
     return true;
   }
 
-  void ParseList(std::vector<LayoutItem>& items, bool nested) {
+  void ParseList(bool nested) {
+    std::vector<LayoutItem>& items = layout_.items;
     while (true) {
       SkipBlanks();
       if (AtEnd()) {
@@ -146,20 +168,23 @@ class LayoutParser {
       if (c == '\'') {
         LayoutItem item;
         item.kind = ItemKind::kLiteral;
-        item.text = ReadLiteral();
-        items.push_back(std::move(item));
+        const std::size_t start = layout_.literals.size();
+        ReadLiteral();
+        item.textStart = static_cast<std::uint32_t>(start);
+        item.textLength = static_cast<std::uint32_t>(layout_.literals.size() - start);
+        items.push_back(item);
         continue;
       }
       if (c == '/') {
         ++pos_;
         LayoutItem item;
         item.kind = ItemKind::kSlash;
-        items.push_back(std::move(item));
+        items.push_back(item);
         continue;
       }
       if (c == '(') {
         ++pos_;
-        ParseGroup(items, 1);
+        ParseGroup(1);
         continue;
       }
 
@@ -191,7 +216,7 @@ class LayoutParser {
         LayoutItem item;
         item.kind = ItemKind::kScale;
         item.scale = static_cast<int>(negative ? -count : count);
-        items.push_back(std::move(item));
+        items.push_back(item);
         continue;
       }
       if (signedCount) {
@@ -204,7 +229,7 @@ class LayoutParser {
         LayoutItem item;
         item.kind = ItemKind::kBlank;
         item.count = count < 0 ? 1 : static_cast<int>(count);
-        items.push_back(std::move(item));
+        items.push_back(item);
         continue;
       }
       if (letter == '/' && count >= 0) {
@@ -212,12 +237,12 @@ class LayoutParser {
         LayoutItem item;
         item.kind = ItemKind::kSlash;
         item.count = static_cast<int>(count);
-        items.push_back(std::move(item));
+        items.push_back(item);
         continue;
       }
       if (letter == '(' && count >= 0) {
         ++pos_;
-        ParseGroup(items, static_cast<int>(count));
+        ParseGroup(static_cast<int>(count));
         continue;
       }
       if (letter == 'I' || letter == 'F' || letter == 'E' || letter == 'A') {
@@ -228,7 +253,7 @@ class LayoutParser {
           SkipItem();
           continue;
         }
-        items.push_back(std::move(item));
+        items.push_back(item);
         continue;
       }
       Fail("unknown layout item");
@@ -237,15 +262,19 @@ class LayoutParser {
     }
   }
 
-  void ParseGroup(std::vector<LayoutItem>& items, int count) {
+  // The group's item, then its own items after it.
+  void ParseGroup(int count) {
+    const std::size_t at = layout_.items.size();
     LayoutItem group;
     group.kind = ItemKind::kGroup;
     group.count = count;
-    ParseList(group.items, /*nested=*/true);
-    items.push_back(std::move(group));
+    layout_.items.push_back(group);
+    ParseList(/*nested=*/true);
+    layout_.items[at].groupEnd = static_cast<std::uint32_t>(layout_.items.size());
   }
 
   std::string_view text_;
+  Layout& layout_;
   std::size_t pos_ = 0;
   std::string error_;
 };
@@ -254,7 +283,7 @@ class LayoutParser {
 
 bool ParseLayout(std::string_view text, Layout& layout) {
   layout = Layout();
-  LayoutParser(text).Parse(layout);
+  LayoutParser(text, layout).Parse();
   return layout.error.empty();
 }
 

@@ -1,8 +1,8 @@
 // Parsed record layouts of the fixed-column formatter.
 //
 // A layout text such as "/,/,1X,'FOUNDATION TYPE - PILE',/,1X,15(,'*',)" is
-// turned once into a tree of items; the formatter walks the tree for every
-// write and read with that text.
+// turned once into a list of items (a group followed by its own items); the
+// formatter walks the list for every write and read with that text.
 //
 // Notation accepted (letters in either case, blanks outside literals ignored):
 //   nX       n blanks (X alone is one blank)
@@ -32,13 +32,14 @@
 #define TREMA_FORMAT_LAYOUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace trema::detail {
 
-enum class ItemKind {
+enum class ItemKind : std::uint8_t {
   kBlank,     // nX: `count` blanks
   kLiteral,   // 'text'
   kSlash,     // `count` record ends
@@ -50,6 +51,8 @@ enum class ItemKind {
   kGroup,     // count( items )
 };
 
+// One item of a layout. The items of a layout are held in one flat list: a
+// group is followed by its own items, up to `groupEnd`.
 struct LayoutItem {
   ItemKind kind = ItemKind::kBlank;
   // Repeat count of a data item, number of blanks of X, number of record ends
@@ -58,8 +61,12 @@ struct LayoutItem {
   int width = -1;   // w of I, F, E, A; -1 for A without width
   int digits = -1;  // m of Iw.m, d of Fw.d and Ew.d; -1 when absent
   int scale = 0;    // k of kP
-  std::string text;               // literal text
-  std::vector<LayoutItem> items;  // contents of a group
+  // A literal: its text, `textLength` characters of the layout's `literals`
+  // from `textStart`.
+  std::uint32_t textStart = 0;
+  std::uint32_t textLength = 0;
+  // A group: index in the layout's items just past its own items.
+  std::uint32_t groupEnd = 0;
 
   bool IsData() const {
     return kind == ItemKind::kInteger || kind == ItemKind::kFixed || kind == ItemKind::kExponent ||
@@ -68,13 +75,21 @@ struct LayoutItem {
 };
 
 struct Layout {
+  // Every item, groups followed by their contents (see LayoutItem).
   std::vector<LayoutItem> items;
+  // The texts of the literals, one after the other.
+  std::string literals;
   // Index in `items` where a write or read resumes when the layout is used up
   // and values remain: the last top-level group, else the first item.
   std::size_t reversionIndex = 0;
   // Empty when the text parsed cleanly; otherwise a description of the first
   // fault. Faulty items are left out, the rest of the layout is kept.
   std::string error;
+
+  // The text of a literal item.
+  std::string_view Text(const LayoutItem& item) const {
+    return std::string_view(literals).substr(item.textStart, item.textLength);
+  }
 };
 
 // Parses `text` into `layout` (which is reset first). Returns true when the

@@ -47,9 +47,10 @@ class LayoutWalk {
   LayoutWalk(Visitor& visitor, std::size_t count) : visitor_(visitor), count_(count) {}
 
   void Run(const Layout& layout) {
+    const std::vector<LayoutItem>& items = layout.items;
     std::size_t start = 0;
     std::size_t passStart = 0;
-    while (Items(layout.items, start)) {
+    while (Items(layout, start, items.size())) {
       if (next_ >= count_ || next_ == passStart) return;
       if (!visitor_.RecordEnd()) return;
       passStart = next_;
@@ -58,21 +59,31 @@ class LayoutWalk {
   }
 
  private:
-  // False when the walk stops inside `items`.
-  bool Items(const std::vector<LayoutItem>& items, std::size_t from) {
-    for (std::size_t i = from; i < items.size(); ++i) {
-      if (!Item(items[i])) return false;
+  // Walks items [from, to) of `layout`, a group with its own items; false
+  // when the walk stops inside them.
+  bool Items(const Layout& layout, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to;) {
+      const LayoutItem& item = layout.items[i];
+      if (item.kind == ItemKind::kGroup) {
+        for (int r = 0; r < item.count; ++r) {
+          if (!Items(layout, i + 1, item.groupEnd)) return false;
+        }
+        i = item.groupEnd;
+        continue;
+      }
+      if (!Item(layout, item)) return false;
+      ++i;
     }
     return true;
   }
 
-  bool Item(const LayoutItem& item) {
+  bool Item(const Layout& layout, const LayoutItem& item) {
     switch (item.kind) {
       case ItemKind::kBlank:
         visitor_.Blank(item.count);
         return true;
       case ItemKind::kLiteral:
-        visitor_.Literal(item.text);
+        visitor_.Literal(layout.Text(item));
         return true;
       case ItemKind::kSlash:
         for (int r = 0; r < item.count; ++r) {
@@ -81,11 +92,6 @@ class LayoutWalk {
         return true;
       case ItemKind::kScale:
         visitor_.Scale(item.scale);
-        return true;
-      case ItemKind::kGroup:
-        for (int r = 0; r < item.count; ++r) {
-          if (!Items(item.items, 0)) return false;
-        }
         return true;
       default:
         for (int r = 0; r < item.count; ++r) {

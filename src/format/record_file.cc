@@ -80,6 +80,57 @@ void ReserveFor(std::vector<T>& v, std::size_t more) {
 
 }  // namespace
 
+void RecordSizes::clear() {
+  blocks_.clear();
+  count_ = 0;
+  longSizes_.clear();
+  bytes_ = 0;
+}
+
+void RecordSizes::push_back(std::uint64_t size) {
+  // Storage first: a block left over by a failure below holds no size.
+  if (count_ / kBlock == blocks_.size()) {
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(std::make_unique_for_overwrite<std::uint16_t[]>(kBlock));
+  }
+  if (size >= kLong) longSizes_.push_back(size);
+  blocks_[count_ / kBlock][count_ % kBlock] = size >= kLong ? kLong : static_cast<std::uint16_t>(size);
+  ++count_;
+  bytes_ += size;
+}
+
+void RecordSizes::resize(std::size_t count) {
+  if (count >= count_) return;
+  if (count_ - count <= count) {
+    // Subtract the sizes of the records dropped, from the last one back.
+    for (std::size_t i = count_; i > count; --i) {
+      const std::uint16_t size = At(i - 1);
+      if (size == kLong) {
+        bytes_ -= longSizes_.back();
+        longSizes_.pop_back();
+      } else {
+        bytes_ -= size;
+      }
+    }
+  } else {
+    // Add up the sizes of the records kept.
+    std::uint64_t kept = 0;
+    std::size_t longKept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint16_t size = At(i);
+      if (size == kLong) {
+        kept += longSizes_[longKept++];
+      } else {
+        kept += size;
+      }
+    }
+    bytes_ = kept;
+    longSizes_.resize(longKept);
+  }
+  count_ = count;
+  blocks_.resize((count + kBlock - 1) / kBlock);
+}
+
 std::vector<std::string> SplitRecords(std::string_view content) {
   std::vector<std::string> result;
   std::size_t start = 0;
@@ -112,12 +163,8 @@ bool Channel::Open(const std::string& filePath) {
     // records, each ended by '\n'.
     onDisk_ = content.find('\r') == std::string::npos && (content.empty() || content.back() == '\n');
     if (onDisk_) {
-      std::uint64_t end = 0;
-      for (const std::string& record : records) {
-        end += record.size() + 1;
-        recordEnds_.push_back(end);
-      }
-      flushedEnd_ = end;
+      for (const std::string& record : records) recordSizes_.push_back(record.size() + 1);
+      flushedEnd_ = recordSizes_.bytes();
     }
     return true;
   }
@@ -136,7 +183,18 @@ bool Channel::Open(const std::string& filePath) {
 
 bool Channel::OpenOutput(const std::string& filePath, bool readBack) {
   Close();
-  if (filePath.empty() || ExistsAndIsNotRegular(filePath)) return false;
+  if (filePath.empty()) return false;
+  // A name that names nothing yet, not even a symbolic link, is created here
+  // as a new regular file, known to be empty: the checks below are for names
+  // that exist.
+  if (const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666); fd >= 0) {
+    fd_ = fd;
+    path = filePath;
+    keepRecords_ = readBack;
+    onDisk_ = true;
+    return true;
+  }
+  if (ExistsAndIsNotRegular(filePath)) return false;
   path = filePath;
   keepRecords_ = readBack;
   if (!OpenWritable()) {
@@ -155,7 +213,7 @@ bool Channel::Close() {
   fd_ = -1;
   path.clear();
   records.clear();
-  recordEnds_.clear();
+  recordSizes_.clear();
   pending_.clear();
   pendingCallEnds_.clear();
   flushedEnd_ = 0;
@@ -248,7 +306,7 @@ bool Channel::OpenWritable() {
 }
 
 void Channel::RewriteFile() {
-  recordEnds_.clear();
+  recordSizes_.clear();
   pending_.clear();
   pendingCallEnds_.clear();
   flushedEnd_ = 0;
@@ -265,8 +323,8 @@ void Channel::CutFileAt(std::size_t recordCount) {
   // Buffered records go first, so that the disk holds every record before
   // the cut.
   if (!Flush()) return;
-  recordEnds_.resize(recordCount);
-  flushedEnd_ = recordEnds_.empty() ? 0 : recordEnds_.back();
+  recordSizes_.resize(recordCount);
+  flushedEnd_ = recordSizes_.bytes();
   if (!OpenWritable() || !CutTo(fd_, flushedEnd_)) Fail();
 }
 
@@ -276,16 +334,21 @@ void Channel::AppendToDisk(const std::vector<std::string>& newRecords) {
   if (newRecords.empty()) return;
   std::size_t bytes = 0;
   for (const std::string& record : newRecords) bytes += record.size() + 1;
-  // Every allocation before the first change, so that a failing one changes nothing.
+  // Every allocation before the first change that stays, so that a failing
+  // one changes nothing.
   pending_.reserve(pending_.size() + bytes);  // grows geometrically
-  ReserveFor(recordEnds_, newRecords.size());
   ReserveFor(pendingCallEnds_, 1);
-  std::uint64_t end = recordEnds_.empty() ? 0 : recordEnds_.back();
+  const std::size_t sizesBefore = recordSizes_.size();
+  try {
+    for (const std::string& record : newRecords) recordSizes_.push_back(record.size() + 1);
+  } catch (...) {
+    recordSizes_.resize(sizesBefore);
+    throw;
+  }
+  const std::uint64_t end = recordSizes_.bytes();
   for (const std::string& record : newRecords) {
     pending_ += record;
     pending_ += '\n';
-    end += record.size() + 1;
-    recordEnds_.push_back(end);
   }
   pendingCallEnds_.push_back(end);
   if (!writeBehind || pending_.size() >= kFlushBytes) Flush();

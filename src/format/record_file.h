@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,39 @@ namespace trema::detail {
 
 // Splits the bytes of a text file into records at its line ends.
 std::vector<std::string> SplitRecords(std::string_view content);
+
+// The sizes of a file's records, line ends included, in order, and their
+// sum. A usual record takes two bytes of it (a long one ten), in blocks
+// taken as the file grows and never copied, so that the list of a long
+// report stays small and a short file's costs next to nothing.
+class RecordSizes {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Bytes of all the records.
+  std::uint64_t bytes() const { return bytes_; }
+  void clear();
+  // Adds the size of the next record; when its storage cannot be had
+  // (std::bad_alloc), nothing changes.
+  void push_back(std::uint64_t size);
+  // Keeps the first `count` records (at most size()). Counts the records
+  // dropped from whichever end is nearer: a cut after a step back or after
+  // a rewind costs little.
+  void resize(std::size_t count);
+
+ private:
+  // Sizes a block holds.
+  static constexpr std::size_t kBlock = 512;
+  // Stands in a block for a size kept in `longSizes_`.
+  static constexpr std::uint16_t kLong = 0xFFFF;
+
+  std::uint16_t At(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+  std::vector<std::unique_ptr<std::uint16_t[]>> blocks_;
+  std::size_t count_ = 0;
+  std::vector<std::uint64_t> longSizes_;
+  std::uint64_t bytes_ = 0;
+};
 
 struct Channel {
   Channel() = default;
@@ -90,9 +124,9 @@ struct Channel {
   void AppendToDisk(const std::vector<std::string>& newRecords);
   void Fail();
 
-  // Byte offset just past each record's line end, buffered records included;
+  // The size of each record with its line end, buffered records included;
   // valid while `onDisk` holds.
-  std::vector<std::uint64_t> recordEnds_;
+  RecordSizes recordSizes_;
   // Records written behind, not yet on the disk, and the offset at which the
   // records of each write call among them end.
   std::string pending_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "format/field_format.h"
@@ -105,24 +107,38 @@ class RecordWriter {
   std::vector<std::string> records_;
 };
 
+// The columns of one field of a record: `width` columns from `start`, blanks
+// beyond the end of the record.
+class FieldColumns {
+ public:
+  FieldColumns(std::string_view record, std::size_t start, std::size_t width)
+      : record_(record), start_(start), width_(width) {}
+  std::size_t size() const { return width_; }
+  char operator[](std::size_t i) const { return start_ + i < record_.size() ? record_[start_ + i] : ' '; }
+
+ private:
+  std::string_view record_;
+  std::size_t start_;
+  std::size_t width_;
+};
+
 // Stores one field read with an A item into a cell or text target.
-void StoreText(const std::string& field, const ReadTarget& target) {
+void StoreText(const FieldColumns& field, const ReadTarget& target) {
   const std::size_t w = field.size();
   if (target.kind() == ReadTarget::Kind::kCell) {
     Cell cell;
-    if (w >= 4) {
-      std::copy(field.end() - 4, field.end(), cell.chars.begin());
-    } else {
-      std::copy(field.begin(), field.end(), cell.chars.begin());
-    }
+    const std::size_t from = w >= 4 ? w - 4 : 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(w, 4); ++i) cell.chars[i] = field[from + i];
     *target.cell() = cell;
     return;
   }
   const auto length = static_cast<std::size_t>(std::max(target.length(), 0));
+  std::string& text = *target.text();
+  text.resize(length);
   if (w >= length) {
-    *target.text() = field.substr(w - length);
+    for (std::size_t i = 0; i < length; ++i) text[i] = field[w - length + i];
   } else {
-    *target.text() = field + std::string(length - w, ' ');
+    for (std::size_t i = 0; i < length; ++i) text[i] = i < w ? field[i] : ' ';
   }
 }
 
@@ -187,7 +203,8 @@ class RecordReader {
       } else if (target.kind() == ReadTarget::Kind::kText) {
         width = static_cast<std::size_t>(std::max(target.length(), 0));
       }
-      const std::string field = Columns(width);
+      const FieldColumns field(record_, column_, width);
+      column_ += width;
       if (target.kind() == ReadTarget::Kind::kReal) return false;
       StoreText(field, target);
       return true;
@@ -200,10 +217,60 @@ class RecordReader {
 
   std::span<const ReadTarget> targets_;
   Fetch& fetch_;
-  std::string record_;
+  // The record being read: a channel's own record, or a console line held by
+  // `fetch`; it stays as it is for the whole read.
+  std::string_view record_;
   std::size_t column_ = 0;
   ReadOutcome outcome_ = ReadOutcome::kOk;
 };
+
+// The layouts parsed without fault, shared by every writer of the process:
+// a layout text is parsed once, not once per run. The run's layouts are
+// constant texts, so the table stays small; past kMaxShared layouts (texts
+// made up at run time), a writer keeps those it parses to itself. Safe for
+// writers on several threads; a layout is never removed, so the references
+// handed out stay valid for the life of the process.
+class SharedLayouts {
+ public:
+  // A layout and the text it was parsed from, kept together.
+  struct Entry {
+    std::string text;
+    Layout layout;
+  };
+
+  const Entry* Find(std::string_view text) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = table_.find(text);
+    return it == table_.end() ? nullptr : it->second.get();
+  }
+
+  // Takes `parsed` into the table and returns its entry (or the equal one
+  // another thread put there first); null, with `parsed` left alone, when
+  // full.
+  const Entry* Add(std::string_view text, std::unique_ptr<Layout>& parsed) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = table_.find(text); it != table_.end()) return it->second.get();
+    if (table_.size() >= kMaxShared) return nullptr;
+    auto entry = std::make_unique<Entry>(Entry{std::string(text), std::move(*parsed)});
+    parsed.reset();
+    const Entry* kept = entry.get();
+    // The key views the entry's own copy of the text.
+    const std::string_view key(entry->text);
+    table_.emplace(key, std::move(entry));
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kMaxShared = 4096;
+
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string_view, std::unique_ptr<Entry>> table_;
+};
+
+SharedLayouts& TheSharedLayouts() {
+  static SharedLayouts layouts;
+  return layouts;
+}
 
 // One line of the console; "\n", "\r\n" and a lone "\r" end it. False at the
 // end of input with nothing read.
@@ -311,17 +378,31 @@ const detail::Channel* ReportWriter::Find(int channel) const {
 }
 
 const detail::Layout& ReportWriter::Parsed(std::string_view layout) {
-  const auto it = layoutCache_.find(layout);
-  if (it != layoutCache_.end()) return *it->second;
+  // Most layouts are constant texts handed over again and again: the one
+  // last found for a text at the same place is taken once the texts agree.
+  if (const auto it = recentLayouts_.find(layout.data()); it != recentLayouts_.end() && it->second.text == layout) {
+    return *it->second.layout;
+  }
+  const RecentLayout found = Find(layout);
+  if (recentLayouts_.size() >= kMaxRecentLayouts) recentLayouts_.clear();
+  recentLayouts_[layout.data()] = found;
+  return *found.layout;
+}
+
+ReportWriter::RecentLayout ReportWriter::Find(std::string_view layout) {
+  SharedLayouts& shared = TheSharedLayouts();
+  if (const SharedLayouts::Entry* known = shared.Find(layout)) return {known->text, &known->layout};
+  if (const auto it = layoutCache_.find(layout); it != layoutCache_.end()) return {it->first, it->second.get()};
   auto parsed = std::make_unique<detail::Layout>();
   if (!detail::ParseLayout(layout, *parsed)) {
     // A faulty layout is a programming error; say so once, where a developer
     // sees it, and use what could be parsed.
     std::fprintf(stderr, "trema: %s\n", parsed->error.c_str());
+  } else if (const SharedLayouts::Entry* kept = shared.Add(layout, parsed)) {
+    return {kept->text, &kept->layout};
   }
-  const detail::Layout& result = *parsed;
-  layoutCache_.emplace(std::string(layout), std::move(parsed));
-  return result;
+  const auto [it, added] = layoutCache_.emplace(std::string(layout), std::move(parsed));
+  return {it->first, it->second.get()};
 }
 
 void ReportWriter::Write(int channel, std::string_view layout, std::span<const FieldValue> values) {
@@ -353,7 +434,7 @@ ReadOutcome ReportWriter::Read(int channel, std::string_view layout, std::span<c
   if (file == nullptr && channel != kConsoleChannel) return ReadOutcome::kEndOfFile;
   const detail::Layout& parsed = Parsed(layout);
   if (file != nullptr) {
-    auto fetch = [file](std::string& record) {
+    auto fetch = [file](std::string_view& record) {
       const std::string* next = file->NextRecord();
       if (next == nullptr) return false;
       record = *next;
@@ -361,7 +442,12 @@ ReadOutcome ReportWriter::Read(int channel, std::string_view layout, std::span<c
     };
     return RecordReader<decltype(fetch)>(targets, fetch).Run(parsed);
   }
-  auto fetch = [this](std::string& record) { return ReadConsoleLine(consoleIn_, record); };
+  std::string line;
+  auto fetch = [this, &line](std::string_view& record) {
+    if (!ReadConsoleLine(consoleIn_, line)) return false;
+    record = line;
+    return true;
+  };
   return RecordReader<decltype(fetch)>(targets, fetch).Run(parsed);
 }
 

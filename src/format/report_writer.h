@@ -4,7 +4,8 @@
 // A caller hands a channel, a record layout in the classic notation
 // ('1X,I3,6X,F7.3', `nX`, `Iw`, `Iw.m`, `Fw.d`, `Ew.d`, `kP`, `Aw`, `A`, quoted
 // literals, `/`, repeat groups `n(`...`)`) and a list of values. Layouts are
-// parsed once and cached by their text (layout.h describes the notation).
+// parsed once per process and kept by their text (layout.h describes the
+// notation).
 // Literals: a doubled apostrophe inside a literal writes one apostrophe
 // ('POISSON''S'); a single apostrophe ends the literal only when a comma, a
 // closing parenthesis or the end of the layout follows it, so 'POISSON'S' also
@@ -88,6 +89,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace trema {
@@ -266,11 +268,24 @@ class ReportWriter {
  private:
   detail::Channel* Find(int channel);
   const detail::Channel* Find(int channel) const;
+  // A layout and the text it was parsed from, as kept (the text outlives
+  // the writer's use of it).
+  struct RecentLayout {
+    std::string_view text;
+    const detail::Layout* layout = nullptr;
+  };
+  // The layout of a text, parsed on first use (see SharedLayouts).
   const detail::Layout& Parsed(std::string_view layout);
+  RecentLayout Find(std::string_view layout);
   bool WritesBehind(int channel) const;
 
   std::map<int, std::unique_ptr<detail::Channel>> channels_;
+  // Layouts this writer keeps to itself (faulty ones, or beyond what the
+  // process keeps).
   std::map<std::string, std::unique_ptr<detail::Layout>, std::less<>> layoutCache_;
+  // The layout last found for a text, by the address of the text.
+  static constexpr std::size_t kMaxRecentLayouts = 1024;
+  std::unordered_map<const char*, RecentLayout> recentLayouts_;
   std::FILE* consoleIn_;
   std::FILE* consoleOut_;
   int consoleInteractive_ = -1;  // -1: ask the console input stream

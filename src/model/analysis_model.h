@@ -176,8 +176,9 @@ struct FoundationModel {
   LayerArray<double> pileInertiaY{};
   LayerArray<double> pileTorsionConst{};
   // Direction angles of battered piles, degrees: pileDirectionAngles[j][k] is
-  // angle j+1 (1..9) of pile k+1.
-  std::array<PileArray<double>, 9> pileDirectionAngles{};
+  // angle j+1 (1..9) of pile k+1. A table of its own, so that a run without
+  // battered piles touches none of its memory.
+  ZeroedTable<PileArray<double>> pileDirectionAngles = ZeroedTable<PileArray<double>>(9);
 
   // Constants and centre of gravity.
   double cgX = 0.0;

@@ -57,8 +57,10 @@ class ZeroedTable {
   const T* end() const { return data_ + rows_; }
 
  private:
-  // Tables from this size on get a mapping of their own.
-  static constexpr std::size_t kMappedBytes = std::size_t{32} * 1024;
+  // Tables from this size (two pages) on get a mapping of their own: a
+  // mapping costs two calls to the system, a page touched by the allocator
+  // clearing it costs more.
+  static constexpr std::size_t kMappedBytes = std::size_t{8} * 1024;
 
   static bool Mapped(std::size_t rows) { return rows * sizeof(T) >= kMappedBytes; }
 

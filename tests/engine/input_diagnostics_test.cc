@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -302,6 +304,15 @@ TEST(DiagnosticsFile, ReplacesALinkWithoutFollowingItAndRefusesADirectory) {
   fs::create_directory("folder.jsonl");
   EXPECT_FALSE(WriteFreshFile("folder.jsonl", "{}\n", error));
   EXPECT_TRUE(fs::is_directory("folder.jsonl"));
+
+  // A new name is created, and written again it is replaced.
+  ASSERT_TRUE(WriteFreshFile("fresh.jsonl", "{\"a\": 1}\n", error)) << error;
+  EXPECT_EQ(ReadFile("fresh.jsonl"), "{\"a\": 1}\n");
+  ASSERT_TRUE(WriteFreshFile("fresh.jsonl", "{}\n", error)) << error;
+  EXPECT_EQ(ReadFile("fresh.jsonl"), "{}\n");
+  // A folder that does not exist is told as such.
+  EXPECT_FALSE(WriteFreshFile("no/such/folder.jsonl", "{}\n", error));
+  EXPECT_EQ(error, std::strerror(ENOENT));
 }
 
 TEST(DiagnosticsFile, AFileThatCannotBeWrittenIsToldOnTheConsole) {

@@ -119,6 +119,22 @@ TEST(RunFileSafety, NamesThatWouldDestroyOrAliasDataAreRefused) {
          n.scratch = "shared.tmp";
        },
        " *** SCRATCH FILE IS THE SAME FILE AS THE WORK FILE: shared.tmp ***", true, true},
+      {"a new file by its plain name and from the working folder", [](Names& n) { n.plot = "./report.out"; },
+       " *** GRAPHIC DATA FILE IS THE SAME FILE AS THE OUTPUT FILE: ./report.out ***", true, true},
+      {"a new file by its absolute name and its plain name",
+       [](Names& n) {
+         n.work = (fs::current_path() / "shared.tmp").string();
+         n.scratch = "shared.tmp";
+       },
+       " *** SCRATCH FILE IS THE SAME FILE AS THE WORK FILE: shared.tmp ***", true, true},
+      {"a new file in a folder and through a symbolic link to the folder",
+       [](Names& n) {
+         fs::create_directory("real");
+         fs::create_directory_symlink("real", "alias");
+         n.work = "real/shared.tmp";
+         n.scratch = "alias/shared.tmp";
+       },
+       " *** SCRATCH FILE IS THE SAME FILE AS THE WORK FILE: alias/shared.tmp ***", true, true},
       {"progress file is the report", [](Names& n) { n.progress = "report.out"; },
        " *** PROGRESS FILE IS THE SAME FILE AS THE OUTPUT FILE: report.out ***", true, false},
       {"report is a directory",

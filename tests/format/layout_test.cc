@@ -17,14 +17,15 @@
 namespace trema::detail {
 namespace {
 
-// A compact picture of a parsed layout, for table tests.
-std::string Describe(const std::vector<LayoutItem>& items) {
+// A compact picture of items [from, to) of a parsed layout, for table tests.
+std::string Describe(const Layout& layout, std::size_t from, std::size_t to) {
   std::string out;
-  for (const LayoutItem& item : items) {
+  for (std::size_t i = from; i < to; ++i) {
+    const LayoutItem& item = layout.items[i];
     if (!out.empty()) out += ' ';
     switch (item.kind) {
       case ItemKind::kBlank: out += std::to_string(item.count) + "X"; break;
-      case ItemKind::kLiteral: out += "[" + item.text + "]"; break;
+      case ItemKind::kLiteral: out += "[" + std::string(layout.Text(item)) + "]"; break;
       case ItemKind::kSlash: out += std::to_string(item.count) + "/"; break;
       case ItemKind::kScale: out += std::to_string(item.scale) + "P"; break;
       case ItemKind::kInteger:
@@ -40,11 +41,17 @@ std::string Describe(const std::vector<LayoutItem>& items) {
       case ItemKind::kText:
         out += std::to_string(item.count) + "A" + (item.width >= 0 ? std::to_string(item.width) : "");
         break;
-      case ItemKind::kGroup: out += std::to_string(item.count) + "(" + Describe(item.items) + ")"; break;
+      case ItemKind::kGroup:
+        out += std::to_string(item.count) + "(" + Describe(layout, i + 1, item.groupEnd) + ")";
+        i = item.groupEnd - 1;
+        break;
     }
   }
   return out;
 }
+
+// The whole layout; the reversion point counts items of the flat list.
+std::string Describe(const Layout& layout) { return Describe(layout, 0, layout.items.size()); }
 
 TEST(LayoutParser, ItemsGroupsAndReversionPoint) {
   struct Case {
@@ -58,7 +65,7 @@ TEST(LayoutParser, ItemsGroupsAndReversionPoint) {
       {"12X,F10.4,3(,5X,1P,E14.7,)", "12X 1F10.4 3(5X 1P 1E14.7)", 2},
       {"12X,F10.4,3(,5X,1P,E14.7,),)", "12X 1F10.4 3(5X 1P 1E14.7)", 2},
       {"' PROGRAM WILL NOT EXECUTE',)", "[ PROGRAM WILL NOT EXECUTE]", 0},
-      {"/,/,1X,'A',/,1X,15(,'*',),/,/,2(I2),'B'", "1/ 1/ 1X [A] 1/ 1X 15([*]) 1/ 1/ 2(1I2) [B]", 9},
+      {"/,/,1X,'A',/,1X,15(,'*',),/,/,2(I2),'B'", "1/ 1/ 1X [A] 1/ 1X 15([*]) 1/ 1/ 2(1I2) [B]", 10},
       {"2(1X,3(A1,'-'),/)", "2(1X 3(1A1 [-]) 1/)", 0},
       {"80A1", "80A1", 0},
       {"20A4", "20A4", 0},
@@ -84,7 +91,7 @@ TEST(LayoutParser, ItemsGroupsAndReversionPoint) {
     SCOPED_TRACE(c.text);
     Layout layout;
     EXPECT_TRUE(ParseLayout(c.text, layout)) << layout.error;
-    EXPECT_EQ(Describe(layout.items), c.items);
+    EXPECT_EQ(Describe(layout), c.items);
     EXPECT_EQ(layout.reversionIndex, c.reversion);
   }
 }
@@ -113,7 +120,7 @@ TEST(LayoutParser, FaultsAreReportedAndSkipped) {
     Layout layout;
     EXPECT_FALSE(ParseLayout(c.text, layout));
     EXPECT_FALSE(layout.error.empty());
-    EXPECT_EQ(Describe(layout.items), c.items);
+    EXPECT_EQ(Describe(layout), c.items);
   }
 }
 

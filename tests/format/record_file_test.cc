@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,16 +229,19 @@ TEST(RecordFile, OutputChannelsNeverReadTheirFile) {
 
 // An output channel that is never read back keeps no records in memory; the
 // file it writes, its position, stepping back, rewinding and the cut made by
-// a later write are those of a channel that keeps them.
+// a later write are those of a channel that keeps them, whether the file
+// existed or is created by the opening.
 TEST(RecordFile, WriteOnlyChannelWritesTheSameFile) {
   TempFolder folder;
+  for (const bool existing : {true, false})
   for (const bool writeBehind : {false, true}) {
-    SCOPED_TRACE(writeBehind);
+    SCOPED_TRACE(std::string(existing ? "existing" : "new") + (writeBehind ? ", written behind" : ""));
     std::string contents[2];
     std::size_t positions[2][3] = {};
     for (const bool readBack : {true, false}) {
       const std::string path = folder.File(readBack ? "kept.out" : "written.out");
-      WriteFileBytes(path, "OLD\n");
+      std::filesystem::remove(path);
+      if (existing) WriteFileBytes(path, "OLD\n");
       ReportWriter writer;
       writer.SetWriteBehind(writeBehind);
       ASSERT_TRUE(writer.OpenOutput(kReportChannel, path, readBack));
@@ -265,6 +270,64 @@ TEST(RecordFile, WriteOnlyChannelWritesTheSameFile) {
   writer.Rewind(kPlotChannel);
   EXPECT_EQ(writer.Read(kPlotChannel, "A1", {}), ReadOutcome::kEndOfFile);
   EXPECT_EQ(ReadFileBytes(path), "A\nB\n");
+}
+
+// The list of record sizes against a plain list of the bytes before each
+// record, over random additions and cuts at either end and in the middle,
+// with records of every size class (a long one takes the other storage).
+TEST(RecordFile, RecordSizesKeepTheBytesOfEveryRecord) {
+  std::mt19937_64 random(20261217u);
+  const std::vector<std::uint64_t> sizes = {1, 2, 81, 133, 65534, 65535, 65536, 70000, std::uint64_t{1} << 33};
+  detail::RecordSizes list;
+  std::vector<std::uint64_t> ends;  // bytes up to and with each record
+  for (int step = 0; step < 20000; ++step) {
+    if (random() % 5 != 0) {
+      const std::uint64_t size = sizes[random() % sizes.size()];
+      list.push_back(size);
+      ends.push_back((ends.empty() ? 0 : ends.back()) + size);
+    } else {
+      std::size_t count = 0;
+      switch (random() % 4) {
+        case 0: count = 0; break;                                            // a rewind
+        case 1: count = ends.empty() ? 0 : ends.size() - 1; break;           // a step back
+        case 2: count = ends.size(); break;                                  // no cut
+        default: count = ends.empty() ? 0 : random() % (ends.size() + 1);   // anywhere
+      }
+      list.resize(count);
+      ends.resize(count);
+    }
+    ASSERT_EQ(list.size(), ends.size()) << step;
+    ASSERT_EQ(list.bytes(), ends.empty() ? 0 : ends.back()) << step;
+  }
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.bytes(), 0u);
+}
+
+// Records longer than the usual size, stepped back over and cut, give the
+// same file on a channel that keeps its records and one that does not.
+TEST(RecordFile, LongRecordsAreCutWhereTheyEnd) {
+  TempFolder folder;
+  const std::string longText(70000, 'L');
+  std::string contents[2];
+  for (const bool readBack : {true, false}) {
+    const std::string path = folder.File(readBack ? "kept.out" : "written.out");
+    ReportWriter writer;
+    ASSERT_TRUE(writer.OpenOutput(kReportChannel, path, readBack));
+    writer.Write(kReportChannel, "'A',/,A,/,'B'", {longText});
+    writer.Write(kReportChannel, "A,/,A", {longText, longText});
+    writer.Backspace(kReportChannel);
+    writer.Backspace(kReportChannel);
+    writer.Backspace(kReportChannel);
+    writer.Write(kReportChannel, "'C'");  // replaces B and both long records after it
+    writer.Write(kReportChannel, "A", {longText});
+    writer.Backspace(kReportChannel);
+    writer.Write(kReportChannel, "'D'");
+    ASSERT_TRUE(writer.Close(kReportChannel));
+    contents[readBack ? 0 : 1] = ReadFileBytes(path);
+  }
+  EXPECT_EQ(contents[0], "A\n" + longText + "\nC\nD\n");
+  EXPECT_EQ(contents[1], contents[0]);
 }
 
 TEST(RecordFile, SpecialFilesAreRefusedWithoutBlocking) {

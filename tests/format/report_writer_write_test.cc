@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,57 @@ TEST(ReportWriterWrite, EmptyLineAndConsole) {
   std::fclose(in);
   std::fclose(out);
   EXPECT_EQ(testing::ReadFileBytes(outPath), "\n\n       ENTER A FILE NAME FOR YOUR INPUT FILE.\n ENTER >\n");
+}
+
+// Layouts are parsed once for the whole process and shared: writers on
+// several threads at once, with layouts new to the process and known ones,
+// write what one writer alone writes.
+TEST(ReportWriterWrite, WritersOnSeveralThreadsShareLayouts) {
+  std::vector<std::string> layouts;
+  for (int k = 1; k <= 40; ++k) {
+    layouts.push_back("'SHARED ',I" + std::to_string(k % 9 + 2) + ",2(,1X,F" + std::to_string(k + 8) + ".3,),/,A");
+  }
+  const FieldValues values = {42, 3.25, -0.5, "TEXT"};
+  std::vector<std::vector<std::string>> expected;
+  {
+    ReportWriter alone;
+    for (const std::string& layout : layouts) expected.push_back(alone.Format(layout, values));
+  }
+  std::vector<int> mismatches(8, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      ReportWriter writer;
+      for (int pass = 0; pass < 50; ++pass) {
+        for (std::size_t i = 0; i < layouts.size(); ++i) {
+          // Each thread also brings layouts of its own, new to the process.
+          const std::string own = "'T" + std::to_string(t) + "P" + std::to_string(pass) + "',I3";
+          if (writer.Format(own, FieldValues{7}) != std::vector<std::string>{"T" + std::to_string(t) + "P" + std::to_string(pass) + "  7"}) {
+            ++mismatches[t];
+          }
+          const std::size_t k = (i + t * 7) % layouts.size();
+          if (writer.Format(layouts[k], values) != expected[k]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// Beyond the layouts the process keeps, a writer keeps those it parses to
+// itself: every layout still writes what it says.
+TEST(ReportWriterWrite, ManyDistinctLayoutsStillWriteWhatTheySay) {
+  ReportWriter writer;
+  for (int width = 1; width <= 6000; ++width) {
+    const std::string layout = "I" + std::to_string(width);
+    const FieldValues five = {5};
+    const std::vector<std::string> records = writer.Format(layout, five);
+    ASSERT_EQ(records.size(), 1u) << width;
+    ASSERT_EQ(records[0], Blanks(static_cast<std::size_t>(width - 1)) + "5") << width;
+    // And again, from wherever it is kept.
+    ASSERT_EQ(writer.Format(layout, five), records) << width;
+  }
 }
 
 TEST(ReportWriterWrite, ClosedChannelsDropWrites) {
