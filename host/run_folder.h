@@ -85,6 +85,7 @@ struct FolderSurvey {
   std::vector<std::string> foreign;  // files the host did not write
   std::vector<std::string> owned;    // earlier outputs of the host: cleaned
   std::string inputClash;            // the deck or mass file under an output name
+  std::string manifest;              // the manifest's text (empty when there is none)
 };
 
 // Surveys `folder` for a run writing `names`; `inputs` are the deck and the

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "background_jobs.h"
 #include "plot_data.h"
 #include "run_outcome.h"
 #include "run_summary.h"
@@ -178,6 +179,42 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
   }
   ASSERT_TRUE(ReadRegularFile(folder_ / "d.txt", 100, text, error));
   EXPECT_EQ(text, "fourth");
+}
+
+TEST_F(FolderTest, FilesKeptAsTheyAreAreFlushedAsAJobOfTheRun) {
+  Put("manifest.txt", "the list");
+  Put("taken.txt", "the user's");
+  fs::create_symlink(folder_ / "taken.txt", folder_ / "link.txt");
+  BackgroundJobs jobs;
+  {
+    BackgroundSync sync;
+    EXPECT_EQ(sync.KeepFile(folder_ / "manifest.txt"), "");
+    // A link is never taken for the file, nor is a missing one.
+    EXPECT_NE(sync.KeepFile(folder_ / "link.txt"), "");
+    EXPECT_NE(sync.KeepFile(folder_ / "missing.txt"), "");
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "names.txt", "new"), "");
+    sync.StartWriteOut();
+    sync.Start(jobs);
+    EXPECT_EQ(sync.Finish(), "");
+    // Finish() leaves nothing to flush: a second one has nothing to say.
+    EXPECT_EQ(sync.Finish(), "");
+  }
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(ReadRegularFile(folder_ / "manifest.txt", 100, text, error));
+  EXPECT_EQ(text, "the list");
+  ASSERT_TRUE(ReadRegularFile(folder_ / "names.txt", 100, text, error));
+  EXPECT_EQ(text, "new");
+  ASSERT_TRUE(ReadRegularFile(folder_ / "taken.txt", 100, text, error));
+  EXPECT_EQ(text, "the user's");
+  // A writer given to the jobs and dropped before Finish() waits for them.
+  {
+    BackgroundSync sync;
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "late.txt", std::string(50000, 'l')), "");
+    sync.Start(jobs);
+  }
+  ASSERT_TRUE(ReadRegularFile(folder_ / "late.txt", 1 << 20, text, error));
+  EXPECT_EQ(text.size(), 50000u);
 }
 
 TEST_F(FolderTest, BackgroundWriteCutShortIsReportedAndRemoved) {
