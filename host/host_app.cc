@@ -332,7 +332,6 @@ class HostRun {
     }
     // The previous run's results go now, so that a run that fails or is
     // interrupted leaves none of them looking like its own.
-    RemoveStaleStaging(setup_.runFolder);
     // The manifest is in place before anything is removed; its flush to
     // disk runs while the engine does, checked before the outputs are written.
     // A manifest that already lists this run's outputs stays as it is (and
@@ -357,6 +356,8 @@ class HostRun {
     }
     staging_ = name.data();
     interrupts.staging = staging_;
+    // The private folders of runs that were killed go in the background.
+    jobs_.Post([folder = setup_.runFolder, own = staging_] { RemoveStaleStaging(folder, own); });
     // The previous outputs move into the private folder at once (a rename
     // in the same folder) and are deleted there while the engine runs; what
     // cannot be moved is removed here.
@@ -385,14 +386,16 @@ class HostRun {
     return true;
   }
 
-  // From here on SIGINT and SIGTERM go to the watcher only.
-  static void WatchSignalsFromNowOn() {
+  // From here on SIGINT and SIGTERM go to the watcher only: blocked here at
+  // once (one that comes before the watcher waits is kept pending for it);
+  // the watcher is started by the background thread, which blocks them too.
+  void WatchSignalsFromNowOn() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread(WatchSignals, signals).detach();
+    jobs_.Post([signals] { std::thread(WatchSignals, signals).detach(); });
   }
 
   // The names file, the deck copy and the mass component file, written new

@@ -202,12 +202,13 @@ std::string RemoveEntries(const fs::path& folder, const std::vector<std::string>
   return {};
 }
 
-void RemoveStaleStaging(const fs::path& folder) {
+void RemoveStaleStaging(const fs::path& folder, const fs::path& own) {
   std::error_code ec;
   std::vector<fs::path> stale;
+  const std::string ownName = own.filename().string();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(kStagingPrefix, 0) == 0 && KindOf(it->path()) == EntryKind::kDirectory) {
+    if (name.rfind(kStagingPrefix, 0) == 0 && name != ownName && KindOf(it->path()) == EntryKind::kDirectory) {
       stale.push_back(it->path());
     }
   }

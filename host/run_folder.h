@@ -104,8 +104,9 @@ std::vector<std::string> ManifestNames(const std::string& text);
 // could not be removed.
 std::string RemoveEntries(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
-// Removes the private run folders left by runs that were killed.
-void RemoveStaleStaging(const std::filesystem::path& folder);
+// Removes the private run folders left by runs that were killed (all but
+// `own`, the private folder of the run that calls).
+void RemoveStaleStaging(const std::filesystem::path& folder, const std::filesystem::path& own = {});
 
 // An exclusive lock on a run folder, held until destruction.
 class FolderLock {

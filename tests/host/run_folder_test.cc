@@ -107,6 +107,7 @@ TEST_F(FolderTest, SurveySortsTheHostsFilesFromTheUsers) {
   const FolderSurvey survey = SurveyRunFolder(folder_, RunOutputNames(false), {});
   EXPECT_EQ(survey.owned, std::vector<std::string>{"plot.dat"});
   EXPECT_EQ(survey.foreign, std::vector<std::string>{"report.txt"});
+  EXPECT_EQ(survey.manifest, ManifestText({"plot.dat"}));
   EXPECT_EQ(survey.special, std::vector<std::string>{"report.html is a directory"});
   EXPECT_TRUE(survey.inputClash.empty());
   const FolderSurvey withDeck = SurveyRunFolder(folder_, RunOutputNames(false), {folder_ / "report.txt"});
@@ -179,6 +180,25 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
   }
   ASSERT_TRUE(ReadRegularFile(folder_ / "d.txt", 100, text, error));
   EXPECT_EQ(text, "fourth");
+}
+
+TEST_F(FolderTest, PrivateFoldersOfKilledRunsGoButTheCallersStays) {
+  for (const char* own : {".trema-run-mine01", ".trema-run-old001", ".trema-run-old002"}) {
+    fs::create_directories(folder_ / own / "previous-outputs");
+    Put(std::string(own) + "/report.txt", "x");
+  }
+  Put(".trema-run-file", "a file of the user's under the prefix");
+  Put("notes.txt", "mine");
+  RemoveStaleStaging(folder_, folder_ / ".trema-run-mine01");
+  EXPECT_TRUE(fs::exists(folder_ / ".trema-run-mine01" / "report.txt"));
+  EXPECT_FALSE(fs::exists(folder_ / ".trema-run-old001"));
+  EXPECT_FALSE(fs::exists(folder_ / ".trema-run-old002"));
+  EXPECT_TRUE(fs::exists(folder_ / ".trema-run-file"));
+  EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
+  // Without a folder of its own, every private folder goes.
+  RemoveStaleStaging(folder_);
+  EXPECT_FALSE(fs::exists(folder_ / ".trema-run-mine01"));
+  EXPECT_TRUE(fs::exists(folder_ / ".trema-run-file"));
 }
 
 TEST_F(FolderTest, FilesKeptAsTheyAreAreFlushedAsAJobOfTheRun) {
