@@ -32,7 +32,22 @@ BackgroundJobs::~BackgroundJobs() {
 void BackgroundJobs::Post(std::function<void()> job) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    jobs_.push_back(std::move(job));
+    if (!stopping_) {
+      jobs_.push_back(std::move(job));
+      job = nullptr;
+    }
+  }
+  if (job) {
+    job();
+    return;
+  }
+  changed_.notify_all();
+}
+
+void BackgroundJobs::Close() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
   }
   changed_.notify_all();
 }

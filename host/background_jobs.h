@@ -29,6 +29,10 @@ class BackgroundJobs {
   // Returns when every job given so far has ended (at once when none is
   // pending); what the jobs wrote is then visible to the caller.
   void Wait();
+  // No more jobs: the thread ends once those given have ended, while the
+  // caller goes on (the end of the object then finds it gone). A job given
+  // after this runs at once on the caller's thread.
+  void Close();
 
  private:
   void Serve();

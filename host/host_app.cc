@@ -330,8 +330,6 @@ class HostRun {
                      " holds files trema did not write under the names of its outputs: " + Joined(survey.foreign) +
                      "; move them, choose another --out, or give --overwrite");
     }
-    // The previous run's results go now, so that a run that fails or is
-    // interrupted leaves none of them looking like its own.
     // The manifest is in place before anything is removed; its flush to
     // disk runs while the engine does, checked before the outputs are written.
     // A manifest that already lists this run's outputs stays as it is (and
@@ -358,9 +356,11 @@ class HostRun {
     interrupts.staging = staging_;
     // The private folders of runs that were killed go in the background.
     jobs_.Post([folder = setup_.runFolder, own = staging_] { RemoveStaleStaging(folder, own); });
-    // The previous outputs move into the private folder at once (a rename
-    // in the same folder) and are deleted there while the engine runs; what
-    // cannot be moved is removed here.
+    // The previous run's results go now, so that a run that fails or is
+    // interrupted leaves none of them looking like its own: they move into
+    // the private folder at once (a rename in the same folder) and are
+    // deleted there while the engine runs; what cannot be moved is removed
+    // here.
     const fs::path previous = staging_ / kPreviousOutputs;
     const bool moved = ::mkdir(previous.c_str(), 0700) == 0;
     std::vector<std::string> left;
@@ -572,6 +572,7 @@ class HostRun {
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
     pageSync_.StartWriteOut();
     jobs_.Wait();
+    jobs_.Close();  // the run's background work is done: its thread ends during the flush
     if (!resultsProblem.empty()) return Abandon(resultsProblem);
     if (!pageProblem.empty()) return Abandon(pageProblem);
     if (std::string problem = resultsSync_.Finish(); !problem.empty()) return Abandon(problem);

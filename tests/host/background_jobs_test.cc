@@ -53,6 +53,27 @@ TEST(BackgroundJobs, JobsRunOnAnotherThreadAndTheEndWaitsForThem) {
   EXPECT_EQ(finished.load(), 5);
 }
 
+TEST(BackgroundJobs, AfterCloseTheJobsGivenEndAndLaterOnesRunOnTheCaller) {
+  const std::thread::id caller = std::this_thread::get_id();
+  BackgroundJobs jobs;
+  std::vector<int> done;
+  std::thread::id lateThread;
+  jobs.Post([&done] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    done.push_back(1);
+  });
+  jobs.Close();  // the job given still runs
+  jobs.Wait();
+  ASSERT_EQ(done, std::vector<int>{1});
+  jobs.Post([&] {
+    done.push_back(2);
+    lateThread = std::this_thread::get_id();
+  });
+  EXPECT_EQ(done, (std::vector<int>{1, 2}));  // done before Post returned
+  EXPECT_EQ(lateThread, caller);
+  jobs.Wait();
+}
+
 TEST(BackgroundJobs, SignalsOfARunAreBlockedOnTheThreadAndNotOnTheCaller) {
   BackgroundJobs jobs;
   bool interruptBlocked = false;
