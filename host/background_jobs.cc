@@ -44,6 +44,21 @@ void BackgroundJobs::Post(std::function<void()> job) {
   changed_.notify_all();
 }
 
+void BackgroundJobs::PostIfIdle(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!stopping_ && jobs_.empty() && !busy_) {
+      jobs_.push_back(std::move(job));
+      job = nullptr;
+    }
+  }
+  if (job) {
+    job();
+    return;
+  }
+  changed_.notify_all();
+}
+
 void BackgroundJobs::Close() {
   {
     std::lock_guard<std::mutex> hold(mutex_);

@@ -26,6 +26,10 @@ class BackgroundJobs {
   // Queues `job`; jobs run in the order given. A job must not throw, nor
   // wait for work the thread that gave it does later.
   void Post(std::function<void()> job);
+  // Queues `job` when the thread has nothing else to do, else runs it at
+  // once on the caller's thread (which then waits for nothing queued
+  // before it).
+  void PostIfIdle(std::function<void()> job);
   // Returns when every job given so far has ended (at once when none is
   // pending); what the jobs wrote is then visible to the caller.
   void Wait();

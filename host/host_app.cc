@@ -469,8 +469,9 @@ class HostRun {
   // How the run ended, its files verified, and the results summary.
   bool CollectResults() {
     // The engine's raw results are read and parsed in the background while
-    // its other files are read here.
-    jobs_.Post([this] { ReadStagedResults(staging_, staged_); });
+    // its other files are read here (here first when the background thread
+    // is still busy flushing the run files).
+    jobs_.PostIfIdle([this] { ReadStagedResults(staging_, staged_); });
     report_ = StagedText(staging_ / kReportFile);
     work_ = StagedText(staging_ / kWorkFile);
     outcome_ = ClassifyRun(report_, StagedText(staging_ / kProgressFile));

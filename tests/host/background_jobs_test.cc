@@ -74,6 +74,26 @@ TEST(BackgroundJobs, AfterCloseTheJobsGivenEndAndLaterOnesRunOnTheCaller) {
   jobs.Wait();
 }
 
+TEST(BackgroundJobs, AJobForAnIdleThreadRunsOnTheCallerWhenTheThreadIsBusy) {
+  const std::thread::id caller = std::this_thread::get_id();
+  BackgroundJobs jobs;
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  jobs.Post([&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  std::thread::id ranOn;
+  jobs.PostIfIdle([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, caller);  // the thread was busy: done here, before PostIfIdle returned
+  release = true;
+  jobs.Wait();
+  jobs.PostIfIdle([&] { ranOn = std::this_thread::get_id(); });
+  jobs.Wait();
+  EXPECT_NE(ranOn, caller);  // idle: done on the thread
+}
+
 TEST(BackgroundJobs, SignalsOfARunAreBlockedOnTheThreadAndNotOnTheCaller) {
   BackgroundJobs jobs;
   bool interruptBlocked = false;
