@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "background_jobs.h"
 #include "command_line.h"
 #include "csv_export.h"
 #include "design_results.h"
@@ -173,11 +174,12 @@ std::string StagedText(const fs::path& path) {
 class HostRun {
  public:
   explicit HostRun(const Options& options) : options_(options) {}
-  ~HostRun() { JoinPreviousRemoval(); }
+  ~HostRun() { jobs_.Wait(); }
   HostRun(const HostRun&) = delete;
   HostRun& operator=(const HostRun&) = delete;
 
   int Execute() {
+    StartLoadingLibrary();
     const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
                       WriteRunFiles() && CallEngine() && CollectResults() && WriteOutputs() && Publish() &&
                       PrintOutcome();
@@ -251,10 +253,20 @@ class HostRun {
     return true;
   }
 
+  // The engine library loads on the background thread while the run's
+  // paths are resolved and its inputs read; it is checked before anything
+  // is written.
+  void StartLoadingLibrary() {
+    jobs_.Post([this] {
+      std::error_code ec;
+      const fs::path path = options_.lib.empty() ? DefaultLibraryPath() : fs::absolute(options_.lib, ec);
+      libraryLoaded_ = library_.Load(path);
+    });
+  }
+
   bool LoadLibrary() {
-    std::error_code ec;
-    const fs::path path = options_.lib.empty() ? DefaultLibraryPath() : fs::absolute(options_.lib, ec);
-    return library_.Load(path) || Failure(library_.error());
+    jobs_.Wait();
+    return libraryLoaded_ || Failure(library_.error());
   }
 
   // The run folder and the CSV folder exist and can take the outputs.
@@ -318,15 +330,15 @@ class HostRun {
                      " holds files trema did not write under the names of its outputs: " + Joined(survey.foreign) +
                      "; move them, choose another --out, or give --overwrite");
     }
-    // The previous run's results go now, so that a run that fails or is
-    // interrupted leaves none of them looking like its own.
-    RemoveStaleStaging(setup_.runFolder);
     // The manifest is in place before anything is removed; its flush to
     // disk runs while the engine does, checked before the outputs are written.
-    if (std::string problem = runFilesSync_.ReplaceFile(setup_.runFolder / kManifestFile, ManifestText(outputs_));
-        !problem.empty()) {
-      return Failure(problem);
-    }
+    // A manifest that already lists this run's outputs stays as it is (and
+    // is flushed all the same).
+    const std::string manifest = ManifestText(outputs_);
+    std::string manifestProblem = "rewritten";
+    if (survey.manifest == manifest) manifestProblem = runFilesSync_.KeepFile(setup_.runFolder / kManifestFile);
+    if (!manifestProblem.empty()) manifestProblem = runFilesSync_.ReplaceFile(setup_.runFolder / kManifestFile, manifest);
+    if (!manifestProblem.empty()) return Failure(manifestProblem);
     std::vector<std::string> clean = survey.owned;
     if (options_.overwrite) clean.insert(clean.end(), survey.foreign.begin(), survey.foreign.end());
 
@@ -342,9 +354,13 @@ class HostRun {
     }
     staging_ = name.data();
     interrupts.staging = staging_;
-    // The previous outputs move into the private folder at once (a rename
-    // in the same folder) and are deleted there while the engine runs; what
-    // cannot be moved is removed here.
+    // The private folders of runs that were killed go in the background.
+    jobs_.Post([folder = setup_.runFolder, own = staging_] { RemoveStaleStaging(folder, own); });
+    // The previous run's results go now, so that a run that fails or is
+    // interrupted leaves none of them looking like its own: they move into
+    // the private folder at once (a rename in the same folder) and are
+    // deleted there while the engine runs; what cannot be moved is removed
+    // here.
     const fs::path previous = staging_ / kPreviousOutputs;
     const bool moved = ::mkdir(previous.c_str(), 0700) == 0;
     std::vector<std::string> left;
@@ -357,7 +373,7 @@ class HostRun {
     }
     if (std::string problem = RemoveEntries(setup_.runFolder, left); !problem.empty()) return FailHolding(problem);
     if (moved) {
-      previousRemoval_ = std::thread([previous] {
+      jobs_.Post([previous] {
         std::error_code ec;
         fs::remove_all(previous, ec);
       });
@@ -370,14 +386,16 @@ class HostRun {
     return true;
   }
 
-  // From here on SIGINT and SIGTERM go to the watcher only.
-  static void WatchSignalsFromNowOn() {
+  // From here on SIGINT and SIGTERM go to the watcher only: blocked here at
+  // once (one that comes before the watcher waits is kept pending for it);
+  // the watcher is started by the background thread, which blocks them too.
+  void WatchSignalsFromNowOn() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread(WatchSignals, signals).detach();
+    jobs_.Post([signals] { std::thread(WatchSignals, signals).detach(); });
   }
 
   // The names file, the deck copy and the mass component file, written new
@@ -400,50 +418,60 @@ class HostRun {
     if (!ReadRegularFile(staging_ / kNamesFile, 1 << 16, back, error) || back != namesText) {
       return Abandon("the names file " + (setup_.runFolder / kNamesFile).string() + " does not read back as written");
     }
-    // Their flush to disk runs while the engine does; checked before the
-    // outputs are written.
-    runFilesSync_.Start();
+    // Their flush to disk runs while the engine does (after the previous
+    // outputs are deleted); checked before the outputs are written.
+    runFilesSync_.Start(jobs_);
     return true;
   }
 
   // Calls the engine in the private folder (it reads names.dat from the
   // working directory), on a worker thread while this one shows progress,
-  // so that a long run never looks hung; without a terminal it just waits.
+  // so that a long run never looks hung; with nothing to show (--quiet, no
+  // terminal) on this thread.
   bool CallEngine() {
     std::error_code ec;
     const fs::path previous = fs::current_path(ec);
     fs::current_path(staging_, ec);
     if (ec) return Abandon("cannot enter the folder " + staging_.string() + ": " + ec.message());
 
-    std::promise<int32_t> called;
-    std::future<int32_t> engineResult = called.get_future();
-    const auto start = std::chrono::steady_clock::now();
-    std::thread worker([&] { called.set_value(library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION)); });
     const bool showProgress = !options_.quiet && isatty(STDERR_FILENO) != 0;
-    std::string shown;
-    if (showProgress) {
-      while (engineResult.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds < 0.5) continue;
-        std::string line = ProgressDisplay(staging_ / kProgressFile, staging_ / kPlotFile);
-        if (line.size() > 64) line.resize(64);
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, "\r  %6.1f s  %-64s", seconds, line.c_str());
-        shown = buffer;
-        std::fputs(buffer, stderr);
-        std::fflush(stderr);
-      }
-    }
-    const int32_t result = engineResult.get();
-    worker.join();
-    if (!shown.empty()) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown.size()), "");
+    const int32_t result = showProgress ? CallShowingProgress() : library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
     fs::current_path(previous.empty() ? setup_.runFolder : previous, ec);
     if (result != TREMA_RESULT_RUN) return Abandon("the engine refused the call (result " + std::to_string(result) + ")");
     return true;
   }
 
+  // The engine's call on a worker thread while this one shows how far the
+  // run has gone (from half a second on); the line is cleared at the end.
+  int32_t CallShowingProgress() {
+    std::promise<int32_t> called;
+    std::future<int32_t> engineResult = called.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker([&] { called.set_value(library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION)); });
+    std::string shown;
+    while (engineResult.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (seconds < 0.5) continue;
+      std::string line = ProgressDisplay(staging_ / kProgressFile, staging_ / kPlotFile);
+      if (line.size() > 64) line.resize(64);
+      char buffer[128];
+      std::snprintf(buffer, sizeof buffer, "\r  %6.1f s  %-64s", seconds, line.c_str());
+      shown = buffer;
+      std::fputs(buffer, stderr);
+      std::fflush(stderr);
+    }
+    const int32_t result = engineResult.get();
+    worker.join();
+    if (!shown.empty()) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown.size()), "");
+    return result;
+  }
+
   // How the run ended, its files verified, and the results summary.
   bool CollectResults() {
+    // The engine's raw results are read and parsed in the background while
+    // its other files are read here (here first when the background thread
+    // is still busy flushing the run files).
+    jobs_.PostIfIdle([this] { ReadStagedResults(staging_, staged_); });
     report_ = StagedText(staging_ / kReportFile);
     work_ = StagedText(staging_ / kWorkFile);
     outcome_ = ClassifyRun(report_, StagedText(staging_ / kProgressFile));
@@ -465,7 +493,7 @@ class HostRun {
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
-    ReadStagedResults(staging_, staged_);
+    jobs_.Wait();
     const StagedResults& staged = staged_;
     if (hasResults_ && !staged.results) {
       return Abandon("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
@@ -506,15 +534,18 @@ class HostRun {
     provenance.soil = SoilFactorsOf(namesText_);
     provenance.date = UtcNow();
     provenance.denseKernel = DenseKernelPath();
-    // results.json is made and written on a thread of its own while this one
-    // makes and writes the page; both are checked before anything goes on.
+    // results.json is made and written on the background thread while this
+    // one makes and writes the page; both are then flushed to disk together
+    // and checked before anything goes on. (No return before the wait below:
+    // the job uses this frame.)
     const int exitStatus = ExitStatus();
     std::string resultsProblem;
-    std::thread resultsWriter([&] {
-      resultsProblem = WriteNewFile(staging_ / kResultsFile,
-                                    ResultsJson(staged_.text, staged_.tree.get(), design_, provenance,
-                                                OutcomeText(outcome_.outcome), exitStatus),
-                                    setup_.runFolder / kResultsFile);
+    jobs_.Post([&] {
+      resultsProblem = resultsSync_.WriteNewFile(staging_ / kResultsFile,
+                                                 ResultsJson(staged_.text, staged_.tree.get(), design_, provenance,
+                                                             OutcomeText(outcome_.outcome), exitStatus),
+                                                 setup_.runFolder / kResultsFile);
+      resultsSync_.StartWriteOut();
     });
     // The CSV files first: the page then takes the report and the plot data.
     if (hasResults_ && !csvDir_.empty()) {
@@ -539,10 +570,14 @@ class HostRun {
       page.designChartsHtml = DesignChartsHtml(design_);
     }
     const std::string pageProblem =
-        WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
-    resultsWriter.join();
+        pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
+    pageSync_.StartWriteOut();
+    jobs_.Wait();
+    jobs_.Close();  // the run's background work is done: its thread ends during the flush
     if (!resultsProblem.empty()) return Abandon(resultsProblem);
     if (!pageProblem.empty()) return Abandon(pageProblem);
+    if (std::string problem = resultsSync_.Finish(); !problem.empty()) return Abandon(problem);
+    if (std::string problem = pageSync_.Finish(); !problem.empty()) return Abandon(problem);
     if (hasResults_ && !csvDir_.empty()) {
       if (csvInRunFolder_) {
         for (const auto& [file, text] : csvFiles_) {
@@ -560,7 +595,7 @@ class HostRun {
   bool Publish() {
     InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
-    JoinPreviousRemoval();
+    jobs_.Wait();  // the previous outputs are deleted
     for (const std::string& file : outputs_) {
       if (KindOf(staging_ / file) != EntryKind::kRegular) continue;
       if (::rename((staging_ / file).c_str(), (setup_.runFolder / file).c_str()) != 0) {
@@ -667,7 +702,7 @@ class HostRun {
   bool Abandon(const std::string& what) {
     InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
-    JoinPreviousRemoval();
+    jobs_.Wait();
     RemoveStaging(staging_);
     interrupts.staging.clear();
     return Failure(what + "; no results were published");
@@ -676,14 +711,10 @@ class HostRun {
   // A failure while the run folder is taken (the watcher's lock held): the
   // private folder goes, the message is the failure's own.
   bool FailHolding(const std::string& what) {
-    JoinPreviousRemoval();
+    jobs_.Wait();
     RemoveStaging(staging_);
     Interrupts().staging.clear();
     return Failure(what);
-  }
-
-  void JoinPreviousRemoval() {
-    if (previousRemoval_.joinable()) previousRemoval_.join();
   }
 
   const Options& options_;
@@ -691,13 +722,19 @@ class HostRun {
   std::string deckText_;
   std::string massText_ = "0\n";  // no components to list: an empty component table
   EngineLibrary library_;
+  bool libraryLoaded_ = false;
   FolderLock lock_;
   fs::path csvDir_;
   bool csvInRunFolder_ = false;
   std::vector<std::string> outputs_;
   fs::path staging_;
-  std::thread previousRemoval_;  // deletes the previous run's outputs moved into the private folder
+  // The run's background work (the library's load, the removal of the
+  // previous outputs, flushes, the raw results read, results.json); every
+  // job has ended before this object goes.
+  BackgroundJobs jobs_;
   BackgroundSync runFilesSync_;  // flushes the manifest, the names file, the deck copy and the mass file
+  BackgroundSync resultsSync_;   // flushes results.json
+  BackgroundSync pageSync_;      // flushes report.html
   std::string report_;
   std::string work_;
   RunOutcome outcome_;

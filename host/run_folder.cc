@@ -134,16 +134,27 @@ FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::stri
   FolderSurvey survey;
   // What the host wrote here before.
   std::vector<std::string> earlier;
-  std::string manifest;
   std::string error;
-  if (ReadRegularFile(folder / kManifestFile, 1 << 16, manifest, error)) {
-    earlier = ManifestNames(manifest);
+  if (ReadRegularFile(folder / kManifestFile, 1 << 16, survey.manifest, error)) {
+    earlier = ManifestNames(survey.manifest);
   } else if (HostNamesFile(folder)) {
     // A folder of a host that kept no manifest: its standard files, as it
     // wrote them (plain files).
     for (const std::string& name : RunOutputNames(true)) {
       if (KindOf(folder / name) == EntryKind::kRegular) earlier.push_back(name);
     }
+  }
+  // The deck and the mass file as files (through a link, as the run reads
+  // them), to find them under an output's name, by name or as a hard link.
+  struct Input {
+    const fs::path* path;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Input> files;
+  for (const fs::path& input : inputs) {
+    Input file{&input, 0, 0};
+    if (!input.empty() && Identity(input, true, file.device, file.inode)) files.push_back(file);
   }
 
   std::vector<std::string> all = names;
@@ -158,21 +169,15 @@ FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::stri
   }
   for (const std::string& name : all) {
     const fs::path entry = folder / name;
-    const EntryKind kind = KindOf(entry);
-    if (kind == EntryKind::kNone) continue;
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (Identity(entry, false, device, inode)) {
-      for (const fs::path& input : inputs) {
-        dev_t inputDevice = 0;
-        ino_t inputInode = 0;
-        if (!input.empty() && Identity(input, true, inputDevice, inputInode) && inputDevice == device &&
-            inputInode == inode && survey.inputClash.empty()) {
-          survey.inputClash = input.string() + " is the run folder's " + name;
-        }
+    // One look at the entry gives what it is and which file it is.
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) continue;
+    for (const Input& file : files) {
+      if (file.device == st.st_dev && file.inode == st.st_ino && survey.inputClash.empty()) {
+        survey.inputClash = file.path->string() + " is the run folder's " + name;
       }
     }
-    if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
       if (Contains(names, name)) survey.special.push_back(name + " is " + KindText(entry));
       continue;
     }
@@ -197,12 +202,13 @@ std::string RemoveEntries(const fs::path& folder, const std::vector<std::string>
   return {};
 }
 
-void RemoveStaleStaging(const fs::path& folder) {
+void RemoveStaleStaging(const fs::path& folder, const fs::path& own) {
   std::error_code ec;
   std::vector<fs::path> stale;
+  const std::string ownName = own.filename().string();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(kStagingPrefix, 0) == 0 && KindOf(it->path()) == EntryKind::kDirectory) {
+    if (name.rfind(kStagingPrefix, 0) == 0 && name != ownName && KindOf(it->path()) == EntryKind::kDirectory) {
       stale.push_back(it->path());
     }
   }

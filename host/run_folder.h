@@ -85,6 +85,7 @@ struct FolderSurvey {
   std::vector<std::string> foreign;  // files the host did not write
   std::vector<std::string> owned;    // earlier outputs of the host: cleaned
   std::string inputClash;            // the deck or mass file under an output name
+  std::string manifest;              // the manifest's text (empty when there is none)
 };
 
 // Surveys `folder` for a run writing `names`; `inputs` are the deck and the
@@ -103,8 +104,9 @@ std::vector<std::string> ManifestNames(const std::string& text);
 // could not be removed.
 std::string RemoveEntries(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
-// Removes the private run folders left by runs that were killed.
-void RemoveStaleStaging(const std::filesystem::path& folder);
+// Removes the private run folders left by runs that were killed (all but
+// `own`, the private folder of the run that calls).
+void RemoveStaleStaging(const std::filesystem::path& folder, const std::filesystem::path& own = {});
 
 // An exclusive lock on a run folder, held until destruction.
 class FolderLock {

@@ -130,6 +130,7 @@ std::string WriteNewFile(const fs::path& path, std::string_view content, const f
 
 BackgroundSync::~BackgroundSync() {
   if (thread_.joinable()) thread_.join();
+  if (jobs_ != nullptr) jobs_->Wait();
   for (Pending& file : files_) {
     if (file.fd >= 0) ::close(file.fd);
   }
@@ -144,6 +145,7 @@ std::string BackgroundSync::WriteNewFile(const fs::path& path, std::string_view 
     ::unlink(path.c_str());
     return "cannot write " + shown.string() + ": " + Why(error);
   }
+  std::lock_guard<std::mutex> hold(mutex_);
   files_.push_back({fd, path, shown, 0});
   return {};
 }
@@ -151,29 +153,70 @@ std::string BackgroundSync::WriteNewFile(const fs::path& path, std::string_view 
 std::string BackgroundSync::ReplaceFile(const fs::path& path, std::string_view content) {
   int fd = -1;
   if (std::string problem = WriteBeside(path, content, false, fd); !problem.empty()) return problem;
+  std::lock_guard<std::mutex> hold(mutex_);
   files_.push_back({fd, path, path, 0});
   return {};
 }
 
+std::string BackgroundSync::KeepFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + path.string() + ": " + Why(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return path.string() + " is not a regular file";
+  }
+  std::lock_guard<std::mutex> hold(mutex_);
+  files_.push_back({fd, path, path, 0});
+  return {};
+}
+
+void BackgroundSync::StartWriteOut() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  StartWriteOutHeld();
+}
+
+void BackgroundSync::StartWriteOutHeld() {
+#if defined(__linux__)
+  // An advice only (its failure is no failure): each file is still flushed
+  // on its own, and that flush is checked.
+  for (const Pending& file : files_) {
+    if (file.fd >= 0) ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+}
+
+void BackgroundSync::FlushAll() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  // Every file's write-out starts before the first flush waits.
+  StartWriteOutHeld();
+  for (Pending& file : files_) {
+    if (file.fd < 0) continue;
+    file.error = SyncAndClose(file.fd);
+    file.fd = -1;
+  }
+}
+
 void BackgroundSync::Start() {
   if (thread_.joinable()) thread_.join();
-  thread_ = std::thread([this] {
-    for (Pending& file : files_) {
-      if (file.fd < 0) continue;
-      file.error = SyncAndClose(file.fd);
-      file.fd = -1;
-    }
-  });
+  thread_ = std::thread([this] { FlushAll(); });
+}
+
+void BackgroundSync::Start(BackgroundJobs& jobs) {
+  jobs_ = &jobs;
+  jobs.Post([this] { FlushAll(); });
 }
 
 std::string BackgroundSync::Finish() {
   if (thread_.joinable()) thread_.join();
+  if (jobs_ != nullptr) {
+    jobs_->Wait();
+    jobs_ = nullptr;
+  }
+  FlushAll();
+  std::lock_guard<std::mutex> hold(mutex_);
   std::string problem;
   for (Pending& file : files_) {
-    if (file.fd >= 0) {
-      file.error = SyncAndClose(file.fd);
-      file.fd = -1;
-    }
     if (file.error != 0) {
       ::unlink(file.path.c_str());
       if (problem.empty()) problem = "cannot write " + file.shownAs.string() + ": " + Why(file.error);

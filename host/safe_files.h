@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "background_jobs.h"
 
 namespace trema::host {
 
@@ -28,28 +31,41 @@ std::string KindText(const std::filesystem::path& path);
 std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
                          const std::filesystem::path& shownAs = {});
 
-// Files written at once whose flush to disk and close run on a thread of
-// their own, overlapping the run's other work. Finish() waits for them and
-// reports the first failure as WriteNewFile would (the file removed): a
-// caller publishes nothing before Finish() said all was written.
+// Files written at once whose flush to disk and close run later, on a thread
+// of their own or as a job of a run's background thread, overlapping the
+// run's other work. Finish() waits for them and reports the first failure as
+// WriteNewFile would (the file removed): a caller publishes nothing before
+// Finish() said all was written. Files may be added from several threads.
 class BackgroundSync {
  public:
   BackgroundSync() = default;
-  ~BackgroundSync();  // waits for the thread; closes what is still open
+  ~BackgroundSync();  // waits for the flush; closes what is still open
   BackgroundSync(const BackgroundSync&) = delete;
   BackgroundSync& operator=(const BackgroundSync&) = delete;
 
   // Creates `path`, which must not exist, and writes `content` to it (every
-  // write checked, the file removed on failure); its flush waits for Start().
+  // write checked, the file removed on failure); its flush waits for Start()
+  // or Finish().
   std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
                            const std::filesystem::path& shownAs = {});
   // Writes `content` under a fresh temporary name beside `path` and renames
   // it over `path` at once, as ReplaceFile does; its flush waits for Start()
   // (the name is in place before its contents are on the disk).
   std::string ReplaceFile(const std::filesystem::path& path, std::string_view content);
-  // Flushes and closes the files written so far, on the thread.
+  // Adds the regular file already at `path` (a link is refused) to the
+  // files flushed: a file left as it is must be on the disk all the same.
+  // Returns an empty string or why it cannot be opened.
+  std::string KeepFile(const std::filesystem::path& path);
+  // Starts the write-out of the files added so far and returns without
+  // waiting for it: their flush later finds the data under way, and files
+  // started together mostly reach the disk in one commit of its journal.
+  void StartWriteOut();
+  // Flushes and closes the files added so far, on a thread of its own, or
+  // as a job of `jobs` (then Finish() waits for the jobs given until then).
   void Start();
-  // Waits for the thread; an empty string or what went wrong first.
+  void Start(BackgroundJobs& jobs);
+  // Waits for the flush (flushing here what was not started); an empty
+  // string or what went wrong first.
   std::string Finish();
 
  private:
@@ -59,8 +75,15 @@ class BackgroundSync {
     std::filesystem::path shownAs;
     int error = 0;
   };
+  // Flushes and closes every file still open, all their writes started
+  // before the first flush waits (the disk takes them together).
+  void FlushAll();
+  void StartWriteOutHeld();  // StartWriteOut with mutex_ held
+
+  std::mutex mutex_;  // guards files_
   std::vector<Pending> files_;
   std::thread thread_;
+  BackgroundJobs* jobs_ = nullptr;  // the jobs the flush was given to
 };
 
 // Writes `content` under a fresh temporary name beside `path` and renames it

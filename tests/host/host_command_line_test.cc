@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "run_folder.h"
 
 namespace {
 
@@ -246,6 +247,35 @@ TEST_F(HostCommandLine, PreparedByMassLibAndCsvReachTheirFiles) {
   const std::string response = ReadFile(dir_ / "tables" / "response.csv");
   EXPECT_NE(impedance.find("KXX"), std::string::npos) << impedance.substr(0, 200);
   EXPECT_EQ(Lines(response).size(), 16u);  // header and 15 frequencies, 10 to 150 rad/s
+}
+
+TEST_F(HostCommandLine, TheManifestListsWhatEachRunWrote) {
+  // A run lists its outputs; one with CSV files in the run folder lists them
+  // too, and the next run without them removes them and lists them no more.
+  const std::string plain = trema::host::ManifestText(trema::host::RunOutputNames(false));
+  const std::string withCsv = trema::host::ManifestText(trema::host::RunOutputNames(true));
+  ASSERT_NE(plain, withCsv);
+  struct Case {
+    std::vector<std::string> options;
+    const std::string* manifest;
+    bool csvFiles;
+  };
+  const std::vector<Case> cases = {{{}, &plain, false},
+                                   {{}, &plain, false},  // the list already right: it stays so
+                                   {{"--csv", "w"}, &withCsv, true},
+                                   {{"--csv", "w"}, &withCsv, true},
+                                   {{}, &plain, false}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i + 1));
+    std::vector<std::string> args = {"--quiet", "--out", "w"};
+    args.insert(args.end(), cases[i].options.begin(), cases[i].options.end());
+    args.push_back(kQuickDeck.string());
+    const HostResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "w" / ".trema-manifest"), *cases[i].manifest);
+    EXPECT_EQ(fs::exists(dir_ / "w" / "response.csv"), cases[i].csvFiles);
+    EXPECT_NE(ReadFile(dir_ / "w" / "report.html").find("analysis completed"), std::string::npos);
+  }
 }
 
 TEST_F(HostCommandLine, HostFailuresExitTwo) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "background_jobs.h"
 #include "plot_data.h"
 #include "run_outcome.h"
 #include "run_summary.h"
@@ -106,6 +107,7 @@ TEST_F(FolderTest, SurveySortsTheHostsFilesFromTheUsers) {
   const FolderSurvey survey = SurveyRunFolder(folder_, RunOutputNames(false), {});
   EXPECT_EQ(survey.owned, std::vector<std::string>{"plot.dat"});
   EXPECT_EQ(survey.foreign, std::vector<std::string>{"report.txt"});
+  EXPECT_EQ(survey.manifest, ManifestText({"plot.dat"}));
   EXPECT_EQ(survey.special, std::vector<std::string>{"report.html is a directory"});
   EXPECT_TRUE(survey.inputClash.empty());
   const FolderSurvey withDeck = SurveyRunFolder(folder_, RunOutputNames(false), {folder_ / "report.txt"});
@@ -178,6 +180,61 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
   }
   ASSERT_TRUE(ReadRegularFile(folder_ / "d.txt", 100, text, error));
   EXPECT_EQ(text, "fourth");
+}
+
+TEST_F(FolderTest, PrivateFoldersOfKilledRunsGoButTheCallersStays) {
+  for (const char* own : {".trema-run-mine01", ".trema-run-old001", ".trema-run-old002"}) {
+    fs::create_directories(folder_ / own / "previous-outputs");
+    Put(std::string(own) + "/report.txt", "x");
+  }
+  Put(".trema-run-file", "a file of the user's under the prefix");
+  Put("notes.txt", "mine");
+  RemoveStaleStaging(folder_, folder_ / ".trema-run-mine01");
+  EXPECT_TRUE(fs::exists(folder_ / ".trema-run-mine01" / "report.txt"));
+  EXPECT_FALSE(fs::exists(folder_ / ".trema-run-old001"));
+  EXPECT_FALSE(fs::exists(folder_ / ".trema-run-old002"));
+  EXPECT_TRUE(fs::exists(folder_ / ".trema-run-file"));
+  EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
+  // Without a folder of its own, every private folder goes.
+  RemoveStaleStaging(folder_);
+  EXPECT_FALSE(fs::exists(folder_ / ".trema-run-mine01"));
+  EXPECT_TRUE(fs::exists(folder_ / ".trema-run-file"));
+}
+
+TEST_F(FolderTest, FilesKeptAsTheyAreAreFlushedAsAJobOfTheRun) {
+  Put("manifest.txt", "the list");
+  Put("taken.txt", "the user's");
+  fs::create_symlink(folder_ / "taken.txt", folder_ / "link.txt");
+  BackgroundJobs jobs;
+  {
+    BackgroundSync sync;
+    EXPECT_EQ(sync.KeepFile(folder_ / "manifest.txt"), "");
+    // A link is never taken for the file, nor is a missing one.
+    EXPECT_NE(sync.KeepFile(folder_ / "link.txt"), "");
+    EXPECT_NE(sync.KeepFile(folder_ / "missing.txt"), "");
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "names.txt", "new"), "");
+    sync.StartWriteOut();
+    sync.Start(jobs);
+    EXPECT_EQ(sync.Finish(), "");
+    // Finish() leaves nothing to flush: a second one has nothing to say.
+    EXPECT_EQ(sync.Finish(), "");
+  }
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(ReadRegularFile(folder_ / "manifest.txt", 100, text, error));
+  EXPECT_EQ(text, "the list");
+  ASSERT_TRUE(ReadRegularFile(folder_ / "names.txt", 100, text, error));
+  EXPECT_EQ(text, "new");
+  ASSERT_TRUE(ReadRegularFile(folder_ / "taken.txt", 100, text, error));
+  EXPECT_EQ(text, "the user's");
+  // A writer given to the jobs and dropped before Finish() waits for them.
+  {
+    BackgroundSync sync;
+    EXPECT_EQ(sync.WriteNewFile(folder_ / "late.txt", std::string(50000, 'l')), "");
+    sync.Start(jobs);
+  }
+  ASSERT_TRUE(ReadRegularFile(folder_ / "late.txt", 1 << 20, text, error));
+  EXPECT_EQ(text.size(), 50000u);
 }
 
 TEST_F(FolderTest, BackgroundWriteCutShortIsReportedAndRemoved) {

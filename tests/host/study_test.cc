@@ -409,10 +409,17 @@ TEST(Study, InterruptedStudyStopsItsVariantsAndPublishesNothing) {
   sigaddset(&signals, SIGTERM);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &signals, &previous);
-  std::thread sender([&] {
-    for (int i = 0; i < 200 && !fs::exists(request.runFolder / "variant-G1.00-D1.00.pid"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The signal comes once both variants run: each has written its pid (the
+  // shell makes the file before it writes the number).
+  const auto running = [&request] {
+    for (const char* pidFile : {"variant-G0.50-D1.00.pid", "variant-G1.00-D1.00.pid"}) {
+      std::error_code ec;
+      if (fs::file_size(request.runFolder / pidFile, ec) == 0 || ec) return false;
     }
+    return true;
+  };
+  std::thread sender([&] {
+    for (int i = 0; i < 200 && !running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(getpid(), SIGTERM);
   });
   const auto start = std::chrono::steady_clock::now();

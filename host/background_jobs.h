@@ -1,0 +1,54 @@
+// Work a run hands to one thread of its own while it goes on: loading the
+// engine library, deleting the previous run's outputs, flushing files to
+// the disk, reading and writing results. One thread does all of it, job
+// after job, so that a run pays for one thread start, not one per job.
+#ifndef TREMA_HOST_BACKGROUND_JOBS_H_
+#define TREMA_HOST_BACKGROUND_JOBS_H_
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace trema::host {
+
+class BackgroundJobs {
+ public:
+  // Starts the thread; SIGINT and SIGTERM are blocked in it from its first
+  // instruction, so that a run's signal watcher alone receives them.
+  BackgroundJobs();
+  // Waits for every job given, then ends the thread.
+  ~BackgroundJobs();
+  BackgroundJobs(const BackgroundJobs&) = delete;
+  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
+
+  // Queues `job`; jobs run in the order given. A job must not throw, nor
+  // wait for work the thread that gave it does later.
+  void Post(std::function<void()> job);
+  // Queues `job` when the thread has nothing else to do, else runs it at
+  // once on the caller's thread (which then waits for nothing queued
+  // before it).
+  void PostIfIdle(std::function<void()> job);
+  // Returns when every job given so far has ended (at once when none is
+  // pending); what the jobs wrote is then visible to the caller.
+  void Wait();
+  // No more jobs: the thread ends once those given have ended, while the
+  // caller goes on (the end of the object then finds it gone). A job given
+  // after this runs at once on the caller's thread.
+  void Close();
+
+ private:
+  void Serve();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace trema::host
+
+#endif  // TREMA_HOST_BACKGROUND_JOBS_H_

@@ -1,0 +1,117 @@
+// The run's background thread: jobs in the order given, Wait() as the point
+// where their work is visible, SIGINT and SIGTERM kept off the thread.
+#include "background_jobs.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace trema::host {
+namespace {
+
+TEST(BackgroundJobs, JobsRunInTheOrderGivenAndAreDoneAfterWait) {
+  BackgroundJobs jobs;
+  std::vector<int> done;  // written by the jobs only, read after Wait()
+  for (int i = 0; i < 100; ++i) {
+    jobs.Post([&done, i] {
+      if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      done.push_back(i);
+    });
+  }
+  jobs.Wait();
+  ASSERT_EQ(done.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(done[static_cast<std::size_t>(i)], i);
+  // Waiting with nothing pending returns at once; the thread takes more.
+  jobs.Wait();
+  jobs.Post([&done] { done.push_back(100); });
+  jobs.Wait();
+  EXPECT_EQ(done.back(), 100);
+}
+
+TEST(BackgroundJobs, JobsRunOnAnotherThreadAndTheEndWaitsForThem) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> finished{0};
+  bool elsewhere = false;
+  {
+    BackgroundJobs jobs;
+    jobs.Post([&] { elsewhere = std::this_thread::get_id() != caller; });
+    for (int i = 0; i < 5; ++i) {
+      jobs.Post([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++finished;
+      });
+    }
+    // No Wait(): the object's end waits for every job given.
+  }
+  EXPECT_TRUE(elsewhere);
+  EXPECT_EQ(finished.load(), 5);
+}
+
+TEST(BackgroundJobs, AfterCloseTheJobsGivenEndAndLaterOnesRunOnTheCaller) {
+  const std::thread::id caller = std::this_thread::get_id();
+  BackgroundJobs jobs;
+  std::vector<int> done;
+  std::thread::id lateThread;
+  jobs.Post([&done] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    done.push_back(1);
+  });
+  jobs.Close();  // the job given still runs
+  jobs.Wait();
+  ASSERT_EQ(done, std::vector<int>{1});
+  jobs.Post([&] {
+    done.push_back(2);
+    lateThread = std::this_thread::get_id();
+  });
+  EXPECT_EQ(done, (std::vector<int>{1, 2}));  // done before Post returned
+  EXPECT_EQ(lateThread, caller);
+  jobs.Wait();
+}
+
+TEST(BackgroundJobs, AJobForAnIdleThreadRunsOnTheCallerWhenTheThreadIsBusy) {
+  const std::thread::id caller = std::this_thread::get_id();
+  BackgroundJobs jobs;
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  jobs.Post([&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  std::thread::id ranOn;
+  jobs.PostIfIdle([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, caller);  // the thread was busy: done here, before PostIfIdle returned
+  release = true;
+  jobs.Wait();
+  jobs.PostIfIdle([&] { ranOn = std::this_thread::get_id(); });
+  jobs.Wait();
+  EXPECT_NE(ranOn, caller);  // idle: done on the thread
+}
+
+TEST(BackgroundJobs, SignalsOfARunAreBlockedOnTheThreadAndNotOnTheCaller) {
+  BackgroundJobs jobs;
+  bool interruptBlocked = false;
+  bool terminateBlocked = false;
+  jobs.Post([&] {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    interruptBlocked = sigismember(&mask, SIGINT) == 1;
+    terminateBlocked = sigismember(&mask, SIGTERM) == 1;
+  });
+  jobs.Wait();
+  EXPECT_TRUE(interruptBlocked);
+  EXPECT_TRUE(terminateBlocked);
+  sigset_t mine;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mine);
+  EXPECT_EQ(sigismember(&mine, SIGINT), 0);
+  EXPECT_EQ(sigismember(&mine, SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace trema::host
