@@ -295,11 +295,12 @@ void AppendFixed2(std::string& out, double v) {
   // the general conversion; very large values still take it.
   if constexpr (std::numeric_limits<long double>::digits >= 60) {
     if (std::isfinite(v) && std::fabs(v) < 1e15) {
+      // The whole part by truncation (the product is below 1e17, well
+      // inside the integer's range), its parity from the integer.
       const long double scaled = std::fabs(static_cast<long double>(v) * 100.0L);
-      long double whole = std::floor(scaled);
-      const long double fraction = scaled - whole;
-      if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0.0L)) whole += 1.0L;
-      const auto cents = static_cast<std::uint64_t>(whole);
+      auto cents = static_cast<std::uint64_t>(scaled);
+      const long double fraction = scaled - static_cast<long double>(cents);
+      if (fraction > 0.5L || (fraction == 0.5L && (cents & 1U) != 0U)) ++cents;
       if (std::signbit(v)) *end++ = '-';
       end = std::to_chars(end, buffer + sizeof buffer, cents / 100).ptr;
       *end++ = '.';
