@@ -1,9 +1,8 @@
 #include "run_outcome.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <string>
 
 namespace trema::host {
@@ -18,12 +17,11 @@ std::string_view Trim(std::string_view s) {
 
 // The line of `text` holding `needle`, trimmed, or empty.
 std::string LineWith(std::string_view text, std::string_view needle) {
-  // The report of a long sweep runs to megabytes: a search that skips ahead
-  // by the needle's length.
-  const auto found =
-      std::search(text.begin(), text.end(), std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-  if (found == text.end()) return {};
-  const auto at = static_cast<std::size_t>(found - text.begin());
+  // The report of a long sweep runs to megabytes: the C library's substring
+  // search, which compares many bytes at a time.
+  const void* found = memmem(text.data(), text.size(), needle.data(), needle.size());
+  if (found == nullptr) return {};
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
   std::size_t begin = text.rfind('\n', at);
   begin = begin == std::string_view::npos ? 0 : begin + 1;
   std::size_t end = text.find('\n', at);
