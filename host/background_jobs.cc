@@ -72,6 +72,19 @@ void BackgroundJobs::Wait() {
   changed_.wait(hold, [this] { return jobs_.empty() && !busy_; });
 }
 
+void BackgroundJobs::Drain() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  while (!jobs_.empty()) {
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    hold.unlock();
+    job();
+    job = nullptr;
+    hold.lock();
+  }
+  changed_.wait(hold, [this] { return jobs_.empty() && !busy_; });
+}
+
 void BackgroundJobs::Serve() {
   std::unique_lock<std::mutex> hold(mutex_);
   for (;;) {

@@ -33,6 +33,12 @@ class BackgroundJobs {
   // Returns when every job given so far has ended (at once when none is
   // pending); what the jobs wrote is then visible to the caller.
   void Wait();
+  // As Wait(), but the jobs the thread has not begun run on the caller's
+  // thread, in the order given, while the thread finishes the one it is on:
+  // a caller that needs the work done now does not wait for a thread the
+  // system has not yet scheduled (on a loaded machine that can take longer
+  // than the work).
+  void Drain();
   // No more jobs: the thread ends once those given have ended, while the
   // caller goes on (the end of the object then finds it gone). A job given
   // after this runs at once on the caller's thread.

@@ -265,7 +265,7 @@ class HostRun {
   }
 
   bool LoadLibrary() {
-    jobs_.Wait();
+    jobs_.Drain();
     return libraryLoaded_ || Failure(library_.error());
   }
 
@@ -470,7 +470,8 @@ class HostRun {
   bool CollectResults() {
     // The engine's raw results are read and parsed in the background while
     // its other files are read here (here first when the background thread
-    // is still busy flushing the run files).
+    // is still busy flushing the run files, here after them when it has not
+    // yet begun).
     jobs_.PostIfIdle([this] { ReadStagedResults(staging_, staged_); });
     report_ = StagedText(staging_ / kReportFile);
     work_ = StagedText(staging_ / kWorkFile);
@@ -493,7 +494,7 @@ class HostRun {
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
-    jobs_.Wait();
+    jobs_.Drain();
     const StagedResults& staged = staged_;
     if (hasResults_ && !staged.results) {
       return Abandon("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
@@ -572,7 +573,7 @@ class HostRun {
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
     pageSync_.StartWriteOut();
-    jobs_.Wait();
+    jobs_.Drain();
     jobs_.Close();  // the run's background work is done: its thread ends during the flush
     if (!resultsProblem.empty()) return Abandon(resultsProblem);
     if (!pageProblem.empty()) return Abandon(pageProblem);

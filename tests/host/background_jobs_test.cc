@@ -94,6 +94,42 @@ TEST(BackgroundJobs, AJobForAnIdleThreadRunsOnTheCallerWhenTheThreadIsBusy) {
   EXPECT_NE(ranOn, caller);  // idle: done on the thread
 }
 
+TEST(BackgroundJobs, DrainRunsTheJobsNotBegunOnTheCallerInOrder) {
+  const std::thread::id caller = std::this_thread::get_id();
+  BackgroundJobs jobs;
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  std::thread::id firstOn;
+  jobs.Post([&] {
+    firstOn = std::this_thread::get_id();
+    started = true;
+    // Held until a later job, which only the caller can run meanwhile, lets
+    // it go (bounded, so that a fault fails the test instead of hanging it).
+    for (int i = 0; i < 50000 && !release; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  std::vector<int> order;
+  std::vector<std::thread::id> ranOn;
+  for (int i = 0; i < 3; ++i) {
+    jobs.Post([&, i] {
+      order.push_back(i);
+      ranOn.push_back(std::this_thread::get_id());
+      if (i == 2) release = true;
+    });
+  }
+  jobs.Drain();
+  EXPECT_TRUE(release);
+  EXPECT_NE(firstOn, caller);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  for (const std::thread::id id : ranOn) EXPECT_EQ(id, caller);
+  // Nothing pending: returns at once, and the thread still takes new jobs.
+  jobs.Drain();
+  std::thread::id laterOn = caller;
+  jobs.Post([&] { laterOn = std::this_thread::get_id(); });
+  jobs.Wait();
+  EXPECT_NE(laterOn, caller);
+}
+
 TEST(BackgroundJobs, SignalsOfARunAreBlockedOnTheThreadAndNotOnTheCaller) {
   BackgroundJobs jobs;
   bool interruptBlocked = false;
