@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
@@ -246,19 +247,25 @@ struct ZoneTables {
 
 // The tables of a shape, kept for the shapes of the last calls on this
 // thread (a pile's layers share one zone, so its shape repeats over every
-// layer and frequency).
+// layer and frequency). They live on the heap, made at a thread's first
+// zone: the thread-local storage of every thread that only uses the other
+// side-soil caches stays small.
 const ZoneTables& TablesFor(Complex beta, Complex zeta) {
   constexpr std::size_t kKept = 2;
-  thread_local std::array<ZoneTables, kKept> kept;
-  thread_local std::size_t nextSlot = 0;
+  struct Kept {
+    std::array<ZoneTables, kKept> tables;
+    std::size_t nextSlot = 0;
+  };
+  thread_local std::unique_ptr<Kept> kept;
+  if (!kept) kept = std::make_unique<Kept>();
   const std::array<double, 4> parts = {beta.real(), beta.imag(), zeta.real(), zeta.imag()};
   std::array<std::uint64_t, 4> key;
   std::memcpy(key.data(), parts.data(), sizeof key);
-  for (const ZoneTables& t : kept) {
+  for (const ZoneTables& t : kept->tables) {
     if (t.filled && t.key == key) return t;
   }
-  ZoneTables& t = kept[nextSlot];
-  nextSlot = (nextSlot + 1) % kKept;
+  ZoneTables& t = kept->tables[kept->nextSlot];
+  kept->nextSlot = (kept->nextSlot + 1) % kKept;
   t.key = key;
   t.filled = true;
   const Complex betaSquared = beta * beta;
