@@ -77,6 +77,8 @@ inline Complex Quotient(Complex numerator, Complex denominator) {
 // Quotient).
 class ComplexDivisor {
  public:
+  // A zero divisor (Divide gives what std::complex division by zero gives).
+  ComplexDivisor() = default;
   explicit ComplexDivisor(Complex divisor) : divisor_(divisor) {
     using namespace quotient_detail;
     const double c = divisor.real();
@@ -99,6 +101,17 @@ class ComplexDivisor {
     }
     return numerator / divisor_;
   }
+
+  // For callers dividing several numerators at once (part by part in
+  // vectors): where Ordinary() holds and a numerator's parts are all at
+  // least DBL_MIN in modulus, Divide forms its quotient as
+  //   ImaginaryLarger(): x = (a Ratio() + b) / Scale(), y = (b Ratio() - a) / Scale()
+  //   otherwise:         x = (b Ratio() + a) / Scale(), y = (b - a Ratio()) / Scale()
+  // and returns it unless x or y is NaN.
+  bool Ordinary() const { return ordinary_; }
+  bool ImaginaryLarger() const { return imaginaryLarger_; }
+  double Ratio() const { return ratio_; }
+  double Scale() const { return scale_; }
 
  private:
   Complex divisor_;

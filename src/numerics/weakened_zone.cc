@@ -13,6 +13,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
@@ -210,13 +213,165 @@ bool AnyNaN(const ComplexLanes& z) {
   return std::isnan(z.re[0]) || std::isnan(z.re[1]) || std::isnan(z.im[0]) || std::isnan(z.im[1]);
 }
 
+constexpr std::size_t kTerms = kSeriesLast + 1;
+// Coefficient a_n is held at n + kZoneLead, after kZoneLead zeros: a_n with
+// a negative index counts as zero.
+constexpr std::size_t kZoneLead = 4;
+
+// The ordinary path of a ComplexDivisor (see ComplexDivisor::Ordinary),
+// kept small: 2 x 101 of them per zone shape.
+struct PreparedDivisor {
+  double ratio = 0.0;
+  double scale = 0.0;
+  bool ordinary = false;
+  bool imaginaryLarger = false;
+};
+PreparedDivisor Prepare(Complex divisor) {
+  const ComplexDivisor whole(divisor);
+  return {whole.Ratio(), whole.Scale(), whole.Ordinary(), whole.ImaginaryLarger()};
+}
+
+// What the recurrences and the sums take from the zone's shape alone (beta
+// and zeta do not depend on the frequency): the divisors beta n (n - 1) and
+// beta^2 n (n - 1), the factor beta (n - 1)(2 n - 3) of a_{n-1} in the
+// antiplane recurrence, and zeta^n by repeated multiplication from 1, each
+// formed exactly as the recurrences and sums formed it in place.
+struct ZoneTables {
+  std::array<std::uint64_t, 4> key{};  // bits of beta and zeta
+  bool filled = false;
+  std::array<PreparedDivisor, kTerms> vertical;
+  std::array<PreparedDivisor, kTerms> antiplane;
+  std::array<Complex, kTerms> first;
+  std::array<Complex, kTerms> powers;
+};
+
+// The tables of a shape, kept for the shapes of the last calls on this
+// thread (a pile's layers share one zone, so its shape repeats over every
+// layer and frequency). They live on the heap, made at a thread's first
+// zone: the thread-local storage of every thread that only uses the other
+// side-soil caches stays small.
+const ZoneTables& TablesFor(Complex beta, Complex zeta) {
+  constexpr std::size_t kKept = 2;
+  struct Kept {
+    std::array<ZoneTables, kKept> tables;
+    std::size_t nextSlot = 0;
+  };
+  thread_local std::unique_ptr<Kept> kept;
+  if (!kept) kept = std::make_unique<Kept>();
+  const std::array<double, 4> parts = {beta.real(), beta.imag(), zeta.real(), zeta.imag()};
+  std::array<std::uint64_t, 4> key;
+  std::memcpy(key.data(), parts.data(), sizeof key);
+  for (const ZoneTables& t : kept->tables) {
+    if (t.filled && t.key == key) return t;
+  }
+  ZoneTables& t = kept->tables[kept->nextSlot];
+  kept->nextSlot = (kept->nextSlot + 1) % kKept;
+  t.key = key;
+  t.filled = true;
+  const Complex betaSquared = beta * beta;
+  t.powers[0] = Complex(1.0, 0.0);
+  for (int n = 1; n <= kSeriesLast; ++n) {
+    const double dn = static_cast<double>(n);
+    const auto nn = static_cast<std::size_t>(n);
+    t.powers[nn] = t.powers[nn - 1];
+    t.powers[nn] *= zeta;
+    t.vertical[nn] = Prepare(beta * dn * (dn - 1.0));
+    t.antiplane[nn] = Prepare(betaSquared * dn * (dn - 1.0));
+    t.first[nn] = beta * (dn - 1.0) * (2.0 * dn - 3.0);
+  }
+  return t;
+}
+
+// numerator / divisor as ComplexDivisor does it, out of the way of the
+// recurrences (their rare case).
+[[gnu::noinline, gnu::cold]] Complex DivideRarely(Complex divisor, Complex numerator) {
+  return ComplexDivisor(divisor).Divide(numerator);
+}
+[[gnu::noinline, gnu::cold]] ComplexLanes DivideLanesRarely(Complex divisor, const ComplexLanes& z) {
+  const ComplexDivisor whole(divisor);
+  const Complex first = whole.Divide(Lane(z, 0));
+  const Complex second = whole.Divide(Lane(z, 1));
+  return {Lanes{first.real(), second.real()}, Lanes{first.imag(), second.imag()}};
+}
+
+// One step of the rocking and torsional recurrences in std::complex
+// arithmetic, where the paired one has formed a NaN: a_n from prior[0..3] =
+// a_{n-4}..a_{n-1}.
+struct AntiplaneStep {
+  Complex first;
+  Complex second;
+  Complex third;
+  Complex beta;
+  Complex lambda;
+  Complex divisor;  // beta^2 n (n - 1)
+};
+[[gnu::noinline, gnu::cold]] ComplexLanes AntiplaneStepRarely(const AntiplaneStep& step, double dn,
+                                                              const ComplexLanes* prior) {
+  const auto next = [&](int lane, double s3, double s4) {
+    const auto at = [&](int back) { return Lane(prior[4 - back], lane); };
+    const Complex rhsLane = step.first * at(1) - step.second * at(2) - step.beta * (step.third - s3) * at(3) +
+                            ((dn - 2.0) * (dn - 4.0) - s4 + step.lambda) * at(4);
+    return ComplexDivisor(step.divisor).Divide(rhsLane);
+  };
+  const Complex r = next(0, 0.0, 1.0);
+  const Complex t = next(1, 2.0, 3.0);
+  return {Lanes{r.real(), t.real()}, Lanes{r.imag(), t.imag()}};
+}
+
+// Division of both lanes by a divisor of the tables: exactly
+// ComplexDivisor(divisor()).Divide lane by lane. The quotient is formed in
+// the vectors where Divide takes its ordinary path for both lanes (every part
+// of the dividend at least DBL_MIN in modulus, hence no rescaling, and no NaN
+// in the result); any other case is handed to Divide lane by lane.
+template <typename DivisorOf>
+[[gnu::always_inline]] inline ComplexLanes DivideLanes(const PreparedDivisor& prepared, const ComplexLanes& z,
+                                                       DivisorOf divisor) {
+  constexpr double kLeast = quotient_detail::kLeast;
+  if (prepared.ordinary && std::fabs(z.re[0]) >= kLeast && std::fabs(z.re[1]) >= kLeast &&
+      std::fabs(z.im[0]) >= kLeast && std::fabs(z.im[1]) >= kLeast) {
+    const Lanes ratio = Both(prepared.ratio);
+    const Lanes scale = Both(prepared.scale);
+    ComplexLanes q;
+    if (prepared.imaginaryLarger) {
+      q = {(z.re * ratio + z.im) / scale, (z.im * ratio - z.re) / scale};
+    } else {
+      q = {(z.im * ratio + z.re) / scale, (z.im - z.re * ratio) / scale};
+    }
+    if (!AnyNaN(q)) return q;
+  }
+  return DivideLanesRarely(divisor(), z);
+}
+
+// numerator / divisor(), exactly as ComplexDivisor(divisor()).Divide, with
+// the two real divisions of the ordinary path done as one pair.
+template <typename DivisorOf>
+[[gnu::always_inline]] inline Complex DividePaired(const PreparedDivisor& prepared, Complex numerator,
+                                                   DivisorOf divisor) {
+  constexpr double kLeast = quotient_detail::kLeast;
+  const double a = numerator.real();
+  const double b = numerator.imag();
+  if (prepared.ordinary && std::fabs(a) >= kLeast && std::fabs(b) >= kLeast) {
+    const double ratio = prepared.ratio;
+    const Lanes dividend = prepared.imaginaryLarger ? Lanes{(a * ratio) + b, (b * ratio) - a}
+                                                    : Lanes{(b * ratio) + a, b - (a * ratio)};
+    const Lanes q = dividend / Both(prepared.scale);
+    if (!std::isnan(q[0]) && !std::isnan(q[1])) return Complex(q[0], q[1]);
+  }
+  return DivideRarely(divisor(), numerator);
+}
+
 // The reactions of the parabolic zone asked for, from the frame: the vertical
-// one, and rocking and torsion (which share the cos/sin(theta) recurrence;
-// torsion adds the term of the tangential strain). Their recurrences run side
-// by side, sharing the coefficients and the powers of zeta; each value is
-// formed by exactly the operations of a recurrence of its own.
-ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZoneFrame& frame, bool vertical,
-                                     bool antiplane) {
+// one (kVertical), and rocking and torsion (kAntiplane; they share the
+// cos/sin(theta) recurrence, torsion adds the term of the tangential strain).
+// Their recurrences run side by side, sharing the coefficients and the powers
+// of zeta; each value is formed by exactly the operations of a recurrence of
+// its own. What depends on the zone's shape alone (divisors, the factor of
+// a_{n-1}, the powers of zeta) comes from the kept tables, so the steps carry
+// the products with the latest coefficients, their sums and one paired
+// division; a rare case (NaN, a rescaling division) leaves the paired path
+// for the exact std::complex one.
+template <bool kVertical, bool kAntiplane>
+ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZoneFrame& frame) {
   const ParabolicZoneShape& shape = frame.shape;
   const Complex zeta = shape.zeta;
   const Complex alpha = shape.alpha;
@@ -228,100 +383,101 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
   const Complex k1 = frame.k.k1;
   const Complex zoneModulus = zone.s * Complex(1.0, zone.dms);
   const Complex betaSquared = beta * beta;
+  constexpr std::size_t kLead = kZoneLead;
+  const ZoneTables& tables = TablesFor(beta, zeta);
+  const std::array<Complex, kTerms>& powers = tables.powers;
 
-  using Coefficients = std::array<Complex, kSeriesLast + 1>;
-  Coefficients av{};  // vertical
+  std::array<Complex, kLead + kTerms> av{};  // vertical
   // Rocking (lane 0) and torsion (lane 1).
-  std::array<ComplexLanes, kSeriesLast + 1> aa{};
-  // a[n] with a negative index counts as zero.
-  const auto prior = [](const Coefficients& a, int index) {
-    return index < 0 ? Complex(0.0, 0.0) : a[static_cast<std::size_t>(index)];
-  };
-  const auto priorLanes = [&aa](int index) {
-    return index < 0 ? ComplexLanes{Both(0.0), Both(0.0)} : aa[static_cast<std::size_t>(index)];
-  };
-  const auto priorLane = [&aa](int lane, int index) {
-    return index < 0 ? Complex(0.0, 0.0) : Lane(aa[static_cast<std::size_t>(index)], lane);
-  };
-
-  if (vertical) {
-    av[0] = k0;
-    av[1] = Quotient(kappa * k1, alpha);
+  std::array<ComplexLanes, kLead + kTerms> aa{};
+  if constexpr (kVertical) {
+    av[kLead] = k0;
+    av[kLead + 1] = Quotient(kappa * k1, alpha);
   }
-  if (antiplane) {
+  if constexpr (kAntiplane) {
     const Complex a1 = Quotient(kappa * (k0 + Quotient(k1, x1)), alpha);
-    aa[0] = {Both(k1.real()), Both(k1.imag())};
-    aa[1] = {Both(a1.real()), Both(a1.imag())};
+    aa[kLead] = {Both(k1.real()), Both(k1.imag())};
+    aa[kLead + 1] = {Both(a1.real()), Both(a1.imag())};
   }
   const Lanes shift3{0.0, 2.0};
   const Lanes shift4{1.0, 3.0};
   for (int n = 2; n <= kSeriesLast; ++n) {
     const double dn = static_cast<double>(n);
     const auto nn = static_cast<std::size_t>(n);
-    if (vertical) {
-      av[nn] = Quotient((dn - 1.0) * (dn - 1.0) * prior(av, n - 1) +
-                            beta * ((dn - 2.0) * (dn - 1.0) + lambda) * prior(av, n - 2) -
-                            ((dn - 3.0) * (dn - 1.0) + lambda) * prior(av, n - 3),
-                        beta * dn * (dn - 1.0));
+    const std::size_t at = nn + kLead;
+    if constexpr (kVertical) {
+      // a_n = ((n - 1)^2 a_{n-1} + beta ((n - 2)(n - 1) + lambda) a_{n-2}
+      //        - ((n - 3)(n - 1) + lambda) a_{n-3}) / (beta n (n - 1))
+      av[at] = DividePaired(tables.vertical[nn],
+                            (dn - 1.0) * (dn - 1.0) * av[at - 1] +
+                                beta * ((dn - 2.0) * (dn - 1.0) + lambda) * av[at - 2] -
+                                ((dn - 3.0) * (dn - 1.0) + lambda) * av[at - 3],
+                            [&] { return beta * dn * (dn - 1.0); });
     }
-    if (antiplane) {
-      const Complex first = beta * (dn - 1.0) * (2.0 * dn - 3.0);
+    if constexpr (kAntiplane) {
+      const Complex first = tables.first[nn];
       const Complex second = (dn - 2.0) * (dn - 2.0) - 1.0 - betaSquared * ((dn - 2.0) * (dn - 1.0) + lambda);
       const Complex third = (dn - 3.0) * (2.0 * dn - 3.0) + 2.0 * lambda;
-      const ComplexDivisor divisor(betaSquared * dn * (dn - 1.0));
       // first a[n-1] - second a[n-2] - beta (third - shift3) a[n-3]
       //   + ((dn - 2)(dn - 4) - shift4 + lambda) a[n-4]
-      // (shift3, shift4: 0, 1 for rocking; 2, 3 for torsion).
+      // (shift3, shift4: 0, 1 for rocking; 2, 3 for torsion), over beta^2 n (n - 1).
       const ComplexLanes third3{Both(third.real()) - shift3, Both(third.imag())};
       const ComplexLanes fourth{Both((dn - 2.0) * (dn - 4.0)) - shift4 + Both(lambda.real()), Both(lambda.imag())};
-      const ComplexLanes rhs = Times(first, priorLanes(n - 1)) - Times(second, priorLanes(n - 2)) -
-                               Times(Times(beta, third3), priorLanes(n - 3)) + Times(fourth, priorLanes(n - 4));
+      const ComplexLanes rhs = Times(first, aa[at - 1]) - Times(second, aa[at - 2]) -
+                               Times(Times(beta, third3), aa[at - 3]) + Times(fourth, aa[at - 4]);
+      const auto divisor = [&] { return betaSquared * dn * (dn - 1.0); };
       if (!AnyNaN(rhs)) {
-        const Complex rocking = divisor.Divide(Lane(rhs, 0));
-        const Complex torsion = divisor.Divide(Lane(rhs, 1));
-        aa[nn] = {Lanes{rocking.real(), torsion.real()}, Lanes{rocking.imag(), torsion.imag()}};
+        aa[at] = DivideLanes(tables.antiplane[nn], rhs, divisor);
       } else {
-        // The step again in std::complex arithmetic.
-        const auto next = [&](int lane, double s3, double s4) {
-          const Complex rhsLane = first * priorLane(lane, n - 1) - second * priorLane(lane, n - 2) -
-                                  beta * (third - s3) * priorLane(lane, n - 3) +
-                                  ((dn - 2.0) * (dn - 4.0) - s4 + lambda) * priorLane(lane, n - 4);
-          return divisor.Divide(rhsLane);
-        };
-        const Complex r = next(0, 0.0, 1.0);
-        const Complex t = next(1, 2.0, 3.0);
-        aa[nn] = {Lanes{r.real(), t.real()}, Lanes{r.imag(), t.imag()}};
+        aa[at] = AntiplaneStepRarely({first, second, third, beta, lambda, divisor()}, dn, &aa[at - 4]);
       }
     }
   }
 
   // Sums of a_n zeta^n (n = 0..100) and of n a_n zeta^(n-1), the latter to
   // n = 100 for the vertical mode and n = 20 for the others.
-  SeriesSums sv{av[0], Complex(0.0, 0.0)};
-  ComplexLanes valueLanes = aa[0];
+  // The vertical sums side by side as well: the value in lane 0, the
+  // derivative in lane 1.
+  ComplexLanes verticalLanes{Lanes{av[kLead].real(), 0.0}, Lanes{av[kLead].imag(), 0.0}};
+  ComplexLanes valueLanes = aa[kLead];
   ComplexLanes derivativeLanes{Both(0.0), Both(0.0)};
-  Complex power(1.0, 0.0);  // zeta^(n-1)
   for (int n = 1; n <= kSeriesLast; ++n) {
     const auto nn = static_cast<std::size_t>(n);
     const double dn = static_cast<double>(n);
-    if (vertical) sv.derivative += dn * av[nn] * power;
-    if (antiplane && n <= kAntiplaneDerivativeTerms) {
-      const ComplexLanes scaled{aa[nn].re * Both(dn), aa[nn].im * Both(dn)};
-      derivativeLanes = derivativeLanes + Times(power, scaled);
+    if constexpr (kVertical) {
+      const Complex a = av[nn + kLead];
+      const Complex scaled = dn * a;
+      const ComplexLanes terms{Lanes{a.real(), scaled.real()}, Lanes{a.imag(), scaled.imag()}};
+      const ComplexLanes power{Lanes{powers[nn].real(), powers[nn - 1].real()},
+                               Lanes{powers[nn].imag(), powers[nn - 1].imag()}};
+      verticalLanes = verticalLanes + Times(power, terms);
     }
-    power *= zeta;
-    if (vertical) sv.value += av[nn] * power;
-    if (antiplane) valueLanes = valueLanes + Times(power, aa[nn]);
+    if constexpr (kAntiplane) {
+      if (n <= kAntiplaneDerivativeTerms) {
+        const ComplexLanes scaled{aa[nn + kLead].re * Both(dn), aa[nn + kLead].im * Both(dn)};
+        derivativeLanes = derivativeLanes + Times(powers[nn - 1], scaled);
+      }
+      valueLanes = valueLanes + Times(powers[nn], aa[nn + kLead]);
+    }
+  }
+  SeriesSums sv{Lane(verticalLanes, 0), Lane(verticalLanes, 1)};
+  if (kVertical && AnyNaN(verticalLanes)) {
+    // The sums again in std::complex arithmetic.
+    sv = {av[kLead], Complex(0.0, 0.0)};
+    for (std::size_t n = 1; n <= kSeriesLast; ++n) {
+      sv.derivative += static_cast<double>(n) * av[n + kLead] * powers[n - 1];
+      sv.value += av[n + kLead] * powers[n];
+    }
   }
   SeriesSums sr{Lane(valueLanes, 0), Lane(derivativeLanes, 0)};
   SeriesSums st{Lane(valueLanes, 1), Lane(derivativeLanes, 1)};
-  if (antiplane && (AnyNaN(valueLanes) || AnyNaN(derivativeLanes))) {
+  if (kAntiplane && (AnyNaN(valueLanes) || AnyNaN(derivativeLanes))) {
     // The sums again in std::complex arithmetic.
     const auto sums = [&](int lane) {
-      SeriesSums out{Lane(aa[0], lane), Complex(0.0, 0.0)};
+      SeriesSums out{Lane(aa[kLead], lane), Complex(0.0, 0.0)};
       Complex p(1.0, 0.0);
       for (int n = 1; n <= kSeriesLast; ++n) {
-        const Complex a = Lane(aa[static_cast<std::size_t>(n)], lane);
+        const Complex a = Lane(aa[static_cast<std::size_t>(n) + kLead], lane);
         if (n <= kAntiplaneDerivativeTerms) out.derivative += static_cast<double>(n) * a * p;
         p *= zeta;
         out.value += a * p;
@@ -338,8 +494,8 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
     return IsFinite(slope) ? slope : ScaledSlope(shape, ratio, mode, x1);
   };
   ParabolicZoneReactions out{};
-  if (vertical) out.vertical = kTwoPiSingle * zoneModulus * slopeOf(sv, ZoneMode::kVertical);
-  if (antiplane) {
+  if constexpr (kVertical) out.vertical = kTwoPiSingle * zoneModulus * slopeOf(sv, ZoneMode::kVertical);
+  if constexpr (kAntiplane) {
     out.rocking = kPiSingle * zoneModulus * slopeOf(sr, ZoneMode::kRocking);
     out.torsion = kTwoPiSingle * zoneModulus * (1.0 + slopeOf(st, ZoneMode::kTorsion));
   }
@@ -349,15 +505,15 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
 }  // namespace
 
 Complex ParabolicZoneReaction(const WeakenedZone& zone, ZoneMode mode, double b) {
-  const bool vertical = mode == ZoneMode::kVertical;
-  const ParabolicZoneReactions r = ZoneReactions(zone, ParabolicZoneFrameAt(zone, b), vertical, !vertical);
-  if (vertical) return r.vertical;
+  const ParabolicZoneFrame frame = ParabolicZoneFrameAt(zone, b);
+  if (mode == ZoneMode::kVertical) return ZoneReactions<true, false>(zone, frame).vertical;
+  const ParabolicZoneReactions r = ZoneReactions<false, true>(zone, frame);
   return mode == ZoneMode::kRocking ? r.rocking : r.torsion;
 }
 
 ParabolicZoneReactions ParabolicZoneReactionsAt(const WeakenedZone& zone, const ParabolicZoneFrame& frame,
                                                 bool withVertical) {
-  return ZoneReactions(zone, frame, withVertical, true);
+  return withVertical ? ZoneReactions<true, true>(zone, frame) : ZoneReactions<false, true>(zone, frame);
 }
 
 }  // namespace trema

@@ -347,6 +347,72 @@ TEST(WeakenedZone, ReactionsOverAGridArePinnedToTheBit) {
   EXPECT_EQ(digest.Value(), std::uint64_t{3848592902259646022U});
 }
 
+// The zone's reactions at the edges of their arithmetic over a grid: zones
+// nearly as stiff as the layer and far softer or stiffer, without damping,
+// very thin and very thick, frequencies from 1e-8 to 1e6, where the series
+// form NaNs and overflow, divisions rescale and the scaled slope answers.
+std::vector<Complex> EdgeReactions(bool reversed) {
+  struct Case {
+    WeakenedZone zone;
+    double b;
+  };
+  std::vector<Case> cases;
+  for (const double s : {0.01, 0.999999, 1.0 - 1e-13, 50.0, 1e6}) {
+    for (const double ds : {0.0, 0.05}) {
+      for (const double dms : {0.0, 0.6}) {
+        for (const double thickness : {1e-3, 0.5, 10.0}) {
+          const WeakenedZone zone{0.3, single(ds), s, single(dms), 1.0, 1.0 + thickness};
+          for (const double b : {1e-8, 0.3, 9.5, 300.0, 1e4, 1e6}) cases.push_back({zone, b});
+        }
+      }
+    }
+  }
+  if (reversed) std::reverse(cases.begin(), cases.end());
+  std::vector<Complex> out;
+  for (const Case& c : cases) {
+    out.push_back(ParabolicZoneReaction(c.zone, ZoneMode::kVertical, c.b));
+    out.push_back(ParabolicZoneReaction(c.zone, ZoneMode::kRocking, c.b));
+    out.push_back(ParabolicZoneReaction(c.zone, ZoneMode::kTorsion, c.b));
+    const ParabolicZoneReactions all = ParabolicZoneReactionsAt(c.zone, ParabolicZoneFrameAt(c.zone, c.b), true);
+    out.push_back(all.vertical);
+    out.push_back(all.rocking);
+    out.push_back(all.torsion);
+  }
+  if (reversed) {
+    // Back to the order of the cases.
+    std::vector<Complex> forward;
+    for (std::size_t k = out.size(); k >= 6; k -= 6) {
+      forward.insert(forward.end(), out.begin() + static_cast<std::ptrdiff_t>(k - 6),
+                     out.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    out = forward;
+  }
+  return out;
+}
+
+// To the bit, as computed before the recurrences took the factors that
+// depend on the zone alone from tables kept between calls; gone through
+// backwards (each zone's tables then formed or kept at other calls) the
+// grid gives the same values.
+TEST(WeakenedZone, EdgesOfTheArithmeticArePinnedToTheBitInAnyOrder) {
+  const std::vector<Complex> forward = EdgeReactions(false);
+  testing::BitDigest digest;
+  for (const Complex z : forward) digest.Add(z);
+  EXPECT_EQ(digest.Count(), 4320);
+  EXPECT_EQ(digest.Value(), std::uint64_t{10217257141541103837U});
+  const std::vector<Complex> backward = EdgeReactions(true);
+  ASSERT_EQ(backward.size(), forward.size());
+  for (std::size_t k = 0; k < forward.size(); ++k) {
+    // NaN results compare by their bits.
+    SCOPED_TRACE(::testing::Message() << "value " << k);
+    testing::BitDigest a;
+    testing::BitDigest b;
+    a.Add(forward[k]);
+    b.Add(backward[k]);
+    EXPECT_EQ(a.Value(), b.Value());
+  }
+}
+
 // The three modes computed together from one frame give each mode's value
 // to the bit, also where the direct series fails and the scaled recurrence
 // answers (a zone nearly as stiff as the layer, high frequencies).
