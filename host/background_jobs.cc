@@ -29,25 +29,14 @@ BackgroundJobs::~BackgroundJobs() {
   thread_.join();
 }
 
-void BackgroundJobs::Post(std::function<void()> job) {
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (!stopping_) {
-      jobs_.push_back(std::move(job));
-      job = nullptr;
-    }
-  }
-  if (job) {
-    job();
-    return;
-  }
-  changed_.notify_all();
-}
+void BackgroundJobs::Post(std::function<void()> job) { Give(std::move(job), false); }
 
-void BackgroundJobs::PostIfIdle(std::function<void()> job) {
+void BackgroundJobs::PostIfIdle(std::function<void()> job) { Give(std::move(job), true); }
+
+void BackgroundJobs::Give(std::function<void()> job, bool onlyWhenIdle) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (!stopping_ && jobs_.empty() && !busy_) {
+    if (!stopping_ && (!onlyWhenIdle || (jobs_.empty() && !busy_))) {
       jobs_.push_back(std::move(job));
       job = nullptr;
     }

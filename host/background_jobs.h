@@ -45,6 +45,9 @@ class BackgroundJobs {
   void Close();
 
  private:
+  // Queues `job` (with `onlyWhenIdle`, only when the thread has nothing to
+  // do), or runs it on the caller's thread.
+  void Give(std::function<void()> job, bool onlyWhenIdle);
   void Serve();
 
   std::mutex mutex_;
