@@ -107,6 +107,19 @@ struct RunFile {
   bool readBack;  // an output the run reads again (work files)
 };
 
+// The run's files, in the order they are opened.
+std::vector<RunFile> RunFilesOf(RunOptions& run) {
+  return {
+      {kInputDeckChannel, &run.inputFileName, "INPUT", false, true},
+      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
+      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
+      {kMassChannel, &run.massFileName, "MASS COMPONENT", false, true},
+      {kProgressChannel, &run.progressFileName, "PROGRESS", true, false},
+      {kWorkChannel, &run.workFileName, "WORK", true, true},
+      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
+  };
+}
+
 // What a run file name refers to, for the checks made before anything is
 // opened: the identity of an existing file (device and inode, through
 // symbolic links), else the absolute normalised path a new file would take.
@@ -314,15 +327,7 @@ void OpenRunFiles(RunContext& context, AnalysisModel& model) {
     ++readCount;
   }
 
-  const std::vector<RunFile> files = {
-      {kInputDeckChannel, &run.inputFileName, "INPUT", false, true},
-      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
-      {kMassChannel, &run.massFileName, "MASS COMPONENT", false, true},
-      {kProgressChannel, &run.progressFileName, "PROGRESS", true, false},
-      {kWorkChannel, &run.workFileName, "WORK", true, true},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
-  };
+  const std::vector<RunFile> files = RunFilesOf(run);
 
   if (readCount == records.size()) {
     ReadExtensionRecords(io, run.extensions);
@@ -376,14 +381,9 @@ bool RefuseInvalidExtensionRecords(RunContext& context, const AnalysisModel& mod
 void ReportFailedRunFiles(RunContext& context, AnalysisModel& model) {
   ReportWriter& io = context.io;
   RunOptions& run = model.run;
-  const std::array<RunFile, 4> written = {{
-      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
-      {kWorkChannel, &run.workFileName, "WORK", true, true},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
-  }};
-  for (const RunFile& file : written) {
-    if (!io.WriteFailed(file.channel)) continue;
+  // The progress file's own failure is told when it closes.
+  for (const RunFile& file : RunFilesOf(run)) {
+    if (!file.output || file.channel == kProgressChannel || !io.WriteFailed(file.channel)) continue;
     TellConsoleAndReport(io, "/,1X,'*** CANNOT WRITE ',A,' FILE: ',A,' ***'",
                          {std::string(file.role), Trimmed(*file.name)});
   }
@@ -392,15 +392,12 @@ void ReportFailedRunFiles(RunContext& context, AnalysisModel& model) {
 void CloseRunFiles(RunContext& context, AnalysisModel& model) {
   ReportWriter& io = context.io;
   RunOptions& run = model.run;
-  const std::array<RunFile, 7> files = {{
-      {kWorkChannel, &run.workFileName, "WORK", true, true},
-      {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
-      {kInputDeckChannel, &run.inputFileName, "INPUT", false, true},
-      {kReportChannel, &run.reportFileName, "OUTPUT", true, false},
-      {kPlotChannel, &run.plotFileName, "GRAPHIC DATA", true, false},
-      {kMassChannel, &run.massFileName, "MASS COMPONENT", false, true},
-      {kProgressChannel, &run.progressFileName, "PROGRESS", true, false},
-  }};
+  // The work files close first, then the others as they were opened: the
+  // progress file, whose completion line a host waits for, last.
+  std::vector<RunFile> files = RunFilesOf(run);
+  std::stable_partition(files.begin(), files.end(), [](const RunFile& file) {
+    return file.channel == kWorkChannel || file.channel == kScratchChannel;
+  });
   for (const RunFile& file : files) {
     // Failed writes of the other files were told before the completion line;
     // what is left is a failed progress file and a failed closing.
