@@ -129,7 +129,6 @@ std::string WriteNewFile(const fs::path& path, std::string_view content, const f
 }
 
 BackgroundSync::~BackgroundSync() {
-  if (thread_.joinable()) thread_.join();
   if (jobs_ != nullptr) jobs_->Wait();
   for (Pending& file : files_) {
     if (file.fd >= 0) ::close(file.fd);
@@ -197,20 +196,14 @@ void BackgroundSync::FlushAll() {
   }
 }
 
-void BackgroundSync::Start() {
-  if (thread_.joinable()) thread_.join();
-  thread_ = std::thread([this] { FlushAll(); });
-}
-
 void BackgroundSync::Start(BackgroundJobs& jobs) {
   jobs_ = &jobs;
   jobs.Post([this] { FlushAll(); });
 }
 
 std::string BackgroundSync::Finish() {
-  if (thread_.joinable()) thread_.join();
   if (jobs_ != nullptr) {
-    jobs_->Wait();
+    jobs_->Drain();
     jobs_ = nullptr;
   }
   FlushAll();

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "background_jobs.h"
@@ -31,9 +30,8 @@ std::string KindText(const std::filesystem::path& path);
 std::string WriteNewFile(const std::filesystem::path& path, std::string_view content,
                          const std::filesystem::path& shownAs = {});
 
-// Files written at once whose flush to disk and close run later, on a thread
-// of their own or as a job of a run's background thread, overlapping the
-// run's other work. Finish() waits for them and reports the first failure as
+// Files written at once whose flush to disk and close run later, as a job of
+// a run's background thread, overlapping the run's other work. Finish() waits for them and reports the first failure as
 // WriteNewFile would (the file removed): a caller publishes nothing before
 // Finish() said all was written. Files may be added from several threads.
 class BackgroundSync {
@@ -60,9 +58,8 @@ class BackgroundSync {
   // waiting for it: their flush later finds the data under way, and files
   // started together mostly reach the disk in one commit of its journal.
   void StartWriteOut();
-  // Flushes and closes the files added so far, on a thread of its own, or
-  // as a job of `jobs` (then Finish() waits for the jobs given until then).
-  void Start();
+  // Flushes and closes the files added so far as a job of `jobs` (Finish()
+  // then finishes the jobs given until then; `jobs` must outlive this).
   void Start(BackgroundJobs& jobs);
   // Waits for the flush (flushing here what was not started); an empty
   // string or what went wrong first.
@@ -82,7 +79,6 @@ class BackgroundSync {
 
   std::mutex mutex_;  // guards files_
   std::vector<Pending> files_;
-  std::thread thread_;
   BackgroundJobs* jobs_ = nullptr;  // the jobs the flush was given to
 };
 

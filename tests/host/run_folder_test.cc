@@ -137,6 +137,7 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
   Put("taken.txt", "the user's");
   fs::create_symlink(folder_ / "taken.txt", folder_ / "link.txt");
   {
+    BackgroundJobs jobs;
     BackgroundSync sync;
     EXPECT_EQ(sync.WriteNewFile(folder_ / "a.txt", "first"), "");
     EXPECT_EQ(sync.WriteNewFile(folder_ / "b.txt", std::string(100000, 'b'), "shown/b.txt"), "");
@@ -154,7 +155,7 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
     std::string earlyError;
     ASSERT_TRUE(ReadRegularFile(folder_ / "manifest.txt", 100, early, earlyError));
     EXPECT_EQ(early, "new list");
-    sync.Start();
+    sync.Start(jobs);
     EXPECT_EQ(sync.Finish(), "");
   }
   std::string text;
@@ -172,11 +173,12 @@ TEST_F(FolderTest, FilesFlushedInTheBackgroundAreCheckedAtTheEnd) {
   // Finish without Start flushes on the caller's thread; a writer dropped
   // unfinished closes its files.
   {
+    BackgroundJobs jobs;
     BackgroundSync sync;
     EXPECT_EQ(sync.WriteNewFile(folder_ / "c.txt", "third"), "");
     EXPECT_EQ(sync.Finish(), "");
     EXPECT_EQ(sync.WriteNewFile(folder_ / "d.txt", "fourth"), "");
-    sync.Start();
+    sync.Start(jobs);
   }
   ASSERT_TRUE(ReadRegularFile(folder_ / "d.txt", 100, text, error));
   EXPECT_EQ(text, "fourth");
@@ -247,10 +249,11 @@ TEST_F(FolderTest, BackgroundWriteCutShortIsReportedAndRemoved) {
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = 4096;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    BackgroundJobs jobs;
     BackgroundSync sync;
     const std::string problem = sync.WriteNewFile(folder_ / "big.txt", std::string(20000, 'x'), "run/big.txt");
     const bool reported = problem.rfind("cannot write run/big.txt: ", 0) == 0;
-    sync.Start();
+    sync.Start(jobs);
     const bool clean = sync.Finish().empty();
     ::_exit(reported && clean && KindOf(folder_ / "big.txt") == EntryKind::kNone ? 0 : 1);
   }
