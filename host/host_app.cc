@@ -401,8 +401,10 @@ class HostRun {
   // The names file, the deck copy and the mass component file, written new
   // in the private folder; the names file read back.
   bool WriteRunFiles() {
-    // The engine also writes its raw results, read back for results.json.
-    namesText_ = NamesFileText(setup_) + ResultsNamesRecord();
+    // The engine also writes its raw results, read back for results.json;
+    // when no progress is shown, nothing reads the progress file before the
+    // engine returns, and it is buffered like the engine's other files.
+    namesText_ = NamesFileText(setup_) + ResultsNamesRecord() + (ShowsProgress() ? "" : "progress=buffered\n");
     const std::string& namesText = namesText_;
     for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
                                      {kDeckCopy, &deckText_},
@@ -434,12 +436,14 @@ class HostRun {
     fs::current_path(staging_, ec);
     if (ec) return Abandon("cannot enter the folder " + staging_.string() + ": " + ec.message());
 
-    const bool showProgress = !options_.quiet && isatty(STDERR_FILENO) != 0;
-    const int32_t result = showProgress ? CallShowingProgress() : library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
+    const int32_t result = ShowsProgress() ? CallShowingProgress() : library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
     fs::current_path(previous.empty() ? setup_.runFolder : previous, ec);
     if (result != TREMA_RESULT_RUN) return Abandon("the engine refused the call (result " + std::to_string(result) + ")");
     return true;
   }
+
+  // Progress is shown on a terminal unless --quiet.
+  bool ShowsProgress() const { return !options_.quiet && isatty(STDERR_FILENO) != 0; }
 
   // The engine's call on a worker thread while this one shows how far the
   // run has gone (from half a second on); the line is cleared at the end.

@@ -179,6 +179,7 @@ void RunEngine(RunContext& context, AnalysisModel& model) {
   // The run's files are buffered; the progress file carries each record at
   // once, with the other files flushed before it.
   context.io.SetWriteBehind(true);
+  context.io.SetProgressWrittenBehind(false);
   try {
     RunStages(context, model);
   } catch (const std::bad_alloc&) {
@@ -190,6 +191,7 @@ void RunEngine(RunContext& context, AnalysisModel& model) {
     EndInterruptedRun(context, model, false);
   }
   context.io.SetWriteBehind(false);
+  context.io.SetProgressWrittenBehind(false);
 }
 
 }  // namespace trema

@@ -62,6 +62,11 @@ bool ApplyExtensionRecord(std::string_view key, std::string_view value, RunExten
     ext.resultsFileName = std::string(value);
     return !value.empty();
   }
+  if (key == "progress") {
+    if (value != "live" && value != "buffered") return false;
+    ext.progressBuffered = value == "buffered";
+    return true;
+  }
   if (key == "check") {
     if (value != "0" && value != "1") return false;
     ext.checkOnly = value == "1";
@@ -331,6 +336,7 @@ void OpenRunFiles(RunContext& context, AnalysisModel& model) {
 
   if (readCount == records.size()) {
     ReadExtensionRecords(io, run.extensions);
+    io.SetProgressWrittenBehind(run.extensions.progressBuffered);
     io.Close(kNamesChannel);
   } else if (!io.ConsoleIsInteractive()) {
     // Nobody can answer questions on the console (a pipe, a file or nothing

@@ -46,10 +46,6 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
   return ok;
 }
 
-// Buffered bytes of a channel that writes behind go to the disk once they
-// reach this size (or earlier, at a flush).
-constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
-
 // Writes all of `bytes` at `offset`; false when the disk refused part of it,
 // with `done` the bytes that reached the file before.
 bool WriteAt(int fd, const std::string& bytes, std::uint64_t offset, std::size_t& done) {

@@ -95,6 +95,10 @@ struct Channel {
   // True once a disk operation on the file failed (buffered records are not
   // yet tried: Flush first).
   bool failed() const { return failed_; }
+  // Bytes written behind and not yet on the disk; a write that brings them
+  // to kFlushBytes sends them to the disk.
+  std::size_t pendingBytes() const { return pending_.size(); }
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
 
   // The next record, or nullptr when none is left (the channel is then past
   // its end until a backspace, rewind or write).

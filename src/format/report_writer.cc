@@ -304,6 +304,21 @@ std::vector<std::string_view> FreeItems(std::string_view record) {
   return items;
 }
 
+// Buffered records of every channel to the disk, the progress file's last.
+void FlushInOrder(const std::map<int, std::unique_ptr<detail::Channel>>& channels) {
+  for (const auto& [channel, file] : channels) {
+    if (channel != kProgressChannel) file->Flush();
+  }
+  if (const auto it = channels.find(kProgressChannel); it != channels.end()) it->second->Flush();
+}
+
+// Bytes the records take in a file (each ends with a line end).
+std::size_t RecordBytes(const std::vector<std::string>& records) {
+  std::size_t bytes = 0;
+  for (const std::string& record : records) bytes += record.size() + 1;
+  return bytes;
+}
+
 }  // namespace
 
 ReportWriter::ReportWriter() : consoleIn_(stdin), consoleOut_(stdout) {}
@@ -335,6 +350,7 @@ bool ReportWriter::OpenOutput(int channel, const std::string& path, bool readBac
 bool ReportWriter::Close(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return true;
+  if (channel == kProgressChannel && it->second->writeBehind) FlushInOrder(channels_);
   const bool ok = it->second->Close();
   channels_.erase(it);
   return ok;
@@ -343,6 +359,9 @@ bool ReportWriter::Close(int channel) {
 bool ReportWriter::WriteFailed(int channel) const {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return false;
+  // The progress file's buffered records never reach the disk before the
+  // other files'.
+  if (channel == kProgressChannel && it->second->writeBehind) FlushInOrder(channels_);
   // Buffered records are tried first, so that the answer covers every write
   // made so far (the records the channel holds do not change).
   it->second->Flush();
@@ -351,19 +370,35 @@ bool ReportWriter::WriteFailed(int channel) const {
 
 void ReportWriter::SetWriteBehind(bool writeBehind) {
   writeBehind_ = writeBehind;
+  UpdateWriteBehind();
+}
+
+void ReportWriter::SetProgressWrittenBehind(bool progressBehind) {
+  progressBehind_ = progressBehind;
+  UpdateWriteBehind();
+}
+
+void ReportWriter::UpdateWriteBehind() {
+  // A progress file that stops writing behind takes its buffered records to
+  // the disk after the other files' (which may still write behind).
+  const bool progressStops = !WritesBehind(kProgressChannel);
+  if (progressStops && Find(kProgressChannel) != nullptr) FlushAll();
   for (auto& [channel, file] : channels_) {
     if (!WritesBehind(channel)) file->Flush();
     file->writeBehind = WritesBehind(channel);
   }
 }
 
-bool ReportWriter::WritesBehind(int channel) const { return writeBehind_ && channel != kProgressChannel; }
-
-void ReportWriter::FlushAll() {
-  for (auto& entry : channels_) entry.second->Flush();
+bool ReportWriter::WritesBehind(int channel) const {
+  return writeBehind_ && (channel != kProgressChannel || progressBehind_);
 }
 
-void ReportWriter::CloseAll() { channels_.clear(); }
+void ReportWriter::FlushAll() { FlushInOrder(channels_); }
+
+void ReportWriter::CloseAll() {
+  FlushInOrder(channels_);
+  channels_.clear();
+}
 
 bool ReportWriter::IsOpen(int channel) const { return channel == kConsoleChannel || Find(channel) != nullptr; }
 
@@ -410,8 +445,13 @@ void ReportWriter::Write(int channel, std::string_view layout, std::span<const F
   if (file == nullptr && channel != kConsoleChannel) return;
   std::vector<std::string> records = RecordWriter(values).Run(Parsed(layout));
   if (file != nullptr) {
-    // What a progress record says has happened is on the disk before it.
-    if (channel == kProgressChannel && writeBehind_) FlushAll();
+    // What a progress record says has happened is on the disk before it:
+    // before each record, or, with the progress file written behind, before
+    // its buffer goes to the disk.
+    if (channel == kProgressChannel && writeBehind_ &&
+        (!progressBehind_ || file->pendingBytes() + RecordBytes(records) >= detail::Channel::kFlushBytes)) {
+      FlushAll();
+    }
     file->Write(std::move(records));
     return;
   }

@@ -69,7 +69,8 @@
 // (writing after a rewind starts the file anew; opening a file and writing
 // replaces what a previous run left in it). Every record written reaches
 // the disk at once, so a host watching the progress file sees it live; a
-// writer that writes behind (SetWriteBehind) buffers the other files. After a
+// writer that writes behind (SetWriteBehind) buffers the other files (and the
+// progress file too when no host watches it: SetProgressWrittenBehind). After a
 // read met the end of the file, one `Backspace` steps back over the end only
 // (the next read meets the end again); a second one steps back one record.
 // Writes to a channel that is not open are dropped; reads from it give
@@ -228,7 +229,14 @@ class ReportWriter {
   // disk at least as far as the progress file says the run is. Turning it
   // off flushes the buffers.
   void SetWriteBehind(bool writeBehind);
-  // Sends every buffered record to the disk.
+  // The progress file written behind too, for a host that does not watch it
+  // while the run goes on (off by default): its records are buffered like
+  // the others' and reach the disk when its buffer fills, at FlushAll and
+  // Close, always after the other files' buffered records, so that the
+  // progress file on the disk is never further than the other files. Only
+  // takes effect while writing behind.
+  void SetProgressWrittenBehind(bool progressBehind);
+  // Sends every buffered record to the disk, the progress file's last.
   void FlushAll();
 
   // Formats `values` by `layout` and appends the resulting records.
@@ -278,6 +286,8 @@ class ReportWriter {
   const detail::Layout& Parsed(std::string_view layout);
   RecentLayout Find(std::string_view layout);
   bool WritesBehind(int channel) const;
+  // Gives every channel the write-behind setting it now has.
+  void UpdateWriteBehind();
 
   std::map<int, std::unique_ptr<detail::Channel>> channels_;
   // Layouts this writer keeps to itself (faulty ones, or beyond what the
@@ -290,6 +300,7 @@ class ReportWriter {
   std::FILE* consoleOut_;
   int consoleInteractive_ = -1;  // -1: ask the console input stream
   bool writeBehind_ = false;
+  bool progressBehind_ = false;
 };
 
 }  // namespace trema

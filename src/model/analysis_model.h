@@ -114,6 +114,10 @@ struct RunExtensions {
   // modulus and every soil damping ratio.
   double soilModulusFactor = 1.0;
   double soilDampingFactor = 1.0;
+  // progress=buffered: no host watches the progress file while the run goes
+  // on, so it is buffered like the other files (progress=live: each progress
+  // record reaches the disk as it is written, the default).
+  bool progressBuffered = false;
   // Records whose key is known but whose value is not usable, as read
   // ("soilModulusFactor=abc"); the run is refused when any is listed.
   std::vector<std::string> invalidRecords;

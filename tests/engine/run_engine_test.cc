@@ -299,6 +299,31 @@ TEST(OpenRunFiles, MissingDeckIsReportedAndTheRunSkipped) {
 }
 
 // Optional key=value records after the 14 records of names.dat.
+// A buffered progress file changes when the files reach the disk, never what
+// they hold: a whole analysis gives the same files byte for byte.
+TEST(RunEngine, BufferedProgressGivesTheSameFiles) {
+  for (const char* example : {"compressor_halfspace.dat", "transient_impact.dat"}) {
+    SCOPED_TRACE(example);
+    const std::string deck = testing::ExampleDeck(example);
+    // One folder for both runs: the report shows where its files are.
+    TempDir dir;
+    auto model = std::make_unique<AnalysisModel>();
+    RunContext liveContext;
+    const testing::RunFiles expected = RunDeckIn(liveContext, dir.path(), *model, deck);
+    ASSERT_NE(testing::Count(expected.progress, "COMPUTATIONS COMPLETED"), 0);
+    ScopedCwd cwd(dir.path());
+    WriteFile("names.dat", testing::StandardNamesFile() + "progress=buffered\n");
+    auto second = std::make_unique<AnalysisModel>();
+    RunContext context;
+    RunEngine(context, *second);
+    EXPECT_TRUE(second->run.extensions.progressBuffered);
+    EXPECT_EQ(ReadFile("report.out"), expected.report);
+    EXPECT_EQ(ReadFile("progress.txt"), expected.progress);
+    EXPECT_EQ(ReadFile("plot.dat"), expected.plot);
+    EXPECT_EQ(ReadFile("work.tmp"), expected.work);
+  }
+}
+
 TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
   struct Case {
     const char* records;
@@ -308,6 +333,7 @@ TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
     double modulus;
     double damping;
     std::size_t invalid;
+    bool progressBuffered = false;
   };
   const Case cases[] = {
       {"", "", false, "", 1.0, 1.0, 0},
@@ -316,6 +342,9 @@ TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
       {"unknownKey=7\nno equals sign\n\ncheck=0\n", "", false, "", 1.0, 1.0, 0},
       {"soilModulusFactor=0\nsoilDampingFactor=-1\ncheck=yes\nsoilModulusFactor=abc\n", "", false, "", 1.0, 1.0, 4},
       {"soilModulusFactor=1E999\nresults=\n", "", false, "", 1.0, 1.0, 2},
+      {"progress=buffered\n", "", false, "", 1.0, 1.0, 0, true},
+      {"progress=buffered\nprogress=live\n", "", false, "", 1.0, 1.0, 0, false},
+      {"progress=yes\nprogress=\nprogress=Buffered\n", "", false, "", 1.0, 1.0, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
@@ -333,6 +362,7 @@ TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
     EXPECT_EQ(ext.soilModulusFactor, c.modulus);
     EXPECT_EQ(ext.soilDampingFactor, c.damping);
     EXPECT_EQ(ext.invalidRecords.size(), c.invalid);
+    EXPECT_EQ(ext.progressBuffered, c.progressBuffered);
     CloseRunFiles(context, *model);
   }
 }

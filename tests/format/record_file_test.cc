@@ -438,6 +438,98 @@ TEST(RecordFile, WritingBehindReachesTheDiskAtProgressRecordsAndClose) {
   EXPECT_EQ(ReadFileBytes(plot), "  500\n    7\n    8\n");
 }
 
+// With the progress file written behind (nobody watches it), its records wait
+// too; whenever they reach the disk, the other files' buffered records are
+// there first, so the progress file on the disk never says more than they hold.
+TEST(RecordFile, ProgressWrittenBehindNeverRunsAheadOfTheOtherFiles) {
+  TempFolder folder;
+  const std::string report = folder.File("report.out");
+  const std::string plot = folder.File("plot.dat");
+  const std::string progress = folder.File("progress.txt");
+  ReportWriter writer;
+  writer.SetWriteBehind(true);
+  writer.SetProgressWrittenBehind(true);
+  ASSERT_TRUE(writer.OpenOutput(kReportChannel, report));
+  ASSERT_TRUE(writer.OpenOutput(kProgressChannel, progress));
+  ASSERT_TRUE(writer.OpenOutput(kPlotChannel, plot));
+  writer.Write(kReportChannel, "1X,'FIRST'");
+  writer.Write(kProgressChannel, "1X,'N :',I5", {1});
+  EXPECT_EQ(ReadFileBytes(progress), "");
+  EXPECT_EQ(ReadFileBytes(report), "");
+
+  // A progress buffer about to fill goes to the disk, after the others; the
+  // record that fills it starts the next buffer.
+  const std::string line(99, 'x');
+  std::string expectedProgress = " N :    1\n";
+  std::string onDisk;
+  std::string expectedPlot;
+  for (int i = 0; ReadFileBytes(progress).empty(); ++i) {
+    ASSERT_LT(i, 2000);
+    writer.Write(kPlotChannel, "I5", {i});
+    char plotLine[8];
+    std::snprintf(plotLine, sizeof plotLine, "%5d\n", i);
+    expectedPlot += plotLine;
+    onDisk = expectedProgress;
+    writer.Write(kProgressChannel, "A", {line});
+    expectedProgress += line + "\n";
+  }
+  EXPECT_EQ(ReadFileBytes(progress), onDisk);
+  EXPECT_GE(onDisk.size() + line.size() + 1, detail::Channel::kFlushBytes);
+  EXPECT_EQ(ReadFileBytes(plot), expectedPlot);
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n");
+
+  // Asking the progress file for failures, closing it, turning its writing
+  // behind off: each takes the other files' records to the disk first.
+  writer.Write(kReportChannel, "1X,'SECOND'");
+  writer.Write(kProgressChannel, "1X,'N :',I5", {2});
+  EXPECT_FALSE(writer.WriteFailed(kProgressChannel));
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n SECOND\n");
+  EXPECT_EQ(ReadFileBytes(progress), expectedProgress + " N :    2\n");
+
+  writer.Write(kReportChannel, "1X,'THIRD'");
+  writer.Write(kProgressChannel, "1X,'N :',I5", {3});
+  writer.SetProgressWrittenBehind(false);
+  EXPECT_EQ(ReadFileBytes(report), " FIRST\n SECOND\n THIRD\n");
+  EXPECT_EQ(ReadFileBytes(progress), expectedProgress + " N :    2\n N :    3\n");
+  // Back to a live progress file: each record at once.
+  writer.Write(kProgressChannel, "1X,'N :',I5", {4});
+  EXPECT_EQ(ReadFileBytes(progress), expectedProgress + " N :    2\n N :    3\n N :    4\n");
+
+  writer.SetProgressWrittenBehind(true);
+  writer.Write(kPlotChannel, "I5", {-1});
+  writer.Write(kProgressChannel, "1X,'N :',I5", {5});
+  EXPECT_TRUE(writer.Close(kProgressChannel));
+  EXPECT_EQ(ReadFileBytes(plot), expectedPlot + "   -1\n");
+  EXPECT_EQ(ReadFileBytes(progress), expectedProgress + " N :    2\n N :    3\n N :    4\n N :    5\n");
+
+  // Without writing behind, the setting alone buffers nothing.
+  ReportWriter plain;
+  plain.SetProgressWrittenBehind(true);
+  ASSERT_TRUE(plain.OpenOutput(kProgressChannel, progress));
+  plain.Write(kProgressChannel, "1X,'LIVE'");
+  EXPECT_EQ(ReadFileBytes(progress), " LIVE\n");
+}
+
+// Closing every channel at once (the writer's end) keeps the same order.
+TEST(RecordFile, ProgressWrittenBehindReachesTheDiskLastWhenTheWriterEnds) {
+  TempFolder folder;
+  const std::string report = folder.File("report.out");
+  const std::string progress = folder.File("progress.txt");
+  {
+    ReportWriter writer;
+    writer.SetWriteBehind(true);
+    writer.SetProgressWrittenBehind(true);
+    ASSERT_TRUE(writer.OpenOutput(kReportChannel, report));
+    ASSERT_TRUE(writer.OpenOutput(kProgressChannel, progress));
+    writer.Write(kReportChannel, "1X,'DONE'");
+    writer.Write(kProgressChannel, "1X,'END'");
+    EXPECT_EQ(ReadFileBytes(progress), "");
+    writer.CloseAll();
+  }
+  EXPECT_EQ(ReadFileBytes(report), " DONE\n");
+  EXPECT_EQ(ReadFileBytes(progress), " END\n");
+}
+
 TEST(RecordFile, WritingBehindKeepsCutsAndRewritesInOrder) {
   TempFolder folder;
   const std::string path = folder.File("scratch.dat");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,41 @@ fs::path EditedDeck(const fs::path& dir, const std::string& name, const std::str
   }
   WriteFile(dir / name, text);
   return dir / name;
+}
+
+// Nothing reads the progress file while the engine runs unless progress is
+// shown on a terminal: only then does the engine write each progress line at
+// once; otherwise it buffers it (names.dat `progress=buffered`). The files
+// are the same either way.
+TEST_F(HostCommandLine, ProgressFileIsBufferedUnlessProgressIsShown) {
+  fs::copy_file(kQuickDeck, dir_ / "deck.dat");
+  ASSERT_EQ(Run({"--out", "piped", "deck.dat"}).status, 0);
+  EXPECT_NE(ReadFile(dir_ / "piped" / "names.dat").find("\nprogress=buffered\n"), std::string::npos);
+
+  // Standard error on a terminal, without --quiet: progress may be shown.
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string secondary = ptsname(terminal);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err = open(secondary.c_str(), O_RDWR | O_NOCTTY);
+    if (err < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+    dup2(err, 2);
+    execl(kHost.c_str(), kHost.c_str(), "--out", "shown", "deck.dat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(ReadFile(dir_ / "shown" / "names.dat").find("progress="), std::string::npos);
+  for (const char* file : {"progress.txt", "plot.dat"}) {
+    EXPECT_EQ(ReadFile(dir_ / "shown" / file), ReadFile(dir_ / "piped" / file)) << file;
+  }
+  EXPECT_FALSE(ReadFile(dir_ / "shown" / "progress.txt").empty());
 }
 
 TEST_F(HostCommandLine, ParseErrorsExitTwoWithOneLineAndTouchNothing) {
