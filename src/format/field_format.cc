@@ -250,9 +250,17 @@ bool ScaledRound(BinaryValue x, int decimalExponent, std::uint64_t& result) {
         return true;
       }
       const Wide denominator = Wide{five} << right;
-      quotient = Wide{x.mantissa} / denominator;
-      const Wide remainder = Wide{x.mantissa} - quotient * denominator;
-      up = 2 * remainder >= denominator;
+      if ((denominator >> 64) == 0) {
+        const auto narrow = static_cast<std::uint64_t>(denominator);
+        const std::uint64_t q = x.mantissa / narrow;
+        const std::uint64_t remainder = x.mantissa - q * narrow;
+        quotient = q;
+        up = remainder >= narrow - remainder;
+      } else {
+        quotient = Wide{x.mantissa} / denominator;
+        const Wide remainder = Wide{x.mantissa} - quotient * denominator;
+        up = 2 * remainder >= denominator;
+      }
     }
   }
   if (quotient >= (Wide{1} << 62)) return false;
@@ -260,15 +268,36 @@ bool ScaledRound(BinaryValue x, int decimalExponent, std::uint64_t& result) {
   return true;
 }
 
+// The two digits of 00 to 99, one pair after the other.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // Writes `value` in decimal, at least `minDigits` digits (zeros in front),
 // ending just before `end`; returns where the digits start.
 char* WriteDigits(std::uint64_t value, int minDigits, char* end) {
   char* at = end;
-  do {
-    *--at = static_cast<char>('0' + value % 10);
-    value /= 10;
-    --minDigits;
-  } while (value != 0 || minDigits > 0);
+  while (value >= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    value /= 100;
+    at -= 2;
+    at[0] = kDigitPairs[pair];
+    at[1] = kDigitPairs[pair + 1];
+  }
+  if (value >= 10) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value);
+    at -= 2;
+    at[0] = kDigitPairs[pair];
+    at[1] = kDigitPairs[pair + 1];
+  } else {
+    *--at = static_cast<char>('0' + value);
+  }
+  while (end - at < minDigits) *--at = '0';
   return at;
 }
 
@@ -302,6 +331,23 @@ bool RoundSignificantFast(double x, int significant, char* digits, int& exponent
   return false;
 }
 
+// The columns of one field, made at the end of the record at once and then
+// filled from left to right (the caller fills exactly as many as it made).
+class FieldColumns {
+ public:
+  FieldColumns(std::string& record, std::size_t width) {
+    const std::size_t start = record.size();
+    record.resize(start + width);
+    at_ = record.data() + start;
+  }
+  void Fill(std::size_t count, char c) { at_ = std::fill_n(at_, count, c); }
+  void Put(char c) { *at_++ = c; }
+  void Put(std::string_view text) { at_ = std::copy(text.begin(), text.end(), at_); }
+
+ private:
+  char* at_;
+};
+
 // The characters of a field that does not fit.
 void AppendAsterisksTo(std::string& record, int width) {
   if (width > 0) record.append(static_cast<std::size_t>(width), '*');
@@ -314,8 +360,9 @@ void AppendJustified(std::string& record, std::string_view text, int width) {
     AppendAsterisksTo(record, width);
     return;
   }
-  record.append(w - text.size(), ' ');
-  record.append(text);
+  FieldColumns columns(record, w);
+  columns.Fill(w - text.size(), ' ');
+  columns.Put(text);
 }
 
 // NaN and infinities, right-justified, or asterisks when too narrow.
@@ -343,15 +390,16 @@ void AppendFixedText(std::string& record, bool negative, std::string_view intege
     AppendAsterisksTo(record, width);
     return;
   }
-  record.append(w - length, ' ');
-  if (sign) record += '-';
+  FieldColumns columns(record, w);
+  columns.Fill(w - length, ' ');
+  if (sign) columns.Put('-');
   if (!integerDigits.empty()) {
-    record.append(integerDigits);
+    columns.Put(integerDigits);
   } else if (!dropZero) {
-    record += '0';
+    columns.Put('0');
   }
-  record += '.';
-  record.append(fraction);
+  columns.Put('.');
+  columns.Put(fraction);
 }
 
 // An E field from its rounded digits, x ~ 0.digits * 10^exponent.
@@ -375,27 +423,25 @@ void AppendExponentText(std::string& record, bool negative, std::string_view dig
     AppendAsterisksTo(record, width);
     return;
   }
-  record.append(w - length, ' ');
-  if (sign) record += '-';
+  FieldColumns columns(record, w);
+  columns.Fill(w - length, ' ');
+  if (sign) columns.Put('-');
   if (scale > 0) {
     const auto before = static_cast<std::size_t>(scale);
-    record.append(digits.substr(0, before));
-    record += '.';
-    record.append(digits.substr(before));
+    columns.Put(digits.substr(0, before));
+    columns.Put('.');
+    columns.Put(digits.substr(before));
   } else {
-    if (!dropZero) record += '0';
-    record += '.';
-    record.append(static_cast<std::size_t>(-scale), '0');
-    record.append(digits);
+    if (!dropZero) columns.Put('0');
+    columns.Put('.');
+    columns.Fill(static_cast<std::size_t>(-scale), '0');
+    columns.Put(digits);
   }
-  char tail[4];
-  char* at = tail;
-  if (magnitude <= 99) *at++ = 'E';
-  *at++ = shownExponent < 0 ? '-' : '+';
-  if (magnitude > 99) *at++ = static_cast<char>('0' + magnitude / 100);
-  *at++ = static_cast<char>('0' + magnitude / 10 % 10);
-  *at++ = static_cast<char>('0' + magnitude % 10);
-  record.append(tail, static_cast<std::size_t>(at - tail));
+  if (magnitude <= 99) columns.Put('E');
+  columns.Put(shownExponent < 0 ? '-' : '+');
+  if (magnitude > 99) columns.Put(static_cast<char>('0' + magnitude / 100));
+  columns.Put(static_cast<char>('0' + magnitude / 10 % 10));
+  columns.Put(static_cast<char>('0' + magnitude % 10));
 }
 
 }  // namespace
@@ -418,10 +464,11 @@ void AppendInteger(std::string& record, long long value, int width, int minDigit
     AppendAsterisksTo(record, width);
     return;
   }
-  record.append(w - length, ' ');
-  if (negative) record += '-';
-  record.append(zeros, '0');
-  record.append(first, digits);
+  FieldColumns columns(record, w);
+  columns.Fill(w - length, ' ');
+  if (negative) columns.Put('-');
+  columns.Fill(zeros, '0');
+  columns.Put(std::string_view(first, digits));
 }
 
 void AppendFixed(std::string& record, double value, int width, int decimals) {
@@ -472,8 +519,12 @@ void AppendExponent(std::string& record, double value, int width, int decimals, 
   const bool negative = std::signbit(value);
   const auto count = static_cast<std::size_t>(significant);
   if (value == 0.0) {
-    std::string zeros(count, '0');
-    AppendExponentText(record, negative, zeros, 0, true, width, scale);
+    constexpr std::string_view kZeros = "00000000000000000000000000000000";
+    if (count <= kZeros.size()) {
+      AppendExponentText(record, negative, kZeros.substr(0, count), 0, true, width, scale);
+    } else {
+      AppendExponentText(record, negative, std::string(count, '0'), 0, true, width, scale);
+    }
     return;
   }
   char digits[kMaxFastSignificant];
@@ -497,8 +548,9 @@ void AppendText(std::string& record, std::string_view text, int width) {
     record.append(text.substr(0, w));
     return;
   }
-  record.append(w - text.size(), ' ');
-  record.append(text);
+  FieldColumns columns(record, w);
+  columns.Fill(w - text.size(), ' ');
+  columns.Put(text);
 }
 
 std::string Asterisks(int width) {
