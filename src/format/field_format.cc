@@ -40,6 +40,9 @@ bool IncrementDigits(std::string& digits) {
   return true;
 }
 
+// Rounding through decimal prints: the way for values and precisions beyond
+// the integer arithmetic further down (tiny or huge values, long fields).
+
 // Exact decimal conversions of the standard library (correctly rounded at
 // the precision asked, in integer arithmetic). Any double fits: at most 309
 // integer digits and 1074 fraction digits in fixed form, 767 significant
@@ -162,6 +165,8 @@ void RoundSignificant(double x, int significant, std::string& digits, int& expon
   }
   exponent = printedExponent + 1;
 }
+
+// Rounding in integer arithmetic: the way of a usual field.
 
 // Powers of five and ten held exactly in 64 bits.
 constexpr int kMaxPowerOfFive = 27;  // 5^27 < 2^63
@@ -309,7 +314,7 @@ bool RoundSignificantFast(double x, int significant, char* digits, int& exponent
   const BinaryValue binary = Decompose(x);
   if (binary.mantissa == 0) return false;
   const int log2 = binary.exponent + (63 - std::countl_zero(binary.mantissa));
-  // floor(log10 x) is this or one more: floor(log2 log10(2)), the factor as
+  // floor(log10 x) is this or one more: floor(log2 * log10(2)), the factor as
   // 78913 / 2^18 (exact over the double range).
   int log10 = (log2 * 78913) >> 18;
   const std::uint64_t low = kPowersOfTen[static_cast<std::size_t>(significant - 1)];
