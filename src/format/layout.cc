@@ -10,6 +10,8 @@ namespace {
 
 // Counts and widths above this are taken as a typing error in the layout.
 constexpr long kMaxNumber = 100000;
+// Longest text a group of literals and blanks is turned into.
+constexpr std::size_t kMaxPlainText = 4096;
 
 class LayoutParser {
  public:
@@ -271,6 +273,40 @@ class LayoutParser {
     layout_.items.push_back(group);
     ParseList(/*nested=*/true);
     layout_.items[at].groupEnd = static_cast<std::uint32_t>(layout_.items.size());
+    KeepPlainText(at);
+  }
+
+  // A group of literals, blanks and such groups only (as 15(,'*',)) gets
+  // its columns, every repeat, as one text, up to kMaxPlainText characters.
+  void KeepPlainText(std::size_t at) {
+    std::vector<LayoutItem>& items = layout_.items;
+    const LayoutItem& group = items[at];
+    std::string once;
+    for (std::size_t i = at + 1; i < group.groupEnd;) {
+      const LayoutItem& item = items[i];
+      if (item.kind == ItemKind::kLiteral) {
+        once += layout_.Text(item);
+      } else if (item.kind == ItemKind::kBlank) {
+        once.append(static_cast<std::size_t>(item.count), ' ');
+      } else if (item.kind == ItemKind::kGroup && item.plainText) {
+        once += layout_.Text(item);
+        i = item.groupEnd;
+        continue;
+      } else {
+        return;
+      }
+      if (once.size() > kMaxPlainText) return;
+      ++i;
+    }
+    const auto repeats = static_cast<std::size_t>(group.count);
+    if (!once.empty() && repeats > kMaxPlainText / once.size()) return;
+    const std::size_t start = layout_.literals.size();
+    // Offsets into the literals are held in 32 bits.
+    if (start + repeats * once.size() > std::numeric_limits<std::uint32_t>::max()) return;
+    for (std::size_t r = 0; r < repeats; ++r) layout_.literals += once;
+    items[at].plainText = true;
+    items[at].textStart = static_cast<std::uint32_t>(start);
+    items[at].textLength = static_cast<std::uint32_t>(layout_.literals.size() - start);
   }
 
   std::string_view text_;

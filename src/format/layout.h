@@ -55,14 +55,18 @@ enum class ItemKind : std::uint8_t {
 // group is followed by its own items, up to `groupEnd`.
 struct LayoutItem {
   ItemKind kind = ItemKind::kBlank;
+  // A group of literals and blanks only (groups of them included): its
+  // columns, all repeats, are held as one text (textStart, textLength), so
+  // that a walk meets them at once.
+  bool plainText = false;
   // Repeat count of a data item, number of blanks of X, number of record ends
   // of /, repeat count of a group.
   int count = 1;
   int width = -1;   // w of I, F, E, A; -1 for A without width
   int digits = -1;  // m of Iw.m, d of Fw.d and Ew.d; -1 when absent
   int scale = 0;    // k of kP
-  // A literal: its text, `textLength` characters of the layout's `literals`
-  // from `textStart`.
+  // A literal (or a plain-text group): its text, `textLength` characters of
+  // the layout's `literals` from `textStart`.
   std::uint32_t textStart = 0;
   std::uint32_t textLength = 0;
   // A group: index in the layout's items just past its own items.

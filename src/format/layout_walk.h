@@ -65,6 +65,12 @@ class LayoutWalk {
     for (std::size_t i = from; i < to;) {
       const LayoutItem& item = layout.items[i];
       if (item.kind == ItemKind::kGroup) {
+        // Literals and blanks only: all their columns at once.
+        if (item.plainText) {
+          visitor_.Literal(layout.Text(item));
+          i = item.groupEnd;
+          continue;
+        }
         for (int r = 0; r < item.count; ++r) {
           if (!Items(layout, i + 1, item.groupEnd)) return false;
         }

@@ -43,26 +43,26 @@ using detail::ItemKind;
 using detail::Layout;
 using detail::LayoutItem;
 
-// Formats one value into the field of one data item. A value of a kind the
-// field cannot show (text in a numeric field, a real in an I field, a number
-// in an A field) fills the field with asterisks.
-std::string FormatField(const LayoutItem& item, const FieldValue& value, int scale) {
+// Formats one value into the field of one data item, at the end of `record`.
+// A value of a kind the field cannot show (text in a numeric field, a real in
+// an I field, a number in an A field) fills the field with asterisks.
+void AppendField(std::string& record, const LayoutItem& item, const FieldValue& value, int scale) {
   using Kind = FieldValue::Kind;
   const bool numeric = value.kind() == Kind::kInteger || value.kind() == Kind::kReal;
   const double real = value.kind() == Kind::kInteger ? static_cast<double>(value.integer()) : value.real();
   switch (item.kind) {
     case ItemKind::kInteger:
-      if (value.kind() != Kind::kInteger) return detail::Asterisks(item.width);
-      return detail::FormatInteger(value.integer(), item.width, item.digits);
+      if (value.kind() != Kind::kInteger) return detail::AppendAsterisks(record, item.width);
+      return detail::AppendInteger(record, value.integer(), item.width, item.digits);
     case ItemKind::kFixed:
-      if (!numeric) return detail::Asterisks(item.width);
-      return detail::FormatFixed(real, item.width, item.digits);
+      if (!numeric) return detail::AppendAsterisks(record, item.width);
+      return detail::AppendFixed(record, real, item.width, item.digits);
     case ItemKind::kExponent:
-      if (!numeric) return detail::Asterisks(item.width);
-      return detail::FormatExponent(real, item.width, item.digits, scale);
+      if (!numeric) return detail::AppendAsterisks(record, item.width);
+      return detail::AppendExponent(record, real, item.width, item.digits, scale);
     default:
-      if (numeric) return detail::Asterisks(item.width < 0 ? 1 : item.width);
-      return detail::FormatText(value.text(), item.width);
+      if (numeric) return detail::AppendAsterisks(record, item.width < 0 ? 1 : item.width);
+      return detail::AppendText(record, value.text(), item.width);
   }
 }
 
@@ -86,7 +86,7 @@ class RecordWriter {
     return true;
   }
   bool Field(const LayoutItem& item, std::size_t index) {
-    current_ += FormatField(item, values_[index], scale_);
+    AppendField(current_, item, values_[index], scale_);
     return true;
   }
 
