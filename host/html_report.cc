@@ -19,6 +19,13 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr std::array<const char*, 8> kColours = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                                  "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 
+// Room for any double in fixed notation with two decimals.
+constexpr std::size_t kFixed2Room = 400;
+
+// Writes AppendFixed2's text of v from `first` on (room for kFixed2Room
+// characters); returns its end.
+char* WriteFixed2(char* first, char* last, double v);
+
 // Pieces of page text appended straight to the page, without a temporary
 // string: a coordinate with two decimals (AppendFixed2), escaped text
 // (AppendHtmlEscaped) and a number in a printf format.
@@ -43,7 +50,7 @@ class PageText {
   }
   PageText& operator<<(int v) {
     char buffer[16];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    out_.append(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, v).ptr - buffer));
     return *this;
   }
   PageText& operator<<(Px p) {
@@ -292,10 +299,14 @@ void WriteSeries(PageText& svg, const ChartSpec& spec, const ChartFrame& f, cons
       penDown = false;
       continue;
     }
-    out.append(penDown ? " L" : " M");
-    AppendFixed2(out, f.X(x));
-    out += ' ';
-    AppendFixed2(out, f.Y(y));
+    // The point's text in one piece: " L" or " M", x, a blank, y.
+    char point[2 * kFixed2Room + 4];
+    point[0] = ' ';
+    point[1] = penDown ? 'L' : 'M';
+    char* end = WriteFixed2(point + 2, point + 2 + kFixed2Room, f.X(x));
+    *end++ = ' ';
+    end = WriteFixed2(end, end + kFixed2Room, f.Y(y));
+    out.append(point, static_cast<std::size_t>(end - point));
     penDown = true;
     if (std::fabs(y) > peakY) {
       peakY = std::fabs(y);
@@ -336,9 +347,10 @@ void WriteMarker(PageText& svg, const ChartSpec& spec, const ChartFrame& f) {
 
 }  // namespace
 
-void AppendFixed2(std::string& out, double v) {
-  char buffer[400];  // room for any double in fixed notation
-  char* end = buffer;
+namespace {
+
+char* WriteFixed2(char* const first, char* const last, double v) {
+  char* end = first;
   if (std::isfinite(v) && std::fabs(v) < 1e15) {
     // v is m 2^-s exactly (m below 2^53, s at least 1 below 1e15), so v
     // times 100 is 100 m 2^-s: the whole cents and the remainder of that
@@ -364,15 +376,20 @@ void AppendFixed2(std::string& out, double v) {
       if (remainder > half || (remainder == half && (cents & 1U) != 0U)) ++cents;
     }
     if (std::signbit(v)) *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, cents / 100).ptr;
+    end = std::to_chars(end, last, cents / 100).ptr;
     *end++ = '.';
     *end++ = static_cast<char>('0' + cents / 10 % 10);
     *end++ = static_cast<char>('0' + cents % 10);
-    out.append(buffer, end);
-    return;
+    return end;
   }
-  end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2).ptr;
-  out.append(buffer, end);
+  return std::to_chars(first, last, v, std::chars_format::fixed, 2).ptr;
+}
+
+}  // namespace
+
+void AppendFixed2(std::string& out, double v) {
+  char buffer[kFixed2Room];
+  out.append(buffer, static_cast<std::size_t>(WriteFixed2(buffer, buffer + sizeof buffer, v) - buffer));
 }
 
 void AppendSvgChart(std::string& out, const ChartSpec& spec) {
