@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace trema::host {
@@ -105,13 +105,13 @@ using Bytes16 = unsigned char __attribute__((vector_size(16)));
 bool AnyEscaped(const char* p) {
   Bytes16 v;
   std::memcpy(&v, p, sizeof v);
-  const auto Splat = [](unsigned char c) {
+  const auto splat = [](unsigned char c) {
     Bytes16 s;
     std::memset(&s, c, sizeof s);
     return s;
   };
-  const auto flagged = ((v < Splat(0x20)) & (v != Splat('\n')) & (v != Splat('\t'))) | (v == Splat('&')) |
-                       (v == Splat('<')) | (v == Splat('>')) | (v == Splat('"'));
+  const auto flagged = ((v < splat(0x20)) & (v != splat('\n')) & (v != splat('\t'))) | (v == splat('&')) |
+                       (v == splat('<')) | (v == splat('>')) | (v == splat('"'));
   std::uint64_t halves[2];
   std::memcpy(halves, &flagged, sizeof halves);
   return (halves[0] | halves[1]) != 0;
