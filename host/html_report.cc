@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 namespace trema::host {
@@ -18,26 +19,59 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr std::array<const char*, 8> kColours = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                                  "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 
-std::string Fmt(double v, const char* format = "%.4g") {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, format, v);
-  return buffer;
-}
+// Room for any double in fixed notation with two decimals.
+constexpr std::size_t kFixed2Room = 400;
 
-// A coordinate with two decimals, as "%.2f" prints it (std::to_chars rounds
-// the same way, correctly, and uses no locale).
-std::string Px(double v) {
-  std::string text;
-  AppendFixed2(text, v);
-  return text;
-}
+// Writes AppendFixed2's text of v from `first` on (room for kFixed2Room
+// characters); returns its end.
+char* WriteFixed2(char* first, char* last, double v);
 
-// Appends Px(v) without a temporary string.
-void AppendPx(std::string& out, double v) { AppendFixed2(out, v); }
+// Pieces of page text appended straight to the page, without a temporary
+// string: a coordinate with two decimals (AppendFixed2), escaped text
+// (AppendHtmlEscaped) and a number in a printf format.
+struct Px {
+  double v;
+};
+struct Escaped {
+  std::string_view text;
+};
+struct Printed {
+  double v;
+  const char* format = "%.4g";
+};
 
-}  // namespace
+// The page as it is written, piece after piece, into one string.
+class PageText {
+ public:
+  explicit PageText(std::string& out) : out_(out) {}
+  PageText& operator<<(std::string_view text) {
+    out_.append(text);
+    return *this;
+  }
+  PageText& operator<<(int v) {
+    char buffer[16];
+    out_.append(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, v).ptr - buffer));
+    return *this;
+  }
+  PageText& operator<<(Px p) {
+    AppendFixed2(out_, p.v);
+    return *this;
+  }
+  PageText& operator<<(Escaped e) {
+    AppendHtmlEscaped(out_, e.text);
+    return *this;
+  }
+  PageText& operator<<(Printed p) {
+    char buffer[48];
+    const int n = std::snprintf(buffer, sizeof buffer, p.format, p.v);
+    if (n > 0) out_.append(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer - 1));
+    return *this;
+  }
+  std::string& out() { return out_; }
 
-namespace {
+ private:
+  std::string& out_;
+};
 
 // True for the bytes HtmlEscape replaces.
 constexpr std::array<bool, 256> kEscaped = [] {
@@ -46,6 +80,42 @@ constexpr std::array<bool, 256> kEscaped = [] {
   for (const char c : {'&', '<', '>', '"'}) table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
+
+// The entity or blank that stands for an escaped byte.
+std::string_view Replacement(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      // Control bytes other than line ends and tabs have no business in a page.
+      return " ";
+  }
+}
+
+// Sixteen bytes at a time: whether any of them is escaped (the test of
+// kEscaped on every byte at once).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+bool AnyEscaped(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  const auto splat = [](unsigned char c) {
+    Bytes16 s;
+    std::memset(&s, c, sizeof s);
+    return s;
+  };
+  const auto flagged = ((v < splat(0x20)) & (v != splat('\n')) & (v != splat('\t'))) | (v == splat('&')) |
+                       (v == splat('<')) | (v == splat('>')) | (v == splat('"'));
+  std::uint64_t halves[2];
+  std::memcpy(halves, &flagged, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
 
 }  // namespace
 
@@ -57,37 +127,23 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t kept = 0;  // bytes before this are in `out`
   std::size_t i = 0;
-  while (i < text.size()) {
-    // The run of bytes kept as they are goes in at once.
-    std::size_t run = i;
-    while (run < text.size() && !kEscaped[static_cast<unsigned char>(text[run])]) ++run;
-    out.append(text, i, run - i);
-    if (run == text.size()) break;
-    const char c = text[run];
-    i = run + 1;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // Control bytes other than line ends and tabs have no business in a page.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') {
-          out += ' ';
-        } else {
-          out.push_back(c);
-        }
+  while (i < size) {
+    // Blocks without an escaped byte are passed over sixteen bytes at a
+    // time; the run of kept bytes then goes in at once.
+    while (i + 16 <= size && !AnyEscaped(data + i)) i += 16;
+    const std::size_t blockEnd = std::min(size, i + 16);
+    for (; i < blockEnd; ++i) {
+      if (!kEscaped[static_cast<unsigned char>(data[i])]) continue;
+      out.append(data + kept, i - kept);
+      out.append(Replacement(data[i]));
+      kept = i + 1;
     }
   }
+  out.append(data + kept, size - kept);
 }
 
 std::vector<double> NiceTicks(double lo, double hi, int target) {
@@ -194,44 +250,45 @@ void ChooseAxes(const DataExtent& e, ChartFrame& f) {
 // The frame, the grid with its tick labels and the two axis titles.
 // The shaded band of abscissae (the operating speed +-20 %), when set and
 // within the axis.
-void WriteBand(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
+void WriteBand(PageText& svg, const ChartSpec& spec, const ChartFrame& f) {
   if (!std::isfinite(spec.bandLo) || !std::isfinite(spec.bandHi) || spec.bandHi <= f.x0 || spec.bandLo >= f.x1) {
     return;
   }
   const double b0 = f.X(std::max(spec.bandLo, f.x0));
   const double b1 = f.X(std::min(spec.bandHi, f.x1));
-  svg << "<rect class=\"band\" x=\"" << Px(b0) << "\" y=\"" << Px(f.top) << "\" width=\"" << Px(b1 - b0)
-      << "\" height=\"" << Px(f.plotH) << "\"><title>" << HtmlEscape(spec.bandLabel) << "</title></rect>\n";
+  svg << "<rect class=\"band\" x=\"" << Px{b0} << "\" y=\"" << Px{f.top} << "\" width=\"" << Px{b1 - b0}
+      << "\" height=\"" << Px{f.plotH} << "\"><title>" << Escaped{spec.bandLabel} << "</title></rect>\n";
 }
 
-void WriteAxes(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
-  svg << "<rect x=\"" << Px(f.left) << "\" y=\"" << Px(f.top) << "\" width=\"" << Px(f.plotW) << "\" height=\""
-      << Px(f.plotH) << "\" class=\"frame\"/>\n";
+void WriteAxes(PageText& svg, const ChartSpec& spec, const ChartFrame& f) {
+  svg << "<rect x=\"" << Px{f.left} << "\" y=\"" << Px{f.top} << "\" width=\"" << Px{f.plotW} << "\" height=\""
+      << Px{f.plotH} << "\" class=\"frame\"/>\n";
   WriteBand(svg, spec, f);
   for (double t : f.xTicks) {
     if (t < f.x0 || t > f.x1) continue;
-    svg << "<line class=\"grid\" x1=\"" << Px(f.X(t)) << "\" y1=\"" << Px(f.top) << "\" x2=\"" << Px(f.X(t))
-        << "\" y2=\"" << Px(f.top + f.plotH) << "\"/><text class=\"tick\" x=\"" << Px(f.X(t)) << "\" y=\""
-        << Px(f.top + f.plotH + 16) << "\" text-anchor=\"middle\">" << Fmt(t, "%g") << "</text>\n";
+    svg << "<line class=\"grid\" x1=\"" << Px{f.X(t)} << "\" y1=\"" << Px{f.top} << "\" x2=\"" << Px{f.X(t)}
+        << "\" y2=\"" << Px{f.top + f.plotH} << "\"/><text class=\"tick\" x=\"" << Px{f.X(t)} << "\" y=\""
+        << Px{f.top + f.plotH + 16} << "\" text-anchor=\"middle\">" << Printed{t, "%g"} << "</text>\n";
   }
   for (double t : f.yTicks) {
     const double value = f.logY ? std::pow(10.0, t) : t;
     const double py = f.logY ? f.top + f.plotH - (t - f.y0) / (f.y1 - f.y0) * f.plotH : f.Y(t);
-    svg << "<line class=\"grid\" x1=\"" << Px(f.left) << "\" y1=\"" << Px(py) << "\" x2=\"" << Px(f.left + f.plotW)
-        << "\" y2=\"" << Px(py) << "\"/><text class=\"tick\" x=\"" << Px(f.left - 6) << "\" y=\"" << Px(py + 4)
-        << "\" text-anchor=\"end\">" << Fmt(value, "%g") << "</text>\n";
+    svg << "<line class=\"grid\" x1=\"" << Px{f.left} << "\" y1=\"" << Px{py} << "\" x2=\"" << Px{f.left + f.plotW}
+        << "\" y2=\"" << Px{py} << "\"/><text class=\"tick\" x=\"" << Px{f.left - 6} << "\" y=\"" << Px{py + 4}
+        << "\" text-anchor=\"end\">" << Printed{value, "%g"} << "</text>\n";
   }
-  svg << "<text class=\"axis\" x=\"" << Px(f.left + f.plotW / 2) << "\" y=\"" << Px(f.height - 8)
-      << "\" text-anchor=\"middle\">" << HtmlEscape(spec.xLabel) << "</text>\n";
-  svg << "<text class=\"axis\" transform=\"translate(16," << Px(f.top + f.plotH / 2)
-      << ") rotate(-90)\" text-anchor=\"middle\">" << HtmlEscape(spec.yLabel) << "</text>\n";
+  svg << "<text class=\"axis\" x=\"" << Px{f.left + f.plotW / 2} << "\" y=\"" << Px{f.height - 8}
+      << "\" text-anchor=\"middle\">" << Escaped{spec.xLabel} << "</text>\n";
+  svg << "<text class=\"axis\" transform=\"translate(16," << Px{f.top + f.plotH / 2}
+      << ") rotate(-90)\" text-anchor=\"middle\">" << Escaped{spec.yLabel} << "</text>\n";
 }
 
 // One curve (broken where a point cannot be drawn) and, when asked for, its
 // peak marked and labelled at the signed value.
-void WriteSeries(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f, const Series& series,
+void WriteSeries(PageText& svg, const ChartSpec& spec, const ChartFrame& f, const Series& series,
                  const char* colour) {
-  std::string path;
+  svg << "<path class=\"curve\" data-series=\"" << Escaped{series.name} << "\" stroke=\"" << colour << "\" d=\"";
+  std::string& out = svg.out();
   bool penDown = false;
   double peakX = std::numeric_limits<double>::quiet_NaN();
   double peakY = -std::numeric_limits<double>::infinity();
@@ -242,79 +299,100 @@ void WriteSeries(std::ostringstream& svg, const ChartSpec& spec, const ChartFram
       penDown = false;
       continue;
     }
-    path += penDown ? " L" : " M";
-    AppendPx(path, f.X(x));
-    path += ' ';
-    AppendPx(path, f.Y(y));
+    // The point's text in one piece: " L" or " M", x, a blank, y.
+    char point[2 * kFixed2Room + 4];
+    point[0] = ' ';
+    point[1] = penDown ? 'L' : 'M';
+    char* end = WriteFixed2(point + 2, point + 2 + kFixed2Room, f.X(x));
+    *end++ = ' ';
+    end = WriteFixed2(end, end + kFixed2Room, f.Y(y));
+    out.append(point, static_cast<std::size_t>(end - point));
     penDown = true;
     if (std::fabs(y) > peakY) {
       peakY = std::fabs(y);
       peakX = x;
     }
   }
-  svg << "<path class=\"curve\" data-series=\"" << HtmlEscape(series.name) << "\" stroke=\"" << colour
-      << "\" d=\"" << path << "\"/>\n";
+  out.append("\"/>\n");
   if (!spec.markPeaks || !std::isfinite(peakX) || !(peakY > 0.0)) return;
   double shownY = peakY;
   for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
     if (series.x[k] == peakX && std::fabs(series.y[k]) == peakY) shownY = series.y[k];
   }
   if (spec.logY && !(shownY > 0.0)) return;
-  svg << "<circle class=\"peak\" cx=\"" << Px(f.X(peakX)) << "\" cy=\"" << Px(f.Y(shownY))
-      << "\" r=\"4\" fill=\"" << colour << "\"/><text class=\"peaklabel\" x=\"" << Px(f.X(peakX) + 6)
-      << "\" y=\"" << Px(f.Y(shownY) - 6) << "\" fill=\"" << colour << "\">" << HtmlEscape(series.name)
-      << " " << Fmt(shownY) << " @ " << Fmt(peakX) << "</text>\n";
+  svg << "<circle class=\"peak\" cx=\"" << Px{f.X(peakX)} << "\" cy=\"" << Px{f.Y(shownY)}
+      << "\" r=\"4\" fill=\"" << colour << "\"/><text class=\"peaklabel\" x=\"" << Px{f.X(peakX) + 6}
+      << "\" y=\"" << Px{f.Y(shownY) - 6} << "\" fill=\"" << colour << "\">" << Escaped{series.name}
+      << " " << Printed{shownY} << " @ " << Printed{peakX} << "</text>\n";
 }
 
 // The legend entry of series number `index`, right of the plot.
-void WriteLegendEntry(std::ostringstream& svg, const ChartFrame& f, std::size_t index, const Series& series,
+void WriteLegendEntry(PageText& svg, const ChartFrame& f, std::size_t index, const Series& series,
                       const char* colour) {
   const double ly = f.top + 14.0 + 18.0 * static_cast<double>(index);
-  svg << "<line x1=\"" << Px(f.left + f.plotW + 12) << "\" y1=\"" << Px(ly) << "\" x2=\"" << Px(f.left + f.plotW + 34)
-      << "\" y2=\"" << Px(ly) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/><text class=\"legend\" x=\""
-      << Px(f.left + f.plotW + 40) << "\" y=\"" << Px(ly + 4) << "\">" << HtmlEscape(series.name) << "</text>\n";
+  svg << "<line x1=\"" << Px{f.left + f.plotW + 12} << "\" y1=\"" << Px{ly} << "\" x2=\"" << Px{f.left + f.plotW + 34}
+      << "\" y2=\"" << Px{ly} << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/><text class=\"legend\" x=\""
+      << Px{f.left + f.plotW + 40} << "\" y=\"" << Px{ly + 4} << "\">" << Escaped{series.name} << "</text>\n";
 }
 
 // The vertical marker (e.g. the operating speed) with its label, when it
 // lies on the abscissa axis.
-void WriteMarker(std::ostringstream& svg, const ChartSpec& spec, const ChartFrame& f) {
+void WriteMarker(PageText& svg, const ChartSpec& spec, const ChartFrame& f) {
   if (!std::isfinite(spec.markerX) || spec.markerX < f.x0 || spec.markerX > f.x1) return;
-  svg << "<line class=\"marker\" x1=\"" << Px(f.X(spec.markerX)) << "\" y1=\"" << Px(f.top) << "\" x2=\""
-      << Px(f.X(spec.markerX)) << "\" y2=\"" << Px(f.top + f.plotH) << "\"/><text class=\"markerlabel\" x=\""
-      << Px(f.X(spec.markerX) + 4) << "\" y=\"" << Px(f.top + f.plotH - 6) << "\">" << HtmlEscape(spec.markerLabel)
+  svg << "<line class=\"marker\" x1=\"" << Px{f.X(spec.markerX)} << "\" y1=\"" << Px{f.top} << "\" x2=\""
+      << Px{f.X(spec.markerX)} << "\" y2=\"" << Px{f.top + f.plotH} << "\"/><text class=\"markerlabel\" x=\""
+      << Px{f.X(spec.markerX) + 4} << "\" y=\"" << Px{f.top + f.plotH - 6} << "\">" << Escaped{spec.markerLabel}
       << "</text>\n";
 }
 
 }  // namespace
 
-void AppendFixed2(std::string& out, double v) {
-  char buffer[400];  // room for any double in fixed notation
-  char* end = buffer;
-  // A long double holds v times 100 exactly (53 + 7 bits), so rounding that
-  // product half to even gives the correctly rounded two decimals without
-  // the general conversion; very large values still take it.
-  if constexpr (std::numeric_limits<long double>::digits >= 60) {
-    if (std::isfinite(v) && std::fabs(v) < 1e15) {
-      // The whole part by truncation (the product is below 1e17, well
-      // inside the integer's range), its parity from the integer.
-      const long double scaled = std::fabs(static_cast<long double>(v) * 100.0L);
-      auto cents = static_cast<std::uint64_t>(scaled);
-      const long double fraction = scaled - static_cast<long double>(cents);
-      if (fraction > 0.5L || (fraction == 0.5L && (cents & 1U) != 0U)) ++cents;
-      if (std::signbit(v)) *end++ = '-';
-      end = std::to_chars(end, buffer + sizeof buffer, cents / 100).ptr;
-      *end++ = '.';
-      *end++ = static_cast<char>('0' + cents / 10 % 10);
-      *end++ = static_cast<char>('0' + cents % 10);
-      out.append(buffer, end);
-      return;
+namespace {
+
+char* WriteFixed2(char* const first, char* const last, double v) {
+  char* end = first;
+  if (std::isfinite(v) && std::fabs(v) < 1e15) {
+    // v is m 2^-s exactly (m below 2^53, s at least 1 below 1e15), so v
+    // times 100 is 100 m 2^-s: the whole cents and the remainder of that
+    // exact product (100 m is below 2^60) give the correctly rounded two
+    // decimals, ties to even, without the general conversion.
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<int>(bits >> 52 & 0x7ffU);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074;
+    if (biased != 0) {
+      m |= std::uint64_t{1} << 52;
+      shift = 1075 - biased;
     }
+    const std::uint64_t scaled = m * 100;
+    std::uint64_t cents = 0;
+    if (shift <= 0) {
+      cents = scaled << -shift;  // not reached below 1e15; kept exact all the same
+    } else if (shift <= 60) {
+      // (Beyond 60 the product is below half a cent: zero.)
+      cents = scaled >> shift;
+      const std::uint64_t remainder = scaled & ((std::uint64_t{1} << shift) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      if (remainder > half || (remainder == half && (cents & 1U) != 0U)) ++cents;
+    }
+    if (std::signbit(v)) *end++ = '-';
+    end = std::to_chars(end, last, cents / 100).ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + cents / 10 % 10);
+    *end++ = static_cast<char>('0' + cents % 10);
+    return end;
   }
-  end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2).ptr;
-  out.append(buffer, end);
+  return std::to_chars(first, last, v, std::chars_format::fixed, 2).ptr;
 }
 
-std::string SvgChart(const ChartSpec& spec) {
+}  // namespace
+
+void AppendFixed2(std::string& out, double v) {
+  char buffer[kFixed2Room];
+  out.append(buffer, static_cast<std::size_t>(WriteFixed2(buffer, buffer + sizeof buffer, v) - buffer));
+}
+
+void AppendSvgChart(std::string& out, const ChartSpec& spec) {
   ChartFrame f;
   // A single curve is named by the title: no legend column.
   const bool legend = spec.series.size() > 1;
@@ -325,16 +403,16 @@ std::string SvgChart(const ChartSpec& spec) {
   f.plotH = f.height - f.top - f.bottom;
   f.logY = spec.logY;
 
-  std::ostringstream svg;
-  svg << "<svg class=\"chart\" id=\"" << HtmlEscape(spec.id)
-      << "\" width=\"" << spec.width << "\" height=\"" << spec.height << "\" viewBox=\"0 0 " << spec.width << " "
-      << spec.height << "\" role=\"img\" aria-label=\"" << HtmlEscape(spec.title) << "\">\n";
-  svg << "<text x=\"" << Px(f.left) << "\" y=\"20\" class=\"title\">" << HtmlEscape(spec.title) << "</text>\n";
+  PageText svg(out);
+  svg << "<svg class=\"chart\" id=\"" << Escaped{spec.id} << "\" width=\"" << spec.width << "\" height=\""
+      << spec.height << "\" viewBox=\"0 0 " << spec.width << " " << spec.height << "\" role=\"img\" aria-label=\""
+      << Escaped{spec.title} << "\">\n";
+  svg << "<text x=\"" << Px{f.left} << "\" y=\"20\" class=\"title\">" << Escaped{spec.title} << "</text>\n";
   const DataExtent extent = ExtentOf(spec);
   if (!std::isfinite(extent.xmin)) {
-    svg << "<text x=\"" << Px(f.left + f.plotW / 2) << "\" y=\"" << Px(f.top + f.plotH / 2)
+    svg << "<text x=\"" << Px{f.left + f.plotW / 2} << "\" y=\"" << Px{f.top + f.plotH / 2}
         << "\" text-anchor=\"middle\">no data to plot</text>\n</svg>\n";
-    return svg.str();
+    return;
   }
   ChooseAxes(extent, f);
   WriteAxes(svg, spec, f);
@@ -345,7 +423,22 @@ std::string SvgChart(const ChartSpec& spec) {
   }
   WriteMarker(svg, spec, f);
   svg << "</svg>\n";
-  return svg.str();
+}
+
+std::string SvgChart(const ChartSpec& spec) {
+  std::string out;
+  out.reserve(SvgChartSizeHint(spec));
+  AppendSvgChart(out, spec);
+  return out;
+}
+
+std::size_t SvgChartSizeHint(const ChartSpec& spec) {
+  // The frame, grid and labels take about 2 kB; a point of a curve about 16
+  // bytes (" L123.45 67.89").
+  std::size_t size = 2560 + 2 * (spec.id.size() + spec.title.size() + spec.xLabel.size() + spec.yLabel.size() +
+                                 spec.markerLabel.size() + spec.bandLabel.size());
+  for (const Series& s : spec.series) size += 512 + 3 * s.name.size() + 18 * std::min(s.x.size(), s.y.size());
+  return size;
 }
 
 void MarkOperatingSpeed(ChartSpec& spec, double operatingHz) {
@@ -386,6 +479,8 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
   auto curve = [&](std::size_t d, bool hz) {
     Series s;
     s.name = kDofNames[d];
+    s.x.reserve(plot.response.size());
+    s.y.reserve(plot.response.size());
     for (const ResponseRow& row : plot.response) {
       s.x.push_back(hz ? row.x / kTwoPi : row.x);
       s.y.push_back(row.y[d]);
@@ -406,10 +501,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
       if (in.summary.operatingHz) {
         for (ChartSpec* c : {&t, &r}) MarkOperatingSpeed(*c, *in.summary.operatingHz);
       }
-      g.charts.push_back(t);
-      g.charts.push_back(r);
+      g.charts.push_back(std::move(t));
+      g.charts.push_back(std::move(r));
     }
-    groups.push_back(g);
+    groups.push_back(std::move(g));
   } else if (plot.kind == LoadKind::kTransient) {
     ChartGroup g;
     g.heading = "Time histories";
@@ -418,8 +513,9 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     ChartSpec r = MakeChart("transient-rotations", "Rotations", "Time (s)", "Rotation (rad)", {}, false, true);
     for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, false));
     for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, false));
-    g.charts = {t, r};
-    groups.push_back(g);
+    g.charts.push_back(std::move(t));
+    g.charts.push_back(std::move(r));
+    groups.push_back(std::move(g));
   } else if (plot.kind == LoadKind::kRandom) {
     ChartGroup g;
     g.heading = "Response spectra";
@@ -431,10 +527,10 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
                               "Frequency (Hz)", "Spectral density (rad**2/(rad/s))", {}, logY, true);
       for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
       for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
-      g.charts.push_back(t);
-      g.charts.push_back(r);
+      g.charts.push_back(std::move(t));
+      g.charts.push_back(std::move(r));
     }
-    groups.push_back(g);
+    groups.push_back(std::move(g));
   }
   if (!plot.constants.empty()) {
     const UnitNames& u = in.summary.units;
@@ -450,21 +546,25 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
     ChartGroup damping;
     damping.heading = "Damping constants";
     for (std::size_t k = 0; k < 8; ++k) {
-      Series ks{kStiffnessNames[k], {}, {}};
-      Series cs{kDampingNames[k], {}, {}};
+      std::vector<Series> ks(1, Series{kStiffnessNames[k], {}, {}});
+      std::vector<Series> cs(1, Series{kDampingNames[k], {}, {}});
+      for (Series* s : {&ks[0], &cs[0]}) {
+        s->x.reserve(plot.constants.size());
+        s->y.reserve(plot.constants.size());
+      }
       for (const ConstantsRow& row : plot.constants) {
-        ks.x.push_back(row.omega / kTwoPi);
-        ks.y.push_back(row.stiffness[k]);
-        cs.x.push_back(row.omega / kTwoPi);
-        cs.y.push_back(row.damping[k]);
+        ks[0].x.push_back(row.omega / kTwoPi);
+        ks[0].y.push_back(row.stiffness[k]);
+        cs[0].x.push_back(row.omega / kTwoPi);
+        cs[0].y.push_back(row.damping[k]);
       }
       stiffness.charts.push_back(MakeChart(std::string("stiffness-") + kStiffnessNames[k], kStiffnessNames[k],
-                                           "Frequency (Hz)", kUnits[k], {ks}, false, false, 370, 240));
+                                           "Frequency (Hz)", kUnits[k], std::move(ks), false, false, 370, 240));
       damping.charts.push_back(MakeChart(std::string("damping-") + kDampingNames[k], kDampingNames[k], "Frequency (Hz)",
-                                         cUnits[k], {cs}, false, false, 370, 240));
+                                         cUnits[k], std::move(cs), false, false, 370, 240));
     }
-    groups.push_back(stiffness);
-    groups.push_back(damping);
+    groups.push_back(std::move(stiffness));
+    groups.push_back(std::move(damping));
   }
   return groups;
 }
@@ -479,48 +579,79 @@ std::vector<std::string> ChartIds(const PageInput& input) {
   return ids;
 }
 
+namespace {
+
+constexpr std::string_view kPageHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Trema - ";
+constexpr std::string_view kPageStyle =
+    "</title>\n<style>\n"
+    "body{font-family:system-ui,sans-serif;margin:24px;color:#222;max-width:1600px}\n"
+    "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
+    ".outcome{padding:8px 12px;border-radius:4px;display:inline-block}\n"
+    ".ok{background:#e6f4ea;color:#135e2a}.bad{background:#fdecea;color:#8a1c12}\n"
+    ".amber{background:#fff4d6;color:#7a4b00;border-left:4px solid #f0a500;padding:8px 12px}\n"
+    "pre{background:#f7f7f7;padding:12px;overflow:auto;font-size:12px;line-height:1.25}\n"
+    ".chart{background:#fff;margin:6px}.chart .title{font-weight:600;font-size:14px}\n"
+    ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
+    ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
+    ".chart .curve{fill:none;stroke-width:1.8}\n"
+    ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
+    ".chart .band{fill:#fdd835;fill-opacity:0.25;stroke:none}\n"
+    "table.design{border-collapse:collapse;margin:6px 0}table.design td,table.design th{border:1px solid #ccc;"
+    "padding:3px 8px}table.design td.num{text-align:right}tr.flag td{background:#fdecea}\n"
+    "ul.limits li{margin:4px 0}\n"
+    "table.stats{border-collapse:collapse}table.stats td,table.stats th{border:1px solid #ccc;"
+    "padding:3px 8px;text-align:right}\n"
+    ".scale-log .linear-only{display:none}.linear .log-only{display:none}\n"
+    "</style>\n</head>\n<body class=\"linear\">\n";
+constexpr std::string_view kPageEnd =
+    "</pre>\n"
+    // Marks a page whose scripts ran to the end (browser checks look for it).
+    "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
+
+// About the size of the page: reserved at once, the page is written without
+// moving (escaped text is assumed to grow by a sixteenth at most).
+std::size_t PageSizeHint(const PageInput& in, const std::vector<ChartGroup>& groups) {
+  const auto escaped = [](const std::string& text) { return text.size() + text.size() / 16; };
+  std::size_t size = kPageHead.size() + kPageStyle.size() + kPageEnd.size() + 1024 + 2 * escaped(in.title) +
+                     escaped(in.outcome) + escaped(in.outcomeDetail) + escaped(in.inputWarning) +
+                     escaped(in.diagnosticsText) + escaped(in.summaryText) + in.designHtml.size() +
+                     in.designChartsHtml.size() + escaped(in.reportText);
+  if (in.plot.kind == LoadKind::kRandom) size += 6 * 256 + 256;
+  for (const ChartGroup& g : groups) {
+    size += 64 + escaped(g.heading);
+    for (const ChartSpec& c : g.charts) size += 64 + SvgChartSizeHint(c);
+  }
+  return size;
+}
+
+}  // namespace
+
 std::string HtmlReport(const PageInput& in) {
-  std::ostringstream page;
-  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Trema - "
-       << HtmlEscape(in.title) << "</title>\n<style>\n"
-       << "body{font-family:system-ui,sans-serif;margin:24px;color:#222;max-width:1600px}\n"
-       << "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
-       << ".outcome{padding:8px 12px;border-radius:4px;display:inline-block}\n"
-       << ".ok{background:#e6f4ea;color:#135e2a}.bad{background:#fdecea;color:#8a1c12}\n"
-       << ".amber{background:#fff4d6;color:#7a4b00;border-left:4px solid #f0a500;padding:8px 12px}\n"
-       << "pre{background:#f7f7f7;padding:12px;overflow:auto;font-size:12px;line-height:1.25}\n"
-       << ".chart{background:#fff;margin:6px}.chart .title{font-weight:600;font-size:14px}\n"
-       << ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
-       << ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
-       << ".chart .curve{fill:none;stroke-width:1.8}\n"
-       << ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
-       << ".chart .band{fill:#fdd835;fill-opacity:0.25;stroke:none}\n"
-       << "table.design{border-collapse:collapse;margin:6px 0}table.design td,table.design th{border:1px solid #ccc;"
-          "padding:3px 8px}table.design td.num{text-align:right}tr.flag td{background:#fdecea}\n"
-       << "ul.limits li{margin:4px 0}\n"
-       << "table.stats{border-collapse:collapse}table.stats td,table.stats th{border:1px solid #ccc;"
-          "padding:3px 8px;text-align:right}\n"
-       << ".scale-log .linear-only{display:none}.linear .log-only{display:none}\n"
-       << "</style>\n</head>\n<body class=\"linear\">\n";
-  page << "<h1>" << HtmlEscape(in.title) << "</h1>\n";
+  const std::vector<ChartGroup> groups = BuildCharts(in);
+  std::string text;
+  text.reserve(PageSizeHint(in, groups));
+  PageText page(text);
+  page << kPageHead << Escaped{in.title} << kPageStyle;
+  page << "<h1>" << Escaped{in.title} << "</h1>\n";
   const bool ok = in.outcome == "analysis completed" || in.outcome == "stopped before the analysis";
-  page << "<p class=\"outcome " << (ok ? "ok" : "bad") << "\" id=\"outcome\">" << HtmlEscape(in.outcome);
-  if (!in.outcomeDetail.empty()) page << ": " << HtmlEscape(in.outcomeDetail);
+  page << "<p class=\"outcome " << (ok ? "ok" : "bad") << "\" id=\"outcome\">" << Escaped{in.outcome};
+  if (!in.outcomeDetail.empty()) page << ": " << Escaped{in.outcomeDetail};
   page << "</p>\n";
   if (!in.inputWarning.empty()) {
-    page << "<p class=\"amber\" id=\"input-warning\">" << HtmlEscape(in.inputWarning) << "</p>\n";
+    page << "<p class=\"amber\" id=\"input-warning\">" << Escaped{in.inputWarning} << "</p>\n";
   }
   if (!in.diagnosticsText.empty()) {
-    page << "<pre id=\"diagnostics\">" << HtmlEscape(in.diagnosticsText) << "</pre>\n";
+    page << "<pre id=\"diagnostics\">" << Escaped{in.diagnosticsText} << "</pre>\n";
   }
   if (!in.summaryText.empty()) {
-    page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << HtmlEscape(in.summaryText) << "</pre>\n";
+    page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << Escaped{in.summaryText} << "</pre>\n";
   }
   page << in.designHtml;
   if (in.plot.kind == LoadKind::kRandom) {
     const std::string& len = in.summary.units.length;
     page << "<h2>Response statistics</h2>\n<table class=\"stats\" id=\"random-statistics\">\n"
-         << "<tr><th>degree of freedom</th><th>apparent frequency (Hz)</th><th>peak factor</th>"
+            "<tr><th>degree of freedom</th><th>apparent frequency (Hz)</th><th>peak factor</th>"
             "<th>standard deviation</th><th>expected peak</th></tr>\n";
     for (std::size_t d = 0; d < 6; ++d) {
       const DofSummary& dof = in.summary.dofs[d];
@@ -529,11 +660,10 @@ std::string HtmlReport(const PageInput& in) {
       std::snprintf(row, sizeof row, "<tr><td>%s</td><td>%.4f</td><td>%.2f</td><td>%.4e %s</td><td>%.4e %s</td></tr>\n",
                     kDofNames[d], dof.peakAt, dof.peakFactor, dof.standardDeviation, unit.c_str(), dof.peak,
                     unit.c_str());
-      page << row;
+      page << std::string_view(row);
     }
     page << "</table>\n";
   }
-  const std::vector<ChartGroup> groups = BuildCharts(in);
   bool anyToggle = false;
   for (const ChartGroup& g : groups) anyToggle = anyToggle || g.logToggle;
   if (anyToggle) {
@@ -541,28 +671,21 @@ std::string HtmlReport(const PageInput& in) {
             "this.checked?'scale-log':'linear'\"> logarithmic amplitude scale</label></p>\n";
   }
   for (const ChartGroup& g : groups) {
-    page << "<h2>" << HtmlEscape(g.heading) << "</h2>\n<div class=\"charts\">\n";
+    page << "<h2>" << Escaped{g.heading} << "</h2>\n<div class=\"charts\">\n";
     for (const ChartSpec& c : g.charts) {
       if (g.logToggle) {
-        page << "<span class=\"" << (c.logY ? "log-only" : "linear-only") << "\">" << SvgChart(c) << "</span>\n";
+        page << "<span class=\"" << (c.logY ? "log-only" : "linear-only") << "\">";
+        AppendSvgChart(text, c);
+        page << "</span>\n";
       } else {
-        page << SvgChart(c);
+        AppendSvgChart(text, c);
       }
     }
     page << "</div>\n";
   }
   page << in.designChartsHtml;
-  page << "<h2>Report</h2>\n<pre id=\"report\">";
-  // The report, the bulk of the page, is escaped straight into the page's
-  // final text.
-  constexpr std::string_view kEnd =
-      "</pre>\n"
-      // Marks a page whose scripts ran to the end (browser checks look for it).
-      "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
-  std::string text = std::move(page).str();
-  text.reserve(text.size() + in.reportText.size() + in.reportText.size() / 16 + kEnd.size());
-  AppendHtmlEscaped(text, in.reportText);
-  text += kEnd;
+  // The report, the bulk of the page, last.
+  page << "<h2>Report</h2>\n<pre id=\"report\">" << Escaped{in.reportText} << kPageEnd;
   return text;
 }
 

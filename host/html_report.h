@@ -4,6 +4,7 @@
 #define TREMA_HOST_HTML_REPORT_H_
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ ChartSpec MakeChart(std::string id, std::string title, std::string xLabel, std::
                     std::vector<Series> series, bool logY, bool markPeaks, int width = 760, int height = 360);
 
 std::string SvgChart(const ChartSpec& spec);
+// Appends SvgChart(spec) to `out`.
+void AppendSvgChart(std::string& out, const ChartSpec& spec);
+// About the length of SvgChart(spec), for reserving room.
+std::size_t SvgChartSizeHint(const ChartSpec& spec);
 
 // Tick positions at round numbers covering [lo, hi], about `target` of them.
 std::vector<double> NiceTicks(double lo, double hi, int target);

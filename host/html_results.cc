@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "html_report.h"
 
@@ -71,18 +73,18 @@ std::vector<Chart> Charts(const DesignResults& d) {
       }
       for (ChartSpec* c : {&a, &ph, &v}) {
         if (band) MarkOperatingSpeed(*c, *d.operatingHz);
-        charts.push_back({*c, group});
+        charts.push_back({std::move(*c), group});
       }
     } else if (d.loadType == LoadType::kTransient) {
       ChartSpec h = Spec(id + "-history", pt.point.name + ": motions", "Time (s)", "Displacement (" + len + ")",
                          false, true);
       for (int k = 0; k < 3; ++k) h.series.push_back(SeriesOf(kAxes[static_cast<std::size_t>(k)], d.time, pt.history, k));
-      charts.push_back({h, group});
+      charts.push_back({std::move(h), group});
     } else if (d.loadType == LoadType::kRandom) {
       ChartSpec s = Spec(id + "-density", pt.point.name + ": spectral densities", "Frequency (Hz)",
                          "Spectral density (" + len + "**2/(rad/s))", true, true);
       for (int k = 0; k < 3; ++k) s.series.push_back(SeriesOf(kAxes[static_cast<std::size_t>(k)], hz, pt.randomSpectrum, k));
-      charts.push_back({s, group});
+      charts.push_back({std::move(s), group});
     }
   }
 
@@ -103,8 +105,8 @@ std::vector<Chart> Charts(const DesignResults& d) {
       }
       (k < 3 ? f : m).series.push_back(s);
     }
-    charts.push_back({f, group});
-    charts.push_back({m, group});
+    charts.push_back({std::move(f), group});
+    charts.push_back({std::move(m), group});
   } else if (!d.transmitted.empty()) {
     const bool spectrum = d.loadType == LoadType::kTransient;
     const std::string what = spectrum ? " (spectrum amplitudes)" : " (amplitudes)";
@@ -125,8 +127,8 @@ std::vector<Chart> Charts(const DesignResults& d) {
       MarkOperatingSpeed(f, *d.operatingHz);
       MarkOperatingSpeed(m, *d.operatingHz);
     }
-    charts.push_back({f, group});
-    charts.push_back({m, group});
+    charts.push_back({std::move(f), group});
+    charts.push_back({std::move(m), group});
     if (!spectrum && !d.transmissibility.empty()) {
       ChartSpec t = Spec("force-transmissibility", "Force transmissibility |Ft| / |F|", "Frequency (Hz)",
                          "Transmissibility (-)", false, true);
@@ -138,7 +140,7 @@ std::vector<Chart> Charts(const DesignResults& d) {
       }
       t.series.push_back(s);
       if (band) MarkOperatingSpeed(t, *d.operatingHz);
-      charts.push_back({t, group});
+      charts.push_back({std::move(t), group});
     }
   }
   return charts;
@@ -231,18 +233,24 @@ std::string DesignTablesHtml(const DesignResults& d) {
 
 std::string DesignChartsHtml(const DesignResults& d) {
   if (!d.available) return {};
-  std::ostringstream page;
-  std::string group;
-  for (const Chart& c : Charts(d)) {
+  const std::vector<Chart> charts = Charts(d);
+  std::size_t size = 0;
+  for (const Chart& c : charts) size += 2 * c.group.size() + 64 + SvgChartSizeHint(c.spec);
+  std::string page;
+  page.reserve(size);
+  std::string_view group;
+  for (const Chart& c : charts) {
     if (c.group != group) {
-      if (!group.empty()) page << "</div>\n";
+      if (!group.empty()) page += "</div>\n";
       group = c.group;
-      page << "<h2>" << HtmlEscape(group) << "</h2>\n<div class=\"charts\">\n";
+      page += "<h2>";
+      AppendHtmlEscaped(page, group);
+      page += "</h2>\n<div class=\"charts\">\n";
     }
-    page << SvgChart(c.spec);
+    AppendSvgChart(page, c.spec);
   }
-  if (!group.empty()) page << "</div>\n";
-  return page.str();
+  if (!group.empty()) page += "</div>\n";
+  return page;
 }
 
 std::vector<std::string> DesignChartIds(const DesignResults& d) {

@@ -1,6 +1,8 @@
 #include "plot_data.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -21,9 +23,19 @@ std::string_view Field(std::string_view line, std::size_t begin, std::size_t wid
   return line.substr(begin, width);
 }
 
+// Exact powers of ten (every one up to 1e22 is a double).
+constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The usual field, -?d+.d+E[+-]dd between blanks (what the engine writes),
-// read with std::from_chars, which rounds exactly as strtod does; false for
-// anything else, which the general reading below handles.
+// read as std::from_chars reads it, which rounds exactly as strtod does;
+// false for anything else, which the general reading below handles.
+// When the digits, read as a whole number, are below 2^53 and the decimal
+// exponent is at most 22 either way, the number is that whole number times
+// or divided by an exact power of ten: one correctly rounded operation on
+// exact operands, hence the very value std::from_chars gives, found here
+// without it.
 bool ParsePlainField(std::string_view field, double& value) {
   std::size_t begin = 0;
   std::size_t end = field.size();
@@ -31,18 +43,42 @@ bool ParsePlainField(std::string_view field, double& value) {
   while (end > begin && field[end - 1] == ' ') --end;
   const std::string_view text = field.substr(begin, end - begin);
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
-  const std::size_t integerStart = i;
-  while (i < text.size() && isDigit(text[i])) ++i;
-  if (i == integerStart || i >= text.size() || text[i] != '.') return false;
-  const std::size_t fractionStart = ++i;
-  while (i < text.size() && isDigit(text[i])) ++i;
-  if (i == fractionStart) return false;
+  const bool negative = !text.empty() && text[0] == '-';
+  std::size_t i = negative ? 1 : 0;
+  std::uint64_t digits = 0;
+  int significant = 0;  // digits after the leading zeros
+  int exponent = 0;
+  // Reads the digits from i on; false when there are none.
+  const auto readDigits = [&](bool fraction) {
+    const std::size_t first = i;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+      const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+      if (digits != 0 || digit != 0) ++significant;
+      if (significant <= 15) {  // below 2^53 for certain
+        digits = digits * 10 + digit;
+        if (fraction) --exponent;
+      }
+    }
+    return i > first;
+  };
+  if (!readDigits(false) || i >= text.size() || text[i] != '.') return false;
+  ++i;
+  if (!readDigits(true)) return false;
   if (i < text.size()) {
     if (text[i] != 'E' || i + 2 >= text.size() || (text[i + 1] != '+' && text[i + 1] != '-')) return false;
+    int written = 0;
     for (std::size_t k = i + 2; k < text.size(); ++k) {
       if (!isDigit(text[k])) return false;
+      if (written < 1000) written = written * 10 + (text[k] - '0');
     }
+    exponent += text[i + 1] == '-' ? -written : written;
+  }
+  if (significant <= 15 && exponent >= -22 && exponent <= 22) {
+    const double whole = static_cast<double>(digits);
+    const double result = exponent < 0 ? whole / kPowersOfTen[static_cast<std::size_t>(-exponent)]
+                                       : whole * kPowersOfTen[static_cast<std::size_t>(exponent)];
+    value = negative ? -result : result;
+    return true;
   }
   const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
   return r.ec == std::errc() && r.ptr == text.data() + text.size();

@@ -382,6 +382,40 @@ TEST(ParseField, AgreesWithStrtodOnEngineFields) {
   EXPECT_TRUE(std::isnan(ParseField(" 1.5E+0x")));
 }
 
+// Fields near the edges of the short reading (whole digits up to 2^53 and
+// decimal exponents up to 22 either way) and past them: 1 to 19 digits,
+// every exponent from -40 to 40, with leading and trailing zeros, read bit
+// for bit as strtod reads them.
+TEST(ParseField, AgreesWithStrtodAroundTheShortReading) {
+  std::mt19937_64 random(53u);
+  int checked = 0;
+  for (int digitCount = 1; digitCount <= 19; ++digitCount) {
+    for (int exponent = -40; exponent <= 40; ++exponent) {
+      for (int k = 0; k < 12; ++k) {
+        std::string mantissa;
+        for (int d = 0; d < digitCount; ++d) mantissa.push_back(static_cast<char>('0' + random() % 10));
+        if (k == 0) mantissa.assign(static_cast<std::size_t>(digitCount), '9');
+        if (k == 1) mantissa = "1" + std::string(static_cast<std::size_t>(digitCount - 1), '0');
+        const std::size_t point = static_cast<std::size_t>(random() % static_cast<std::uint64_t>(digitCount));
+        std::string field = (k % 2 == 0 ? " -" : "  ") + (k == 2 ? std::string("000") : std::string()) +
+                            mantissa.substr(0, point + 1) + "." + mantissa.substr(point + 1);
+        if (point + 1 == mantissa.size()) field += "0";
+        char exponentText[16];
+        std::snprintf(exponentText, sizeof exponentText, "E%+03d", exponent);
+        if (k != 3) field += exponentText;
+        std::string text;
+        for (const char c : field) {
+          if (c != ' ') text.push_back(c);
+        }
+        const double expected = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(ParseField(field)), std::bit_cast<std::uint64_t>(expected)) << field;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 19 * 81 * 12);
+}
+
 // The run-by-run escaping against a byte-by-byte one over random texts with
 // every byte value.
 TEST(HtmlEscape, AgreesWithEscapingByteByByte) {
