@@ -258,12 +258,17 @@ struct PassResult {
 // thread computes frequencies in order and measures them; helper threads
 // (at most ThreadLimit - 1) are started once the frequencies left are known
 // to take at least `threadWork` seconds per thread that would share them,
-// since a thread costs its start and fresh memory of its own. A pass of a few
+// since a thread costs its start and fresh memory of its own. The first
+// frequency is measured apart from the others (it also pays for what the run
+// does once), so that a short pass never starts helpers it cannot use. A pass of a few
 // milliseconds therefore stays on the calling thread (without asking the
 // machine for its cores), and one known to be long from the start
 // (`leastPerFrequency`) takes every thread at once.
 class FrequencyPool {
  public:
+  // What the first frequency of a run may take beyond its own work (s).
+  static constexpr double kOnceSeconds = 0.002;
+
   FrequencyPool(const AnalysisModel& model, std::size_t count, double threadWork, double leastPerFrequency,
                 const PileGroupPlan* plan)
       : model_(model), count_(count), threadWork_(threadWork), least_(leastPerFrequency), plan_(plan) {}
@@ -294,14 +299,27 @@ class FrequencyPool {
       const double known = least_ * static_cast<double>(count_);
       if (threadWork_ <= 0.0 || known > 0.0) Grow(known, helper);
       std::size_t done = 0;
+      auto firstEnd = start;
       for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
         if (!compute(i)) failed_ = true;
         ++done;
         if (!grown_) {
-          // The frequencies not yet taken, at the mean time of those done here.
-          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          // The frequencies not yet taken, at the mean time of those done
+          // here after the first. The first also pays for what a run does
+          // once (code and data brought in, the working tables formed), often
+          // many times the time of a later frequency: on its own it counts
+          // only for what it took beyond that.
+          const auto now = std::chrono::steady_clock::now();
           const std::size_t taken = std::min(next_.load(), count_);
-          Grow(elapsed / static_cast<double>(done) * static_cast<double>(count_ - taken), helper);
+          const auto left = static_cast<double>(count_ - taken);
+          if (done == 1) {
+            firstEnd = now;
+            const double first = std::chrono::duration<double>(now - start).count();
+            Grow((first - kOnceSeconds) * left, helper);
+          } else {
+            const double later = std::chrono::duration<double>(now - firstEnd).count();
+            Grow(later / static_cast<double>(done - 1) * left, helper);
+          }
         }
       }
     } catch (...) {

@@ -87,13 +87,15 @@ TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
   // Sixteen frequencies give every one of eight threads work.
   const Case cases[] = {{"fixed heads", TwelvePileDeck(false, 80.0)},
                         {"pinned heads", TwelvePileDeck(true, 80.0)},
-                        {"footing, 300 frequencies", LongFootingSweep()}};
+                        {"footing, 300 frequencies", LongFootingSweep()},
+                        // Side reactions with a weakened zone keep recent values per thread.
+                        {"piles in a weakened zone", testing::ExampleDeck("pile_parabolic_weakened.dat")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunFiles serial = RunWith(c.deck, false, 1);
     ASSERT_NE(serial.report.find("RESPONSE AMPLITUDES"), std::string::npos) << serial.report;
     // Threads sized to the work (a short run may keep to one), every thread
-    // from the start, and threads joining once the first frequency is done.
+    // from the start, and threads joining once the first frequencies are done.
     for (const double threadWork : {-1.0, 0.0, 1e-12}) {
       SCOPED_TRACE(threadWork);
       for (const int threads : {2, 8}) {
