@@ -260,7 +260,8 @@ struct PassResult {
 // to take at least `threadWork` seconds per thread that would share them,
 // since a thread costs its start and fresh memory of its own. The first
 // frequency is measured apart from the others (it also pays for what the run
-// does once), so that a short pass never starts helpers it cannot use. A pass of a few
+// does once), and the later ones by the quickest, so that a short pass does
+// not start helpers it cannot use. A pass of a few
 // milliseconds therefore stays on the calling thread (without asking the
 // machine for its cores), and one known to be long from the start
 // (`leastPerFrequency`) takes every thread at once.
@@ -321,27 +322,26 @@ class FrequencyPool {
       const double known = least_ * static_cast<double>(count_);
       if (threadWork_ <= 0.0 || known > 0.0) Grow(known, helper);
       std::size_t done = 0;
-      double firstSeconds = 0.0;
-      double laterSeconds = 0.0;
+      double quickest = 0.0;
       for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
         const auto before = std::chrono::steady_clock::now();
         if (!computeAndMark(i)) failed_ = true;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
         ++done;
         if (!grown_) {
-          // The frequencies not yet taken, at the mean time of those done
-          // here after the first. The first also pays for what a run does
-          // once (code and data brought in, the working tables formed), often
-          // many times the time of a later frequency: on its own it counts
-          // only for what it took beyond that.
+          // The frequencies not yet taken, each at the time of the quickest
+          // done here after the first (on a busy machine one may be held up
+          // for long). The first also pays for what a run does once (code
+          // and data brought in, the working tables formed), often many
+          // times the time of a later frequency: on its own it counts only
+          // for what it took beyond that.
           const std::size_t taken = std::min(next_.load(), count_);
           const auto left = static_cast<double>(count_ - taken);
           if (done == 1) {
-            firstSeconds = seconds;
-            Grow((firstSeconds - kOnceSeconds) * left, helper);
+            Grow((seconds - kOnceSeconds) * left, helper);
           } else {
-            laterSeconds += seconds;
-            Grow(laterSeconds / static_cast<double>(done - 1) * left, helper);
+            quickest = done == 2 ? seconds : std::min(quickest, seconds);
+            Grow(quickest * left, helper);
           }
         }
         consumeReady();
