@@ -258,12 +258,18 @@ struct PassResult {
 // thread computes frequencies in order and measures them; helper threads
 // (at most ThreadLimit - 1) are started once the frequencies left are known
 // to take at least `threadWork` seconds per thread that would share them,
-// since a thread costs its start and fresh memory of its own. A pass of a few
+// since a thread costs its start and fresh memory of its own. The first
+// frequency is measured apart from the others (it also pays for what the run
+// does once), and the later ones by the quickest, so that a short pass does
+// not start helpers it cannot use. A pass of a few
 // milliseconds therefore stays on the calling thread (without asking the
 // machine for its cores), and one known to be long from the start
 // (`leastPerFrequency`) takes every thread at once.
 class FrequencyPool {
  public:
+  // What the first frequency of a run may take beyond its own work (s).
+  static constexpr double kOnceSeconds = 0.002;
+
   FrequencyPool(const AnalysisModel& model, std::size_t count, double threadWork, double leastPerFrequency,
                 const PileGroupPlan* plan)
       : model_(model), count_(count), threadWork_(threadWork), least_(leastPerFrequency), plan_(plan) {}
@@ -272,37 +278,73 @@ class FrequencyPool {
   FrequencyPool& operator=(const FrequencyPool&) = delete;
 
   // Runs compute(i) for the frequency indexes in order of their start until
-  // one returns false (later ones are then not needed); rethrows the first
-  // failure of any thread once all have ended. Group solutions reuse each
-  // thread's storage from one frequency to the next.
-  template <typename Compute>
-  void Run(Compute compute) {
+  // one returns false (later ones are then not needed), and on the calling
+  // thread consume(i) for each computed frequency in order, as soon as it and
+  // all before it are computed: between the calling thread's own
+  // frequencies while helpers compute ahead, and for those left once all
+  // threads have ended. A consume that returns false stops the pass (no
+  // further frequency is started or consumed). Rethrows the first failure of
+  // any thread once all have ended. Group solutions reuse each thread's
+  // storage from one frequency to the next.
+  template <typename Compute, typename Consume>
+  void Run(Compute compute, Consume consume) {
+    ready_ = std::make_unique<std::atomic<bool>[]>(count_);
+    const auto computeAndMark = [&](std::size_t i) {
+      const bool go = compute(i);
+      ready_[i].store(true, std::memory_order_release);
+      return go;
+    };
     const auto helper = [&](std::size_t t) {
       try {
         const PileGroupScratch scratch(plan_);
         for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
-          if (!compute(i)) failed_ = true;
+          if (!computeAndMark(i)) failed_ = true;
         }
       } catch (...) {
         errors_[t] = std::current_exception();
         failed_ = true;
       }
     };
+    std::size_t consumed = 0;
+    bool stopped = false;
+    // Consumes the computed frequencies that follow those consumed.
+    const auto consumeReady = [&] {
+      while (!stopped && consumed < count_ && ready_[consumed].load(std::memory_order_acquire)) {
+        if (!consume(consumed)) {
+          stopped = true;
+          failed_ = true;
+        }
+        ++consumed;
+      }
+    };
     try {
       const PileGroupScratch scratch(plan_);
-      const auto start = std::chrono::steady_clock::now();
       const double known = least_ * static_cast<double>(count_);
       if (threadWork_ <= 0.0 || known > 0.0) Grow(known, helper);
       std::size_t done = 0;
+      double quickest = 0.0;
       for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
-        if (!compute(i)) failed_ = true;
+        const auto before = std::chrono::steady_clock::now();
+        if (!computeAndMark(i)) failed_ = true;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
         ++done;
         if (!grown_) {
-          // The frequencies not yet taken, at the mean time of those done here.
-          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          // The frequencies not yet taken, each at the time of the quickest
+          // done here after the first (on a busy machine one may be held up
+          // for long). The first also pays for what a run does once (code
+          // and data brought in, the working tables formed), often many
+          // times the time of a later frequency: on its own it counts only
+          // for what it took beyond that.
           const std::size_t taken = std::min(next_.load(), count_);
-          Grow(elapsed / static_cast<double>(done) * static_cast<double>(count_ - taken), helper);
+          const auto left = static_cast<double>(count_ - taken);
+          if (done == 1) {
+            Grow((seconds - kOnceSeconds) * left, helper);
+          } else {
+            quickest = done == 2 ? seconds : std::min(quickest, seconds);
+            Grow(quickest * left, helper);
+          }
         }
+        consumeReady();
       }
     } catch (...) {
       failed_ = true;
@@ -313,6 +355,7 @@ class FrequencyPool {
     for (const std::exception_ptr& e : errors_) {
       if (e) std::rethrow_exception(e);
     }
+    consumeReady();
   }
 
  private:
@@ -348,29 +391,34 @@ class FrequencyPool {
   const PileGroupPlan* plan_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
+  std::unique_ptr<std::atomic<bool>[]> ready_;  // per frequency: computed
   bool grown_ = false;
   std::vector<std::thread> helpers_;
   std::vector<std::exception_ptr> errors_;
 };
 
-PassResult ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
-                            GroupSolver solver, const PileGroupPlan* plan) {
+// `consume(i)` (on the calling thread, in frequency order) takes each
+// frequency's stiffness from `result` as soon as it is computed.
+template <typename Consume>
+void ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
+                      GroupSolver solver, const PileGroupPlan* plan, PassResult& result, Consume consume) {
   const std::size_t count = omegas.size();
-  PassResult result;
   result.foundation.resize(count);
   if (sideLayers) result.stiffness.resize(count);
   result.status.resize(count);
   FrequencyPool pool(model, count, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
-  pool.Run([&](std::size_t i) {
-    if (sideLayers) {
-      result.status[i] = StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i]);
-    } else {
-      result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i]);
-    }
-    // Later frequencies are not needed once one has failed.
-    return result.status[i].ok();
-  });
-  return result;
+  pool.Run(
+      [&](std::size_t i) {
+        if (sideLayers) {
+          result.status[i] =
+              StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i]);
+        } else {
+          result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i]);
+        }
+        // Later frequencies are not needed once one has failed.
+        return result.status[i].ok();
+      },
+      consume);
 }
 
 // Damping constants CXX, CYY, CWW, CPPX, CPPY, CZT, CXP, CYP; the rocking
@@ -659,14 +707,16 @@ std::vector<double> StepFrequencies(const LoadCase& load, const FrequencyPlan& p
 // layers) and reuses it, unless the special output replaces the equivalent
 // radius meanwhile; the reference path recomputes it as the method states.
 // A pile group with interaction has its pair table prepared once for all threads.
-PassResult FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
-                              GroupSolver solver) {
+// The frequencies are consumed by `consume` as in ComputeFirstPass.
+template <typename Consume>
+void FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
+                        GroupSolver solver, PassResult& result, Consume consume) {
   std::unique_ptr<PileGroupPlan> pairPlan;
   if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
       model.tables.pileCountInt > 1 && !model.execution.referencePath) {
     pairPlan = std::make_unique<PileGroupPlan>(model);
   }
-  return ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get());
+  ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get(), result, consume);
 }
 
 // The headings of a pass in the report and the progress file; a frequency
@@ -698,18 +748,19 @@ struct PassSetup {
   bool reference = false;
 };
 
-// One pass over the frequencies, in order. The first pass takes the
-// precomputed stiffness, prints it and runs the response of each step; the
-// second (the special output) recomputes the stiffness without coupling
-// terms and prints it only, and `radiusReplaced` tells when its output has
-// replaced the equivalent radius. False when the analysis stopped with a
-// message (a failed or non-finite step).
-bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetup& setup, PassResult& first,
-             bool& radiusReplaced) {
+// Step n (from 1) of a pass. The first pass takes the precomputed
+// stiffness, prints it and runs the response of the step; the second (the
+// special output) recomputes the stiffness without coupling terms and prints
+// it only, and `radiusReplaced` tells when its output has replaced the
+// equivalent radius. False when the analysis stopped with a message (a
+// failed or non-finite step). The first pass's steps write only what the
+// stiffness computations do not read (the frequency and response tables,
+// the run context), so they may run while later frequencies are computed.
+bool PassStep(RunContext& context, AnalysisModel& model, int pass, const PassSetup& setup, PassResult& first,
+              bool& radiusReplaced, int n) {
   AnalysisTables& tables = model.tables;
   StepState& state = context.step;
-  const auto count = static_cast<int>(setup.omegas.size());
-  for (int n = 1; n <= count; ++n) {
+  {
     const auto index = static_cast<std::size_t>(n - 1);
     const double omega = setup.omegas[index];
     if (!setup.transient) tables.frequencyTable[index] = omega;
@@ -757,10 +808,10 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
         WriteConstants(context, model, k, omega, state.frequencyHz, state.dampingConstants);
       } else {
         if (WriteSpecialConstants(context, state, model, k, omega, state.frequencyHz)) radiusReplaced = true;
-        continue;
+        return true;
       }
     }
-    if (pass == 2) continue;
+    if (pass == 2) return true;
 
     RecordStiffness(context, n, omega, k);
     SubtractMassInertia(model.mass, omega, k);
@@ -769,6 +820,16 @@ bool RunPass(RunContext& context, AnalysisModel& model, int pass, const PassSetu
       ReportNonFiniteResponse(context, model, omega);
       return false;
     }
+  }
+  return true;
+}
+
+// Every step of the second pass, in order; false when the analysis stopped.
+bool RunSecondPass(RunContext& context, AnalysisModel& model, const PassSetup& setup, PassResult& first,
+                   bool& radiusReplaced) {
+  const auto count = static_cast<int>(setup.omegas.size());
+  for (int n = 1; n <= count; ++n) {
+    if (!PassStep(context, model, 2, setup, first, radiusReplaced, n)) return false;
   }
   return true;
 }
@@ -805,14 +866,22 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   const bool reference = model.execution.referencePath;
   const PassSetup setup{omegas, reference ? GroupSolver::kLiteral : GroupSolver::kFactorised,
                         model.load.loadType == kTransientLoad, model.run.printMatrices != kFlagClear, reference};
-  PassResult first = FirstPassStiffness(model, omegas, tables.sideLayersUsed > 0, setup.solver);
-
+  // The first pass prints each frequency as soon as it and those before it
+  // are computed, while other threads compute the later ones.
+  PassResult first;
   bool radiusReplaced = false;
-  for (int pass = 1; pass <= 2; ++pass) {
-    context.step.pass = pass;
-    AnnouncePass(context, model, pass, count);
-    if (!RunPass(context, model, pass, setup, first, radiusReplaced)) return;
-  }
+  context.step.pass = 1;
+  AnnouncePass(context, model, 1, count);
+  bool completed = true;
+  FirstPassStiffness(model, omegas, tables.sideLayersUsed > 0, setup.solver, first, [&](std::size_t index) {
+    completed = PassStep(context, model, 1, setup, first, radiusReplaced, static_cast<int>(index) + 1);
+    return completed;
+  });
+  if (!completed) return;
+
+  context.step.pass = 2;
+  AnnouncePass(context, model, 2, count);
+  if (!RunSecondPass(context, model, setup, first, radiusReplaced)) return;
 
   ResponseOutput(context, model);
 }

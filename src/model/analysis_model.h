@@ -355,7 +355,7 @@ struct ExecutionOptions {
   // Seconds of work each thread must have: threads beyond the calling one
   // are started only once the frequencies computed show that those left give
   // each that much. 0 starts every thread at once.
-  double threadWorkSeconds = 0.004;
+  double threadWorkSeconds = 0.001;
 };
 
 struct AnalysisModel {

@@ -6,8 +6,10 @@
 // cut-off even the leading digits, so they are kept exactly as listed here.
 #include "numerics/bessel.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "model/constants.h"
 #include "numerics/complex_quotient.h"
@@ -41,6 +43,27 @@ constexpr SeriesTables MakeSeriesTables() {
 }
 
 constexpr SeriesTables kTables = MakeSeriesTables();
+
+// The factors of the I series: inverse[k] = 1 / (k!)^2 with k! formed by
+// repeated multiplication in double, and weighted[k] = k inverse[k], each
+// as the series formed it term by term.
+struct InSeriesTables {
+  std::array<double, kInSeriesTerms + 1> inverse{};
+  std::array<double, kInSeriesTerms + 1> weighted{};
+};
+
+constexpr InSeriesTables MakeInSeriesTables() {
+  InSeriesTables tables;
+  double factorial = 1.0;
+  for (int k = 1; k <= kInSeriesTerms; ++k) {
+    factorial *= static_cast<double>(k);
+    tables.inverse[static_cast<std::size_t>(k)] = 1.0 / (factorial * factorial);
+    tables.weighted[static_cast<std::size_t>(k)] = static_cast<double>(k) * (1.0 / (factorial * factorial));
+  }
+  return tables;
+}
+
+constexpr InSeriesTables kInTables = MakeInSeriesTables();
 
 double Modulus(Complex z) { return std::sqrt(z.real() * z.real() + z.imag() * z.imag()); }
 
@@ -192,6 +215,94 @@ void SeriesPairs(const Complex* z, const double* r, BesselKPair* out) {
   }
 }
 
+// Two lanes of one part (real or imaginary) of the series.
+using PartLanes = double __attribute__((vector_size(16)));
+
+// x * y lane by lane, as std::complex multiplies where the product holds no
+// NaN: the four products rounded, then their difference and sum.
+struct ComplexPair {
+  PartLanes re;
+  PartLanes im;
+};
+inline ComplexPair Times(const ComplexPair& x, const ComplexPair& y) {
+  return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
+}
+
+bool AnyNaN(const ComplexPair& x) {
+  return std::isnan(x.re[0]) || std::isnan(x.re[1]) || std::isnan(x.im[0]) || std::isnan(x.im[1]);
+}
+
+// SeriesPairs<kLanes> (kLanes 2 to 4) with two lanes in each vector: every
+// lane takes exactly the operations of SeriesPairs, whose std::complex
+// products differ from plain ones only where both parts of a product come
+// out NaN (the run-time library then looks for infinities). A NaN, once
+// formed, reaches both sums of its lane through every later product and
+// sum, so where no sum holds a NaN no product formed one and the values are
+// those of SeriesPairs; where one does, SeriesPairs itself answers. An odd
+// count pads its last vector with a copy of its last lane.
+template <std::size_t kLanes>
+void SeriesPairsPaired(const Complex* z, const double* r, BesselKPair* out) {
+  constexpr std::size_t kVectors = (kLanes + 1) / 2;
+  std::array<Complex, 2 * kVectors> logHalf;
+  std::array<ComplexPair, kVectors> q;
+  std::array<ComplexPair, kVectors> term;
+  std::array<ComplexPair, kVectors> shifted;  // psi - logHalf as std::complex forms it: -logHalf + psi
+  std::array<ComplexPair, kVectors> sum0;
+  std::array<ComplexPair, kVectors> sum1;
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    std::array<Complex, 2> qLane;
+    std::array<Complex, 2> termLane;
+    for (std::size_t lane = 0; lane < 2; ++lane) {
+      const std::size_t j = std::min(2 * v + lane, kLanes - 1);
+      logHalf[2 * v + lane] = LogHalf(z[j], r[j]);
+      const double halfX = z[j].real() / 2.0;
+      const double halfY = z[j].imag() / 2.0;
+      qLane[lane] = Complex(halfX * halfX - halfY * halfY, z[j].real() * halfY);
+      termLane[lane] = qLane[lane] * (2.0 / z[j]);
+    }
+    q[v] = {PartLanes{qLane[0].real(), qLane[1].real()}, PartLanes{qLane[0].imag(), qLane[1].imag()}};
+    term[v] = {PartLanes{termLane[0].real(), termLane[1].real()},
+               PartLanes{termLane[0].imag(), termLane[1].imag()}};
+    const Complex& l0 = logHalf[2 * v];
+    const Complex& l1 = logHalf[2 * v + 1];
+    shifted[v] = {-PartLanes{l0.real(), l1.real()}, -PartLanes{l0.imag(), l1.imag()}};
+    sum0[v] = {PartLanes{0.0, 0.0}, PartLanes{0.0, 0.0}};
+    sum1[v] = {PartLanes{0.0, 0.0}, PartLanes{0.0, 0.0}};
+  }
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    const double psi = kTables.psi[kk];
+    const double ratio = kTables.ratio[kk];
+    const double dk = static_cast<double>(k);
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      if (k > 1) {
+        const ComplexPair product = Times(term[v], q[v]);
+        term[v] = {product.re * ratio, product.im * ratio};
+      }
+      const ComplexPair s{shifted[v].re + psi, shifted[v].im};
+      const ComplexPair t0 = Times(term[v], s);
+      sum0[v] = {sum0[v].re + t0.re, sum0[v].im + t0.im};
+      // 0.5 - k shifted, as std::complex forms it: -(k shifted) + 0.5.
+      const ComplexPair w{-(dk * s.re) + 0.5, -(dk * s.im)};
+      const ComplexPair t1 = Times(term[v], w);
+      sum1[v] = {sum1[v].re + t1.re, sum1[v].im + t1.im};
+    }
+  }
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    if (AnyNaN(sum0[v]) || AnyNaN(sum1[v])) {
+      SeriesPairs<kLanes>(z, r, out);
+      return;
+    }
+  }
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    const std::size_t v = j / 2;
+    const int lane = static_cast<int>(j % 2);
+    const Complex s0(sum0[v].re[lane], sum0[v].im[lane]);
+    const Complex s1(sum1[v].re[lane], sum1[v].im[lane]);
+    out[j] = {-(kGammaSingle + logHalf[j]) + (z[j] / 2.0) * s0, 1.0 / z[j] + s1};
+  }
+}
+
 }  // namespace
 
 BesselKPair BesselK01(Complex z) {
@@ -222,9 +333,9 @@ void BesselK01Several(const Complex* z, int count, BesselKPair* out) {
   std::array<BesselKPair, kMaxSeveral> pairs;
   switch (m) {
     case 1: SeriesPairs<1>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    case 2: SeriesPairs<2>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    case 3: SeriesPairs<3>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    case 4: SeriesPairs<4>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 2: SeriesPairsPaired<2>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 3: SeriesPairsPaired<3>(seriesZ.data(), seriesR.data(), pairs.data()); break;
+    case 4: SeriesPairsPaired<4>(seriesZ.data(), seriesR.data(), pairs.data()); break;
     default: break;
   }
   for (int j = 0; j < m; ++j) out[lane[static_cast<std::size_t>(j)]] = pairs[static_cast<std::size_t>(j)];
@@ -252,11 +363,9 @@ Complex BesselI0Series(Complex z) {
   const Complex halfSquared = half * half;
   Complex power(1.0, 0.0);
   Complex sum(1.0, 0.0);
-  double factorial = 1.0;
   for (int k = 1; k <= kInSeriesTerms; ++k) {
-    factorial *= static_cast<double>(k);
     power *= halfSquared;
-    sum += power * (1.0 / (factorial * factorial));
+    sum += power * kInTables.inverse[static_cast<std::size_t>(k)];
   }
   return sum;
 }
@@ -266,10 +375,8 @@ Complex BesselI1Series(Complex z) {
   const Complex halfSquared = half * half;
   Complex power = half;
   Complex sum(0.0, 0.0);
-  double factorial = 1.0;
   for (int k = 1; k <= kInSeriesTerms; ++k) {
-    factorial *= static_cast<double>(k);
-    sum += static_cast<double>(k) * (1.0 / (factorial * factorial)) * power;
+    sum += kInTables.weighted[static_cast<std::size_t>(k)] * power;
     power *= halfSquared;
   }
   return sum;

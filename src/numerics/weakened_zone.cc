@@ -110,7 +110,25 @@ Complex ScaledSlope(const ParabolicZoneShape& shape, double ratio, ZoneMode mode
 
 }  // namespace
 
-Complex LayerArgument(double b, double ds) { return Complex(0.0, b) / std::sqrt(Complex(1.0, ds)); }
+namespace {
+
+// sqrt(1 + i ds), kept per thread for the loss factor last asked for (a
+// layer's argument is asked for at every frequency with the same one).
+Complex RootOfLayerModulus(double ds) {
+  thread_local std::uint64_t keptBits = 0;
+  thread_local Complex kept(1.0, 0.0);  // sqrt(1 + 0i)
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &ds, sizeof bits);
+  if (bits != keptBits) {
+    kept = std::sqrt(Complex(1.0, ds));
+    keptBits = bits;
+  }
+  return kept;
+}
+
+}  // namespace
+
+Complex LayerArgument(double b, double ds) { return Quotient(Complex(0.0, b), RootOfLayerModulus(ds)); }
 
 Complex ZoneModulusRatio(double s, double ds, double dms) {
   const double denominator = 1.0 + ds * ds;
@@ -121,7 +139,16 @@ Complex RingHorizontalStiffness(const WeakenedZone& zone, double b) {
   const double eta = 1.0 / std::sqrt((2.0 - 2.0 * zone.nu) / (1.0 - 2.0 * zone.nu));
   const double ratio = zone.r1 / zone.r0;
   const double inner = zone.r0 / zone.r1;
-  const Complex rootMu = std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
+  // The square root of the zone's modulus ratio, kept per thread for the
+  // zone last asked for (its layers share it at every frequency).
+  thread_local std::array<double, 3> keptZone = {0.0, 0.0, 0.0};
+  thread_local Complex keptRoot(0.0, 0.0);  // for s = 0, dms = ds = 0
+  const std::array<double, 3> zoneKey = {zone.dms, zone.ds, zone.s};
+  if (std::memcmp(zoneKey.data(), keptZone.data(), sizeof zoneKey) != 0) {
+    keptRoot = std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
+    keptZone = zoneKey;
+  }
+  const Complex rootMu = keptRoot;
   const Complex xP1 = eta * LayerArgument(b, zone.ds) / rootMu;
   const Complex xP0 = xP1 / ratio;
   const Complex xS0 = xP0 / eta;

@@ -87,13 +87,15 @@ TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
   // Sixteen frequencies give every one of eight threads work.
   const Case cases[] = {{"fixed heads", TwelvePileDeck(false, 80.0)},
                         {"pinned heads", TwelvePileDeck(true, 80.0)},
-                        {"footing, 300 frequencies", LongFootingSweep()}};
+                        {"footing, 300 frequencies", LongFootingSweep()},
+                        // Side reactions with a weakened zone keep recent values per thread.
+                        {"piles in a weakened zone", testing::ExampleDeck("pile_parabolic_weakened.dat")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunFiles serial = RunWith(c.deck, false, 1);
     ASSERT_NE(serial.report.find("RESPONSE AMPLITUDES"), std::string::npos) << serial.report;
     // Threads sized to the work (a short run may keep to one), every thread
-    // from the start, and threads joining once the first frequency is done.
+    // from the start, and threads joining once the first frequencies are done.
     for (const double threadWork : {-1.0, 0.0, 1e-12}) {
       SCOPED_TRACE(threadWork);
       for (const int threads : {2, 8}) {
@@ -103,6 +105,37 @@ TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
         EXPECT_EQ(serial.plot, parallel.plot);
         EXPECT_EQ(serial.progress, parallel.progress);
       }
+    }
+  }
+}
+
+// A footing swept over 40 frequencies whose stiffness leaves the single
+// range at the ninth: the analysis stops there with its message.
+std::string SweepStoppedAtTheNinthFrequency() {
+  std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const std::string sweep = "150.0, 10.0, 10.0\n";
+  const std::size_t at = deck.find(sweep);
+  if (at == std::string::npos) return std::string();  // the run then fails visibly
+  return deck.replace(at, sweep.size(), "4.0E34, 1.0E33, 1.0E33\n");
+}
+
+// Threads computing frequencies beyond the one that stops the analysis (the
+// first pass prints each frequency as soon as it and those before it are
+// computed) leave the same report, plot data and progress file as one.
+TEST(ExecutionPaths, AnalysisStoppedMidwayGivesTheSameOutputOnAnyThreads) {
+  const std::string deck = SweepStoppedAtTheNinthFrequency();
+  const RunFiles serial = RunWith(deck, false, 1);
+  EXPECT_EQ(testing::Count(serial.report, "FREQUENCY  -"), 8);
+  EXPECT_NE(serial.report.find("*** DYNAMIC STIFFNESS AT   9.0000E+33 rad/s IS NOT A FINITE NUMBER ***"),
+            std::string::npos);
+  for (const double threadWork : {-1.0, 0.0, 1e-12}) {
+    SCOPED_TRACE(threadWork);
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(threads);
+      const RunFiles parallel = RunWith(deck, false, threads, threadWork);
+      EXPECT_EQ(WithoutTimeStamp(serial.report), WithoutTimeStamp(parallel.report));
+      EXPECT_EQ(serial.plot, parallel.plot);
+      EXPECT_EQ(serial.progress, parallel.progress);
     }
   }
 }

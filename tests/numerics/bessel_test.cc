@@ -421,5 +421,56 @@ TEST(BesselK, PairEqualsSeparateFunctionsToTheBit) {
   }
 }
 
+// K0 and K1 of several arguments at once, over groups of every size drawn
+// from a dense grid of both branches, to the bit as computed before the
+// lanes of the series were held two by two in vectors.
+TEST(BesselK, SeveralAtOnceArePinnedToTheBit) {
+  std::vector<Complex> points = GridArguments();
+  const double halfPi = std::acos(0.0);
+  for (int i = 0; i <= 120; ++i) {
+    const double r = 1e-3 * std::pow(10.0, 4.0 * i / 120.0);  // 1e-3 to 10
+    for (int j = -4; j <= 8; ++j) points.push_back(std::polar(r, halfPi * j / 8.0));
+  }
+  testing::BitDigest digest;
+  for (int count = 1; count <= kMaxSeveral; ++count) {
+    for (std::size_t first = 0; first + static_cast<std::size_t>(count) <= points.size(); first += 5) {
+      std::array<BesselKPair, kMaxSeveral> together;
+      BesselK01Several(points.data() + first, count, together.data());
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        digest.Add(together[i].k0);
+        digest.Add(together[i].k1);
+      }
+    }
+  }
+  EXPECT_EQ(digest.Count(), 14972);
+  EXPECT_EQ(digest.Value(), std::uint64_t{203760891524578365U});
+}
+
+// Arguments whose series forms NaN on the way (zero, and subnormal moduli
+// whose 2/z overflows, outside what the callers pass) give, among others
+// of every kind, exactly the bits of the one-argument evaluation: such a
+// group is evaluated again the plain way.
+TEST(BesselK, SeveralAtOnceKeepEveryBitWhereTheSeriesFormsNaN) {
+  const double subnormal = std::numeric_limits<double>::denorm_min() * 4.0;
+  const Complex odd[] = {{0.0, 0.0}, {subnormal, 0.0}, {0.0, subnormal}, {subnormal, subnormal}};
+  const Complex ordinary[] = {{0.3, 0.4}, {2.0, -1.0}, {8.9, 0.1}, {12.0, 3.0}};
+  for (const Complex bad : odd) {
+    for (int count = 1; count <= kMaxSeveral; ++count) {
+      for (int at = 0; at < count; ++at) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << bad << " at " << at << " of " << count);
+        std::array<Complex, kMaxSeveral> z{};
+        for (int i = 0; i < count; ++i) z[static_cast<std::size_t>(i)] = i == at ? bad : ordinary[i];
+        std::array<BesselKPair, kMaxSeveral> together;
+        BesselK01Several(z.data(), count, together.data());
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+          const BesselKPair alone = BesselK01(z[i]);
+          EXPECT_TRUE(SameBits(together[i].k0, alone.k0)) << i;
+          EXPECT_TRUE(SameBits(together[i].k1, alone.k1)) << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trema
