@@ -544,15 +544,18 @@ class HostRun {
     // return before the wait below: the job uses this frame.)
     const int exitStatus = ExitStatus();
     std::string resultsProblem;
+    std::string resultsFlushProblem;
     jobs_.Post([&] {
       resultsProblem = resultsSync_.WriteNewFile(
           staging_ / kResultsFile,
           ResultsJsonFromMembers(staged_.text, std::move(engineMembers_), design_, provenance,
                                  OutcomeText(outcome_.outcome), exitStatus),
           setup_.runFolder / kResultsFile);
-      resultsSync_.StartWriteOut();
-      resultsSync_.Start(jobs_);  // its flush follows at once
+      resultsFlushProblem = resultsSync_.Finish();
     });
+    // The run's last background job: its thread ends once results.json is
+    // on the disk, while this one goes on.
+    jobs_.Close();
     // The CSV files first: the page then takes the report and the plot data.
     if (hasResults_ && !csvDir_.empty()) {
       if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
@@ -577,15 +580,13 @@ class HostRun {
     }
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
-    pageSync_.StartWriteOut();
     const std::string pageFlushProblem = pageSync_.Finish();
     jobs_.Drain();
-    jobs_.Close();  // the run's background work is done: its thread ends now
     // The run files were flushed while the engine ran.
     if (std::string problem = runFilesSync_.Finish(); !problem.empty()) return Abandon(problem);
     if (!resultsProblem.empty()) return Abandon(resultsProblem);
     if (!pageProblem.empty()) return Abandon(pageProblem);
-    if (std::string problem = resultsSync_.Finish(); !problem.empty()) return Abandon(problem);
+    if (!resultsFlushProblem.empty()) return Abandon(resultsFlushProblem);
     if (!pageFlushProblem.empty()) return Abandon(pageFlushProblem);
     if (hasResults_ && !csvDir_.empty()) {
       if (csvInRunFolder_) {
