@@ -983,7 +983,8 @@ std::string ResultsJson(std::string_view engineText, const results::JsonTree* pl
 }
 
 std::string ResultsJsonFromMembers(std::string_view engineText, std::optional<std::string> engineMembers,
-                        const DesignResults& d, const Provenance& prov, std::string_view outcome, int exitStatus) {
+                                   const DesignResults& d, const Provenance& prov, std::string_view outcome,
+                                   int exitStatus) {
   if (!engineMembers) return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
   // The host's members follow at the same level.
   AppendHostMembers(d, prov, outcome, exitStatus, *engineMembers);

@@ -169,8 +169,8 @@ std::size_t ResultsJsonCapacity(std::size_t engineTextSize);
 // results.json from its first part made by EngineMembersJson (nothing:
 // through a document of the whole file, from `engineText`).
 std::string ResultsJsonFromMembers(std::string_view engineText, std::optional<std::string> engineMembers,
-                        const DesignResults& design, const Provenance& provenance, std::string_view outcome,
-                        int exitStatus);
+                                   const DesignResults& design, const Provenance& provenance,
+                                   std::string_view outcome, int exitStatus);
 // The same text through a document of the whole file (what ResultsJson
 // falls back to on engine text of another form than the engine's own).
 std::string ResultsJsonThroughDocument(std::string_view engineText, const DesignResults& design,
