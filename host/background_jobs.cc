@@ -91,4 +91,19 @@ void BackgroundJobs::Serve() {
   }
 }
 
+void OnceJob::Run() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (begun_) {
+    ended_.wait(hold, [this] { return done_; });
+    return;
+  }
+  begun_ = true;
+  hold.unlock();
+  work_();
+  work_ = nullptr;
+  hold.lock();
+  done_ = true;
+  ended_.notify_all();
+}
+
 }  // namespace trema::host

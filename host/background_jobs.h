@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace trema::host {
 
@@ -56,6 +57,28 @@ class BackgroundJobs {
   bool busy_ = false;
   bool stopping_ = false;
   std::thread thread_;
+};
+
+// A piece of work that runs once, on whichever thread asks for it first
+// (the background thread it was given to, or the thread that needs its
+// outcome and does not wait for a thread the system has not yet
+// scheduled); any other asker waits until it has ended.
+class OnceJob {
+ public:
+  explicit OnceJob(std::function<void()> work) : work_(std::move(work)) {}
+  OnceJob(const OnceJob&) = delete;
+  OnceJob& operator=(const OnceJob&) = delete;
+
+  // Runs the work unless it was begun; returns when it has ended (what it
+  // wrote is then visible to the caller). Must not be called from the work.
+  void Run();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::function<void()> work_;
+  bool begun_ = false;
+  bool done_ = false;
 };
 
 }  // namespace trema::host

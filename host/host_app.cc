@@ -472,11 +472,15 @@ class HostRun {
 
   // How the run ended, its files verified, and the results summary.
   bool CollectResults() {
-    // The engine's raw results are read and parsed in the background while
-    // its other files are read here (here first when the background thread
-    // is still busy flushing the run files, here after them when it has not
-    // yet begun).
-    jobs_.PostIfIdle([this] { ReadStagedResults(staging_, staged_); });
+    // The engine's raw results are read and parsed on the background thread
+    // while its other files are read here (here, once they are needed, when
+    // that thread has not begun them: it may still be flushing the run
+    // files). The first part of results.json depends on them alone: made
+    // there next, while the design results and the page are made here.
+    jobs_.Post([this] {
+      stagedRead_.Run();
+      if (staged_.tree) engineMembers_ = EngineMembersJson(*staged_.tree, ResultsJsonCapacity(staged_.text.size()));
+    });
     report_ = StagedText(staging_ / kReportFile);
     work_ = StagedText(staging_ / kWorkFile);
     outcome_ = ClassifyRun(report_, StagedText(staging_ / kProgressFile));
@@ -498,7 +502,7 @@ class HostRun {
                     outcome_.outcome == Outcome::kNoRun;
     hasResults_ = outcome_.outcome == Outcome::kCompleted;
     summary_ = Summarise(plot_, report_, ReadDeckFacts(work_), options_.operatingHz, options_.limits);
-    jobs_.Drain();
+    stagedRead_.Run();
     const StagedResults& staged = staged_;
     if (hasResults_ && !staged.results) {
       return Abandon("the run's files are incomplete: " + staged.error + " (disk full or folder not writable?)");
@@ -530,7 +534,6 @@ class HostRun {
   // folder (CSV files for another folder are kept in memory until
   // publication).
   bool WriteOutputs() {
-    if (std::string problem = runFilesSync_.Finish(); !problem.empty()) return Abandon(problem);
     Provenance provenance;
     provenance.engineVersion = engineVersion_;
     provenance.hostVersion = kHostVersion;
@@ -539,19 +542,24 @@ class HostRun {
     provenance.soil = SoilFactorsOf(namesText_);
     provenance.date = UtcNow();
     provenance.denseKernel = DenseKernelPath();
-    // results.json is made and written on the background thread while this
-    // one makes and writes the page; both are then flushed to disk together
-    // and checked before anything goes on. (No return before the wait below:
-    // the job uses this frame.)
+    // results.json is made, written and flushed to disk on the background
+    // thread while this one makes, writes and flushes the page; everything
+    // is checked, in the order of the files, before anything goes on. (No
+    // return before the wait below: the job uses this frame.)
     const int exitStatus = ExitStatus();
     std::string resultsProblem;
+    std::string resultsFlushProblem;
     jobs_.Post([&] {
-      resultsProblem = resultsSync_.WriteNewFile(staging_ / kResultsFile,
-                                                 ResultsJson(staged_.text, staged_.tree.get(), design_, provenance,
-                                                             OutcomeText(outcome_.outcome), exitStatus),
-                                                 setup_.runFolder / kResultsFile);
-      resultsSync_.StartWriteOut();
+      resultsProblem = resultsSync_.WriteNewFile(
+          staging_ / kResultsFile,
+          ResultsJsonFromMembers(staged_.text, std::move(engineMembers_), design_, provenance,
+                                 OutcomeText(outcome_.outcome), exitStatus),
+          setup_.runFolder / kResultsFile);
+      resultsFlushProblem = resultsSync_.Finish();
     });
+    // The run's last background job: its thread ends once results.json is
+    // on the disk, while this one goes on.
+    jobs_.Close();
     // The CSV files first: the page then takes the report and the plot data.
     if (hasResults_ && !csvDir_.empty()) {
       if (!plot_.constants.empty()) csvFiles_.emplace_back(kImpedanceCsv, ImpedanceCsv(plot_, summary_.units));
@@ -576,13 +584,14 @@ class HostRun {
     }
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
-    pageSync_.StartWriteOut();
+    const std::string pageFlushProblem = pageSync_.Finish();
     jobs_.Drain();
-    jobs_.Close();  // the run's background work is done: its thread ends during the flush
+    // The run files were flushed while the engine ran.
+    if (std::string problem = runFilesSync_.Finish(); !problem.empty()) return Abandon(problem);
     if (!resultsProblem.empty()) return Abandon(resultsProblem);
     if (!pageProblem.empty()) return Abandon(pageProblem);
-    if (std::string problem = resultsSync_.Finish(); !problem.empty()) return Abandon(problem);
-    if (std::string problem = pageSync_.Finish(); !problem.empty()) return Abandon(problem);
+    if (!resultsFlushProblem.empty()) return Abandon(resultsFlushProblem);
+    if (!pageFlushProblem.empty()) return Abandon(pageFlushProblem);
     if (hasResults_ && !csvDir_.empty()) {
       if (csvInRunFolder_) {
         for (const auto& [file, text] : csvFiles_) {
@@ -751,6 +760,11 @@ class HostRun {
   std::string namesText_;
   DesignResults design_;
   StagedResults staged_;  // the engine's raw results (text empty when it wrote none)
+  // The first part of results.json (nothing: made through a document).
+  std::optional<std::string> engineMembers_;
+  // The reading of the engine's raw results into staged_, on whichever
+  // thread comes to it first.
+  OnceJob stagedRead_{[this] { ReadStagedResults(staging_, staged_); }};
   std::string engineVersion_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
   std::vector<Diagnostic> diagnostics_;

@@ -23,8 +23,11 @@ bool JsonTree::Parse(std::string_view text) {
   nodes_.clear();
   children_.clear();
   pending_.clear();
-  nodes_.reserve(text.size() / 8 + 16);
-  children_.reserve(text.size() / 8 + 16);
+  // The engine's text holds a node per five bytes or so (numbers of one
+  // digit among them); room for more costs no memory until it is used, a
+  // vector grown on the way copies everything read so far.
+  nodes_.reserve(text.size() / 3 + 16);
+  children_.reserve(text.size() / 3 + 16);
   // Offsets into the text are 32-bit.
   if (text.size() >= (std::size_t{1} << 32)) return false;
   text_ = text;

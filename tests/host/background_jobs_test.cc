@@ -130,6 +130,58 @@ TEST(BackgroundJobs, DrainRunsTheJobsNotBegunOnTheCallerInOrder) {
   EXPECT_NE(laterOn, caller);
 }
 
+TEST(OnceJob, RunsOnceOnTheFirstAskerAndTheOthersWaitForItsEnd) {
+  const std::thread::id caller = std::this_thread::get_id();
+  // The background thread busy: the caller asks first and runs the work;
+  // the job the thread comes to later finds it done.
+  {
+    BackgroundJobs jobs;
+    std::atomic<bool> release{false};
+    jobs.Post([&] {
+      for (int i = 0; i < 50000 && !release; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+    int runs = 0;
+    std::thread::id ranOn;
+    OnceJob once([&] {
+      ++runs;
+      ranOn = std::this_thread::get_id();
+    });
+    bool afterWork = false;
+    jobs.Post([&] {
+      once.Run();
+      afterWork = runs == 1;
+    });
+    once.Run();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, caller);
+    release = true;
+    jobs.Wait();
+    EXPECT_TRUE(afterWork);
+    EXPECT_EQ(runs, 1);
+  }
+  // The thread begins it first: the caller waits for its end and then sees
+  // what it wrote.
+  {
+    BackgroundJobs jobs;
+    std::atomic<bool> begun{false};
+    std::vector<int> written;
+    std::thread::id ranOn = caller;
+    OnceJob once([&] {
+      begun = true;
+      ranOn = std::this_thread::get_id();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      written.assign(1000, 7);
+    });
+    jobs.Post([&] { once.Run(); });
+    while (!begun) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    once.Run();
+    EXPECT_NE(ranOn, caller);
+    EXPECT_EQ(written, std::vector<int>(1000, 7));
+    once.Run();  // asked again: already done
+    jobs.Wait();
+  }
+}
+
 TEST(BackgroundJobs, SignalsOfARunAreBlockedOnTheThreadAndNotOnTheCaller) {
   BackgroundJobs jobs;
   bool interruptBlocked = false;

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,7 +147,193 @@ TEST(PlainResultsText, EveryExampleAndALongSweepAsThroughADocument) {
     const std::string direct = host::ResultsJson(run.resultsText, &tree, design, provenance, "analysis completed", 0);
     EXPECT_EQ(direct, host::ResultsJsonThroughDocument(run.resultsText, design, provenance, "analysis completed", 0));
     EXPECT_EQ(direct, host::ResultsJson(run.resultsText, design, provenance, "analysis completed", 0));
+    // Made in two parts, as a run makes it: the engine's members first, the
+    // host's later; and without points, operating speed or limits.
+    host::DesignInput bare;
+    bare.units = input.units;
+    const host::DesignResults bareDesign = host::DeriveDesign(*document, bare);
+    for (const host::DesignResults* d : {&design, &bareDesign}) {
+      std::optional<std::string> members =
+          host::EngineMembersJson(tree, host::ResultsJsonCapacity(run.resultsText.size()));
+      ASSERT_TRUE(members.has_value());
+      EXPECT_EQ(host::ResultsJsonFromMembers(run.resultsText, std::move(members), *d, provenance, "limit failed", 4),
+                host::ResultsJsonThroughDocument(run.resultsText, *d, provenance, "limit failed", 4));
+    }
   }
+}
+
+// A small results text of the plain form (no frequencies) with `extra`
+// members.
+std::string PlainResultsText(const std::string& loadType, const std::string& extra) {
+  const std::string mass =
+      "[[250,0,0,0,0,0],[0,250,0,0,0,0],[0,0,250,0,0,0],[0,0,0,850,0,0],[0,0,0,0,850,0],[0,0,0,0,0,1125]]";
+  return "{\"schemaVersion\": 1, \"producer\": {\"engine\": \"E\", \"version\": \"2026.1\"},\n"
+         "\"units\": {\"system\": \"SI\", \"length\": \"m\"}, \"loadType\": \"" +
+         loadType + "\", \"complete\": true, \"mass\": " + mass +
+         ", \"frequencies\": [], \"samples\": [1.1000000000000001, -2.5e-300, 3]" + extra + "}";
+}
+
+// Design results of every kind with awkward values: not-a-number and
+// infinite numbers (null in the file), signed zeros, extremes, missing
+// values, and text with quotes, control characters and bytes that are not
+// UTF-8 (replaced in the file).
+std::vector<std::pair<std::string, host::DesignResults>> AwkwardDesigns() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {nan, inf, -inf, -0.0, 0.0, 1e-310, 4.9e-324, 1.7976931348623157e308, 0.1, 1.0 / 3.0,
+                           -123456.789, 1e21, 1e-7, 100000.0, 2.5};
+  constexpr std::size_t kCount = sizeof values / sizeof values[0];
+  auto value = [&values](std::size_t k) { return values[k % kCount]; };
+  auto triples = [&value](std::size_t rows, std::size_t shift) {
+    std::vector<results::Vector3d> out;
+    for (std::size_t k = 0; k < rows; ++k) out.emplace_back(value(3 * k + shift), value(3 * k + shift + 1), value(3 * k + shift + 2));
+    return out;
+  };
+  host::DesignResults base;
+  base.available = true;
+  base.units.length = "m\xb5";
+  base.units.force = "kN \"net\"";
+  base.operatingHz = 12.5;
+  for (std::size_t k = 0; k < 4; ++k) {
+    results::NaturalFrequency m;
+    m.hz = value(k);
+    m.omega = value(k + 1);
+    m.dampingRatio = value(k + 2);
+    m.dominant = static_cast<int>(k % 6);
+    for (std::size_t i = 0; i < 6; ++i) m.mode[i] = value(k + i);
+    m.position = k == 0 ? results::ModePosition::kBelowSweep : results::ModePosition::kInSweep;
+    base.modes.push_back(m);
+  }
+  base.operating = {{12.5, value(0), value(1), true}, {12.5, 3.0, 0.25, false}};
+  host::LimitEntry limit;
+  limit.location = "p\xc3\x28";
+  limit.quantity = "amplitude";
+  limit.basis = "peak";
+  limit.limit = 1e-4;
+  limit.note = "tab\there";
+  base.limitChecks = {limit};
+  limit.value = nan;
+  limit.utilisation = inf;
+  limit.direction = 2;
+  base.limitChecks.push_back(limit);
+  results::ResponsePeak peak;
+  peak.response = true;
+  peak.omega = inf;
+  peak.value = -0.0;
+  peak.atEdge = true;
+  peak.note = results::kEdgeNote;
+  base.peaks = {{"centre of gravity", 0, peak}, {"p\xc3\x28", 4, results::ResponsePeak()}};
+  base.negativeDamping = {{nan, 3, -1e-12}};
+  base.modelLimits = {{"id", "a \"limit\" \\ \x01\x7f", "docs/model-limits.md#x"}};
+  base.diagnostics = {{"warning", 3, 7, "\xff\xfeITEM", "message\nwith \xe2\x82", "hint \u00b5", true},
+                      {"error", 0, 0, "", "", "", false}};
+  host::NamedPoint bearing{"bearing \xe9", results::Vector3d(nan, -0.0, 1e300)};
+  host::NamedPoint plain{"plain", results::Vector3d(1.0, 2.0, 3.0)};
+
+  std::vector<std::pair<std::string, host::DesignResults>> designs;
+  host::DesignResults harmonic = base;
+  harmonic.loadType = results::LoadType::kHarmonic;
+  for (std::size_t k = 0; k < 20; ++k) {
+    results::Vector6cd f;
+    for (int i = 0; i < 6; ++i) f(i) = {value(k + static_cast<std::size_t>(i)), value(k + 2 * static_cast<std::size_t>(i) + 1)};
+    harmonic.transmitted.push_back(f);
+    harmonic.transmissibility.push_back(k % 3 == 0 ? std::nullopt : std::optional<double>(value(k)));
+  }
+  for (const host::NamedPoint& p : {bearing, plain}) {
+    host::LocationResponse loc;
+    loc.point = p;
+    loc.harmonic = {triples(20, 0), triples(20, 1), triples(20, 2), triples(20, 3)};
+    harmonic.points.push_back(loc);
+  }
+  designs.emplace_back("harmonic", harmonic);
+
+  host::DesignResults transient = base;
+  transient.loadType = results::LoadType::kTransient;
+  transient.transmitted.assign(harmonic.transmitted.begin(), harmonic.transmitted.begin() + 5);
+  transient.wrapAround = {true, -1, nan};
+  host::LocationResponse history;
+  history.point = bearing;
+  history.history = triples(30, 4);
+  transient.points = {history};
+  designs.emplace_back("transient", transient);
+
+  host::DesignResults random = base;
+  random.loadType = results::LoadType::kRandom;
+  random.operatingHz = std::nullopt;
+  for (std::size_t k = 0; k < 9; ++k) {
+    results::Vector6d v;
+    for (int i = 0; i < 6; ++i) v(i) = value(k + static_cast<std::size_t>(i));
+    random.transmittedDensity.push_back(v);
+  }
+  host::LocationResponse spectrum;
+  spectrum.point = plain;
+  spectrum.random.deviation = {nan, 0.5, -0.0};
+  spectrum.random.peakFactor = {3.0, inf, 1e-300};
+  spectrum.random.peak = {0.1, 0.2, 0.30000000000000004};
+  spectrum.random.apparentHz = {1.0, 2.0, nan};
+  spectrum.randomSpectrum = triples(9, 5);
+  random.points = {spectrum, spectrum};
+  designs.emplace_back("random", random);
+
+  host::DesignResults nothing;
+  nothing.units.length = "m";
+  designs.emplace_back("nothing analysed", nothing);
+  host::DesignResults empty = harmonic;
+  empty.transmitted.clear();
+  empty.transmissibility.clear();
+  empty.points.clear();
+  empty.modes.clear();
+  empty.diagnostics.clear();
+  designs.emplace_back("empty lists", empty);
+  return designs;
+}
+
+TEST(ResultsJsonHostMembers, WrittenAsTheDocumentDumpsThemWhateverTheirValues) {
+  host::Provenance provenance = SomeProvenance();
+  provenance.options = {"--out", "caf\xe9", "\xf0\x28\x8c\x28", "a\"b\\c\n\t\x01", "--point", "\xc3"};
+  provenance.soil = {std::numeric_limits<double>::quiet_NaN(), 0.75};
+  provenance.engineVersion = "";
+  for (const auto& [what, design] : AwkwardDesigns()) {
+    for (const char* loadType : {"harmonic", "none"}) {
+      SCOPED_TRACE(what + " over " + loadType);
+      const std::string text = PlainResultsText(loadType, "");
+      JsonTree tree;
+      ASSERT_TRUE(tree.Parse(text));
+      const std::string expected =
+          host::ResultsJsonThroughDocument(text, design, provenance, "analysis completed \xff", -3);
+      // The awkward values are there indeed: numbers written as null, text
+      // with replacement characters.
+      EXPECT_NE(expected.find("\"soilModulusFactor\": null"), std::string::npos);
+      EXPECT_NE(expected.find("caf\xef\xbf\xbd"), std::string::npos);
+      EXPECT_EQ(host::ResultsJson(text, &tree, design, provenance, "analysis completed \xff", -3), expected);
+      // The engine's part made with no room reserved ahead.
+      EXPECT_EQ(host::ResultsJsonFromMembers(text, host::EngineMembersJson(tree, 0), design, provenance,
+                                             "analysis completed \xff", -3),
+                expected);
+    }
+  }
+}
+
+TEST(ResultsJsonHostMembers, EngineTextHoldingAMemberTheHostSetsGoesThroughTheDocument) {
+  const host::DesignResults design = AwkwardDesigns().front().second;
+  const host::Provenance provenance = SomeProvenance();
+  for (const char* key : {"provenance", "outcome", "exitStatus", "lengthUnit", "operatingHz", "naturalFrequencies",
+                          "points", "transmittedForce", "checks", "modelLimits", "diagnostics"}) {
+    SCOPED_TRACE(key);
+    const std::string text = PlainResultsText("harmonic", std::string(", \"") + key + "\": [\"engine's own\"]");
+    JsonTree tree;
+    ASSERT_TRUE(tree.Parse(text));
+    EXPECT_FALSE(host::EngineMembersJson(tree, 0).has_value());
+    EXPECT_EQ(host::ResultsJson(text, &tree, design, provenance, "analysis completed", 0),
+              host::ResultsJsonThroughDocument(text, design, provenance, "analysis completed", 0));
+  }
+  // A key that merely resembles one is the engine's own.
+  const std::string text = PlainResultsText("harmonic", ", \"Outcome\": 1, \"pointsX\": 2");
+  JsonTree tree;
+  ASSERT_TRUE(tree.Parse(text));
+  EXPECT_TRUE(host::EngineMembersJson(tree, 0).has_value());
+  EXPECT_EQ(host::ResultsJson(text, &tree, design, provenance, "analysis completed", 0),
+            host::ResultsJsonThroughDocument(text, design, provenance, "analysis completed", 0));
 }
 
 TEST(PlainResultsText, OtherFormsReadAndWrittenAsThroughADocument) {
