@@ -12,10 +12,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
+#include "numerics/recent_values.h"
 #include "numerics/weakened_zone.h"
 
 namespace trema {
@@ -32,52 +32,12 @@ static_assert(kInverseVerticalBlendEnd == 9.99999985098839);
 
 bool IsFinite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-// Values computed lately on this thread, by the exact bits of their inputs:
-// a hit returns what the computation gives for those inputs, so results do
-// not depend on what was asked before. The side reactions of one layer ask for
-// K0 and K1 at the same argument for several motions (the layer argument of
-// a pile's own radius serves the horizontal, vertical, rocking and torsional
-// reactions), and below the floor frequencies every layer of a profile with
-// the same soil asks for the same floored values frequency after frequency.
-template <std::size_t kKeySize, typename Value>
-class RecentValues {
- public:
-  using Key = std::array<double, kKeySize>;
-
-  // The value kept for `key`, or null.
-  const Value* Find(const Key& key) const {
-    for (std::size_t i = 0; i < used_; ++i) {
-      if (std::memcmp(entries_[i].key.data(), key.data(), sizeof(Key)) == 0) return &entries_[i].value;
-    }
-    return nullptr;
-  }
-
-  // Keeps `value` for `key`, in place of the oldest entry once all are used.
-  void Store(const Key& key, const Value& value) {
-    entries_[next_] = Entry{key, value};
-    next_ = (next_ + 1) % kEntries;
-    used_ = std::max(used_, next_ == 0 ? kEntries : next_);
-  }
-
-  template <typename Compute>
-  Value Get(const Key& key, Compute compute) {
-    if (const Value* kept = Find(key)) return *kept;
-    const Value value = compute();
-    Store(key, value);
-    return value;
-  }
-
- private:
-  static constexpr std::size_t kEntries = 8;
-  struct Entry {
-    Key key;
-    Value value;
-  };
-  std::array<Entry, kEntries> entries_{};
-  std::size_t used_ = 0;
-  std::size_t next_ = 0;
-};
-
+// Recent values (by the exact bits of their inputs): the side reactions of
+// one layer ask for K0 and K1 at the same argument for several motions (the
+// layer argument of a pile's own radius serves the horizontal, vertical,
+// rocking and torsional reactions), and below the floor frequencies every
+// layer of a profile with the same soil asks for the same floored values
+// frequency after frequency.
 // Per thread, so that the reactions stay safe to compute on several threads.
 thread_local RecentValues<2, BesselKPair> recentK;
 thread_local RecentValues<7, Complex> recentRing;

@@ -21,6 +21,7 @@
 #include "numerics/bessel.h"
 #include "numerics/complex_quotient.h"
 #include "numerics/complex_solver.h"
+#include "numerics/recent_values.h"
 
 namespace trema {
 namespace {
@@ -115,15 +116,8 @@ namespace {
 // sqrt(1 + i ds), kept per thread for the loss factor last asked for (a
 // layer's argument is asked for at every frequency with the same one).
 Complex RootOfLayerModulus(double ds) {
-  thread_local std::uint64_t keptBits = 0;
-  thread_local Complex kept(1.0, 0.0);  // sqrt(1 + 0i)
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &ds, sizeof bits);
-  if (bits != keptBits) {
-    kept = std::sqrt(Complex(1.0, ds));
-    keptBits = bits;
-  }
-  return kept;
+  thread_local RecentValues<1, Complex, 1> kept;
+  return kept.Get({ds}, [ds] { return std::sqrt(Complex(1.0, ds)); });
 }
 
 }  // namespace
@@ -141,14 +135,10 @@ Complex RingHorizontalStiffness(const WeakenedZone& zone, double b) {
   const double inner = zone.r0 / zone.r1;
   // The square root of the zone's modulus ratio, kept per thread for the
   // zone last asked for (its layers share it at every frequency).
-  thread_local std::array<double, 3> keptZone = {0.0, 0.0, 0.0};
-  thread_local Complex keptRoot(0.0, 0.0);  // for s = 0, dms = ds = 0
-  const std::array<double, 3> zoneKey = {zone.dms, zone.ds, zone.s};
-  if (std::memcmp(zoneKey.data(), keptZone.data(), sizeof zoneKey) != 0) {
-    keptRoot = std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
-    keptZone = zoneKey;
-  }
-  const Complex rootMu = keptRoot;
+  thread_local RecentValues<3, Complex, 1> keptRoot;
+  const Complex rootMu = keptRoot.Get({zone.dms, zone.ds, zone.s}, [&zone] {
+    return std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
+  });
   const Complex xP1 = eta * LayerArgument(b, zone.ds) / rootMu;
   const Complex xP0 = xP1 / ratio;
   const Complex xS0 = xP0 / eta;
