@@ -326,7 +326,12 @@ class LdltFactorizer {
 
   // `storage`: StorageSize(n) doubles on a 64-byte boundary.
   LdltFactorizer(const Kernels& kernels, Complex* a, int lda, int n, double* storage)
-      : kernels_(kernels), a_(a), lda_(static_cast<Size>(lda)), n_(n), packA_(storage), packB_(storage != nullptr ? storage + kPackA : nullptr) {}
+      : kernels_(kernels),
+        a_(a),
+        lda_(static_cast<Size>(lda)),
+        n_(n),
+        packA_{storage},
+        packB_{storage != nullptr ? storage + kPackA : nullptr} {}
 
   int Factor() { return FactorRange(0, n_); }
 
