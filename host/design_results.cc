@@ -1056,7 +1056,7 @@ std::string AddDesignToSummaryJson(std::string_view summaryJson, const DesignRes
   ordered_json doc = ordered_json::parse(summaryJson.begin(), summaryJson.end(), nullptr, false);
   if (!doc.is_object()) return std::string(summaryJson);
   AddDesignKeys(doc, d);
-  return doc.dump(2) + "\n";
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 void AddDesignKeys(ordered_json& doc, const DesignResults& d) {

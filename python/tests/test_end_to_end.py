@@ -74,3 +74,11 @@ def test_failing_deck_raises_with_diagnostics_and_spares_the_others(tmp_path, da
         alone = trema.study(_study_cases(), max_workers=1)
         for a, b in zip(alone, [r for i, r in enumerate(error.results) if i != 2]):
             np.testing.assert_array_equal(a.impedance, b.impedance)
+
+
+@pytest.mark.parametrize("name", ["check", "run"])
+def test_deck_named_like_a_subcommand_or_the_run_folder_runs(tmp_path, name):
+    deck = tmp_path / name
+    deck.write_bytes(DECK.read_bytes())
+    expected = trema.run(DECK).impedance
+    np.testing.assert_array_equal(trema.run(deck).impedance, expected)

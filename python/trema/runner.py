@@ -34,6 +34,9 @@ def run_deck_text(
 ) -> Result:
     """Runs a deck given as its file name and bytes (see run)."""
     name = Path(deck_name).name or "deck.dat"
+    # Factors and points are checked before anything runs or is looked for.
+    host_arguments("trema", name, "run", soil_modulus_factor=soil_modulus_factor,
+                   soil_damping_factor=soil_damping_factor, points=points)
     host_path = find_host(host)
     if workdir is not None:
         Path(workdir).mkdir(parents=True, exist_ok=True)
@@ -41,7 +44,8 @@ def run_deck_text(
     try:
         deck = folder / name
         deck.write_bytes(deck_text)
-        run_folder = folder / "run"
+        # The run folder beside the deck, under a name the deck does not take.
+        run_folder = folder / ("run" if name != "run" else "run-folder")
         args = host_arguments(
             host_path,
             name,

@@ -187,6 +187,14 @@ void ReportWriteFailure(RunContext& context, const std::string& file, const char
   }
 }
 
+// True when the name, not followed, is neither missing, a regular file, a
+// symbolic link nor a folder (a folder is told as a name it cannot replace).
+bool NamesASpecialFile(const std::string& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) return false;
+  return !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 bool Finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 template <typename T>
@@ -491,6 +499,13 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
 void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (!context.results.active) return;
   const std::string& file = model.run.extensions.resultsFileName;
+  // Only a regular file (or a link, which is replaced) is ever renamed over:
+  // a device, FIFO or socket under the name stays as it is, and nothing is
+  // created beside it.
+  if (NamesASpecialFile(file)) {
+    ReportWriteFailure(context, file, "not a regular file");
+    return;
+  }
 
   // A new file beside FILE, renamed over it once complete: a reader never
   // sees half a file, and a link named FILE is replaced, not written through.
@@ -519,6 +534,12 @@ void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (!ok) {
     std::remove(temporary.c_str());
     ReportWriteFailure(context, file, "write failed");
+    return;
+  }
+  // Looked at again: the name may have changed while the run went on.
+  if (NamesASpecialFile(file)) {
+    std::remove(temporary.c_str());
+    ReportWriteFailure(context, file, "not a regular file");
     return;
   }
   if (std::rename(temporary.c_str(), file.c_str()) != 0) {

@@ -177,6 +177,16 @@ bool Channel::Open(const std::string& filePath) {
   return true;
 }
 
+bool Channel::SkipByteOrderMark() {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (records.empty() || !records.front().starts_with(kMark)) return false;
+  records.front().erase(0, kMark.size());
+  recordSizes_.clear();
+  flushedEnd_ = 0;
+  onDisk_ = false;
+  return true;
+}
+
 bool Channel::OpenOutput(const std::string& filePath, bool readBack) {
   Close();
   if (filePath.empty()) return false;

@@ -86,6 +86,10 @@ struct Channel {
   // give the end of the file, while the position, stepping back, rewinding
   // and the cut of a later write behave as for any channel.
   bool OpenOutput(const std::string& path, bool readBack = true);
+  // Drops a UTF-8 byte-order mark that begins the first record (editors on
+  // Windows write one); true when there was one. The file on disk keeps it:
+  // should the channel be written, its records replace the file whole.
+  bool SkipByteOrderMark();
   // Releases the file (buffered records go to the disk first); false when a
   // write to it or its closing failed.
   bool Close();

@@ -336,6 +336,11 @@ bool ReportWriter::Open(int channel, const std::string& path) {
   return true;
 }
 
+bool ReportWriter::SkipByteOrderMark(int channel) {
+  detail::Channel* opened = Find(channel);
+  return opened != nullptr && opened->SkipByteOrderMark();
+}
+
 bool ReportWriter::OpenOutput(int channel, const std::string& path, bool readBack) {
   auto opened = std::make_unique<detail::Channel>();
   opened->writeBehind = WritesBehind(channel);

@@ -210,6 +210,9 @@ class ReportWriter {
   // give endOfFile, while Backspace, Rewind, the record position and the cut
   // made by a later write behave as on any channel.
   bool OpenOutput(int channel, const std::string& path, bool readBack = true);
+  // Drops a UTF-8 byte-order mark at the start of the channel's first record
+  // (in memory; see detail::Channel::SkipByteOrderMark).
+  bool SkipByteOrderMark(int channel);
   // Closes the channel; the file stays on disk. False when a write to the
   // file or its closing failed (see WriteFailed).
   bool Close(int channel);

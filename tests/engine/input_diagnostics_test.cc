@@ -339,7 +339,9 @@ TEST(DiagnosticsFile, NeverReplacesTheDeckOrAnotherRunFile) {
     std::fclose(console);
     EXPECT_EQ(ReadFile("deck.dat"), deck);
     EXPECT_EQ(ReadFile("names.dat"), names);
-    EXPECT_NE(ReadFile("report.out").find("*** CANNOT WRITE DIAGNOSTICS FILE"), std::string::npos);
+    // The clash refuses the run before anything is read or written.
+    EXPECT_NE(ReadFile("report.out").find("*** DIAGNOSTICS FILE IS THE SAME FILE AS THE "), std::string::npos);
+    EXPECT_EQ(testing::Lines(ReadFile("progress.txt")), testing::kCompletion);
   }
 }
 
