@@ -88,22 +88,30 @@ def _run_on_pool(tasks: List[Dict[str, Any]], workers: int) -> List[Any]:
 def _run_on_dask(client, tasks: List[Dict[str, Any]]) -> List[Any]:
     """Runs the tasks on a Dask client. A task whose worker dies is retried
     by the scheduler up to its limit of allowed failures and then fails with
-    KilledWorker; that, like any other error of a task, becomes the failure
-    of its case, and the other cases' results are kept."""
+    KilledWorker; a task that fails so is run once more alone, and fails its
+    case (with the cause) only when it fails again: the other cases' results
+    are kept."""
     from distributed import wait
 
     futures = client.map(_run_task, tasks, pure=False)
     wait(futures)
-    outcomes: List[Any] = []
-    for task, future in zip(tasks, futures):
+    outcomes: List[Any] = [None] * len(tasks)
+    for i, future in enumerate(futures):
+        if future.status != "finished":
+            # A worker that dies takes the tasks waiting on it down too: each
+            # such task runs once more, alone on the cluster, and only one
+            # that fails then fails its case.
+            alone = client.submit(_run_task, tasks[i], pure=False)
+            wait([alone])
+            future = alone
         if future.status == "finished":
-            outcomes.append(future.result())
+            outcomes[i] = future.result()
         else:
             try:
                 cause = future.exception()
             except Exception as error:  # a cancelled future has no exception to give
                 cause = error
-            outcomes.append(_worker_died(task, cause))
+            outcomes[i] = _worker_died(tasks[i], cause)
     return outcomes
 
 

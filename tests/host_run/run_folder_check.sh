@@ -311,6 +311,55 @@ csv_folder)
   run --out t/run --csv t "$deck"
   expect_status 0 "CSV files of an earlier trema"
   ;;
+linked_folders)
+  # A run folder or CSV folder whose last component is a symbolic link is
+  # refused, as a variant folder that is a link is; nothing is written
+  # through it.
+  mkdir real realc
+  ln -s real w && ln -s realc c
+  for out in w w/ w/.; do
+    run --out "$out" "$deck"
+    expect_status 2 "run folder $out that is a link"
+    grep -q "is a link" err.txt || bad "run folder $out that is a link: the message does not say so"
+  done
+  [ -z "$(ls -A real)" ] || bad "files were written through the linked run folder: $(ls -A real)"
+  run --out w2 --csv c "$deck"
+  expect_status 2 "CSV folder that is a link"
+  [ -z "$(ls -A realc)" ] || bad "files were written through the linked CSV folder: $(ls -A realc)"
+  [ ! -e w2 ] || bad "CSV folder that is a link: the run folder was made"
+  # A folder inside a linked folder is the folder itself: taken.
+  run --quiet --out w/inner "$deck"
+  expect_status 0 "run folder inside a linked folder"
+  ;;
+closed_standard_output)
+  # Standard output closed: what the host prints has nowhere to go (status
+  # 2, said on standard error) and never lands in a file of the run.
+  timeout 120 "$trema" --out w --json "$deck" >&- 2>err.txt
+  status=$?
+  expect_status 2 "--json with standard output closed"
+  grep -q "standard output" err.txt || bad "standard output closed: no message"
+  [ ! -s w/.trema-lock ] || bad "the JSON summary landed in the lock file"
+  # Nothing to print (--quiet): a clean run.
+  timeout 120 "$trema" --quiet --out w "$deck" >&- 2>err.txt
+  status=$?
+  expect_status 0 "--quiet with standard output closed"
+  ;;
+input_quirks)
+  # A mass component file that cannot be listed is a warning on the
+  # terminal and status 4, not a silent line in the report.
+  printf '2\n1.0 x 0 0 1 1 1\n2.0 1 1 1 1 1 1\n' >m.dat
+  run --quiet --out w --mass m.dat "$deck"
+  expect_status 4 "mass component file holding a word"
+  grep -q "warning: the mass component file .*m.dat holds a value that is not a number" err.txt ||
+    bad "mass component file holding a word: no warning on the terminal"
+  printf '2\n1.0 0 0 0 1 1 1\n2.0 1 1 1 1 1 1\n' >m.dat
+  run --quiet --out w --mass m.dat "$deck"
+  expect_status 0 "good mass component file"
+  # A deck saved with a byte-order mark runs as the deck without it.
+  printf '\xef\xbb\xbf' >bom.dat && cat "$deck" >>bom.dat
+  run --quiet --out b bom.dat
+  expect_status 0 "deck with a byte-order mark"
+  ;;
 stale_private_folder)
   # A run killed outright leaves its private folder; the next run removes it.
   run --out w "$deck"

@@ -66,6 +66,16 @@ PY
     || fail "the cross product of two lists is not four variants"
   [ -s "$work/s/variant-G2.00-D0.50/report.txt" ] || fail "variant-G2.00-D0.50 missing"
   ;;
+non_utf8_deck)
+  # A deck whose path is not UTF-8: the study runs and its study.json holds
+  # the path with the bytes replaced.
+  cp "$deck" "$work/"$'\xff'".dat"
+  status=0
+  "$trema" --quiet --soil-bounds --out "$work/s" "$work/"$'\xff'".dat" >"$work/out" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$work/out"; fail "a deck path that is not UTF-8 ended with status $status"; }
+  python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$work/s/study.json" || fail "study.json does not parse"
+  [ -s "$work/s/report.html" ] || fail "no study page"
+  ;;
 natural_frequencies)
   "$trema" --quiet --soil-bounds --point "bearing A=0.5,-0.25,1.5" --out "$work/s" "$deck"
   if [ ! -e "$work/s/variant-G1.00-D1.00/results.json" ]; then
