@@ -112,7 +112,15 @@ struct Channel {
   void Backspace();
   void Rewind();
   // Writes records at the current position, cutting the file there first.
+  // Dropped whole when they would take the bytes written past the limit.
   void Write(std::vector<std::string>&& newRecords);
+  // Caps the bytes writes may add (0: no cap); lifting or changing it clears
+  // the mark of a write dropped.
+  void SetByteLimit(std::uint64_t bytes) {
+    byteLimit_ = bytes;
+    byteLimitReached_ = false;
+  }
+  bool byteLimitReached() const { return byteLimitReached_; }
 
   // Records of the file: held in `records` when they can be read back, else
   // only counted.
@@ -145,6 +153,9 @@ struct Channel {
   // (with the buffer written).
   bool onDisk_ = false;
   bool failed_ = false;
+  std::uint64_t byteLimit_ = 0;
+  std::uint64_t bytesAdded_ = 0;
+  bool byteLimitReached_ = false;
   int fd_ = -1;  // open for writing once the first write needed it
   // False on an output channel that is never read back: `records` stays
   // empty and `recordCount_` counts the records of the file.

@@ -336,6 +336,15 @@ bool ReportWriter::Open(int channel, const std::string& path) {
   return true;
 }
 
+void ReportWriter::SetByteLimit(int channel, std::uint64_t bytes) {
+  if (detail::Channel* file = Find(channel)) file->SetByteLimit(bytes);
+}
+
+bool ReportWriter::ByteLimitReached(int channel) const {
+  const detail::Channel* file = Find(channel);
+  return file != nullptr && file->byteLimitReached();
+}
+
 bool ReportWriter::SkipByteOrderMark(int channel) {
   detail::Channel* opened = Find(channel);
   return opened != nullptr && opened->SkipByteOrderMark();

@@ -213,6 +213,11 @@ class ReportWriter {
   // Drops a UTF-8 byte-order mark at the start of the channel's first record
   // (in memory; see detail::Channel::SkipByteOrderMark).
   bool SkipByteOrderMark(int channel);
+  // Caps what writes may add to the channel's file at `bytes` (0: no cap,
+  // the default). A write that would pass the cap is dropped whole, and so
+  // is every later one until the cap is lifted; ByteLimitReached tells it.
+  void SetByteLimit(int channel, std::uint64_t bytes);
+  bool ByteLimitReached(int channel) const;
   // Closes the channel; the file stays on disk. False when a write to the
   // file or its closing failed (see WriteFailed).
   bool Close(int channel);

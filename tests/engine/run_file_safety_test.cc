@@ -285,6 +285,36 @@ TEST(RunFileSafety, DistinctRegularFilesRunAsBefore) {
   EXPECT_EQ(ReadFile("data/deck.dat"), kDeck);
 }
 
+// The report is bounded by the work of the run (16 MB and twice the deck's
+// size): a deck of 1.5 MB that repeats a keyword whose echo is twenty times
+// its length stops at the bound with a message, and nothing is analysed; the
+// same keyword a few times runs as ever.
+TEST(RunFileSafety, AReportBeyondItsBoundStopsTheRun) {
+  const std::string example = testing::ExampleDeck("compressor_halfspace.dat");
+  const auto repeated = [&example](int times) {
+    std::string deck = example;
+    std::string lines;
+    for (int i = 0; i < times; ++i) lines += "MATR\n";
+    deck.replace(deck.find("MATR\n"), 5, lines);
+    return deck;
+  };
+  const std::string huge = repeated(300000);
+  const testing::RunFiles stopped = testing::RunDeck(huge);
+  const std::uint64_t limit = (std::uint64_t{16} << 20) + 2 * huge.size();
+  EXPECT_LE(stopped.report.size(), limit + 200);
+  EXPECT_GT(stopped.report.size(), limit - 200);
+  const LineList lines = Lines(stopped.report);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), " *** PROGRAM WILL NOT EXECUTE ***");
+  EXPECT_EQ(lines[lines.size() - 2], " *** THE REPORT WOULD EXCEED " + std::string(limit < 100000000 ? 2 : 1, ' ') +
+                                         std::to_string(limit) + " BYTES (16 MB AND TWICE THE SIZE OF THE DECK) ***");
+  EXPECT_FALSE(HasLine(stopped.progress, "** RESPONSE TO HARMONIC LOAD **"));
+  EXPECT_EQ(stopped.plot, "");
+  const testing::RunFiles few = testing::RunDeck(repeated(3));
+  EXPECT_TRUE(HasLine(few.progress, "** RESPONSE TO HARMONIC LOAD **"));
+  EXPECT_EQ(few.report.find("WOULD EXCEED"), std::string::npos);
+}
+
 // A deck of `size` bytes: STOP followed by comment lines.
 std::string PaddedDeck(std::size_t size) {
   std::string deck = "STOP\n";
