@@ -187,12 +187,14 @@ void ReportWriteFailure(RunContext& context, const std::string& file, const char
   }
 }
 
-// True when the name, not followed, is neither missing, a regular file, a
-// symbolic link nor a folder (a folder is told as a name it cannot replace).
+// True when the name is a device, FIFO or socket, or a symbolic link to one:
+// such a name is never replaced. (A link to a regular file, or to nothing, is
+// replaced by the new file; a folder is told as a name it cannot replace.)
 bool NamesASpecialFile(const std::string& file) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0) return false;
-  return !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode);
+  if (S_ISLNK(status.st_mode) && ::stat(file.c_str(), &status) != 0) return false;
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
 bool Finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }

@@ -19,7 +19,12 @@ bool WriteFreshFile(const std::string& path, const std::string& content, std::st
   if (fd < 0) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      // A link is removed, not followed, unless it leads to a device, FIFO
+      // or socket: a name that stands for one is left as it is.
+      struct stat target {};
+      const bool special = S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+                           !S_ISDIR(target.st_mode);
+      if ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) || special) {
         error = "not a regular file";
         return false;
       }

@@ -113,9 +113,9 @@ TEST(ResultsFile, FolderInTheWayIsReportedAndTheRunStillCompletes) {
   EXPECT_EQ(files, 1);  // the temporary file is removed
 }
 
-// A device or FIFO under the name is never replaced, nor is anything created
-// beside it; a link to one is replaced like any link. The device nodes are the
-// test's own (made with mknod), never the machine's.
+// A device or FIFO under the name, or a link to one, is never replaced, nor
+// is anything created beside it. The device nodes are the test's own (made
+// with mknod), never the machine's.
 TEST(ResultsFile, NeverReplacesADeviceOrAFifo) {
   struct Case {
     const char* what;
@@ -146,12 +146,11 @@ TEST(ResultsFile, NeverReplacesADeviceOrAFifo) {
     ASSERT_EQ(::lstat("special", &status), 0);
     EXPECT_TRUE(c.fifo ? S_ISFIFO(status.st_mode) : S_ISCHR(status.st_mode));
     EXPECT_NE(run.progress.find("** RESPONSE TO HARMONIC LOAD **"), std::string::npos);
+    EXPECT_TRUE(testing::HasLine(run.report, " *** CANNOT WRITE RESULTS FILE: " + name + " (not a regular file) ***"))
+        << run.report;
+    // A link to such a file stays as it is too.
     if (c.linkToTheNode) {
-      EXPECT_FALSE(fs::is_symlink(name));
-      EXPECT_NE(ReadFile(name).find("\"schemaVersion\": 1"), std::string::npos);
-    } else {
-      EXPECT_TRUE(testing::HasLine(run.report, " *** CANNOT WRITE RESULTS FILE: " + name + " (not a regular file) ***"))
-          << run.report;
+      EXPECT_TRUE(fs::is_symlink(name));
     }
     // Nothing left beside it: only the run's files, the node and the link.
     int files = 0;

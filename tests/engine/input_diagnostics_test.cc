@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,6 +305,18 @@ TEST(DiagnosticsFile, ReplacesALinkWithoutFollowingItAndRefusesADirectory) {
   fs::create_directory("folder.jsonl");
   EXPECT_FALSE(WriteFreshFile("folder.jsonl", "{}\n", error));
   EXPECT_TRUE(fs::is_directory("folder.jsonl"));
+
+  // A device (the test's own node) and a link to it are left as they are.
+  ASSERT_EQ(mknod("device.node", S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(symlink("device.node", "device.jsonl"), 0);
+  for (const char* name : {"device.node", "device.jsonl"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(WriteFreshFile(name, "{}\n", error));
+    EXPECT_EQ(error, "not a regular file");
+  }
+  EXPECT_TRUE(fs::is_symlink("device.jsonl"));
+  ASSERT_EQ(lstat("device.node", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 
   // A new name is created, and written again it is replaced.
   ASSERT_TRUE(WriteFreshFile("fresh.jsonl", "{\"a\": 1}\n", error)) << error;
