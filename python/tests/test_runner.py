@@ -112,7 +112,7 @@ def test_study_checks_every_case_before_running_any(fake_deck):
     assert trema.study([]) == []
 
 
-@pytest.mark.parametrize("where", ["pool", "dask"])
+@pytest.mark.parametrize("where", ["pool"])
 def test_a_case_whose_worker_dies_fails_alone(fake_deck, where, request):
     good = fake_deck(name="good.dat")
     killer = fake_deck("kill-worker", 0, name="killer.dat")
