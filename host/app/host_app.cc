@@ -36,6 +36,7 @@
 #include "engine_call/run_outcome.h"
 #include "design/run_summary.h"
 #include "files/safe_files.h"
+#include "machines/mass_parts.h"
 #include "study/study.h"
 #include "files/sha256.h"
 #include "trema/trema.h"
@@ -824,6 +825,7 @@ StudyRequest StudyRequestOf(const Options& options) {
 int Main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.proceed) return parsed.exitStatus;
+  if (parsed.options.command == Command::kMass) return RunMassFromParts(parsed.options.parts, parsed.options.json);
   // A file-size limit must end in a failed write the host reports, not in
   // the signal that would kill it mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
