@@ -153,8 +153,10 @@ GroupSymmetry FindGroupSymmetry(const FoundationModel& foundation, int n) {
       if (vanishes) {
         c.pile.resize(begin);
         c.sign.resize(begin);
+        c.position.push_back(-1);
         continue;
       }
+      c.position.push_back(c.Orbits());
       c.start.push_back(static_cast<std::uint32_t>(c.pile.size()));
     }
     symmetry.classes.push_back(std::move(c));

@@ -38,6 +38,10 @@ struct GroupSymmetry {
     std::vector<std::uint32_t> start{0};
     std::vector<int> pile;
     std::vector<signed char> sign;
+    // For each orbit of the all-symmetric class (the first class, which
+    // holds every orbit, its members in the same order as here): its index
+    // in this class, or -1 when it has no vector in this class.
+    std::vector<int> position;
 
     int Orbits() const { return static_cast<int>(start.size()) - 1; }
     int Members(int a) const {

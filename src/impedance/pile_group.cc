@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "impedance/group_symmetry.h"
@@ -406,76 +407,115 @@ void FormsOfSolutions(int m, const std::vector<Complex>& weights, const std::vec
 // mirrors. Each class matrix M = U^T F U is formed in its lower triangle from
 // the rows of the orbits' first piles: M(a, b) = |a| sum over the members l
 // of orbit b of sign(l) F(first of a, l), since F(g k, g l) = F(k, l) for
-// every mirror combination g. A class that none of the weight vectors
-// reaches is skipped. Returns 0 or 129.
+// every mirror combination g. The blocks F(first of a, l) are the same for
+// every class (only the signs differ), so each is formed once for all the
+// classes that need it. A class that none of the weight vectors reaches is
+// skipped. Returns 0 or 129.
 template <typename Block>
 int SolveInClasses(const GroupSymmetry& symmetry, int n, int per, const Block& block,
                    const std::vector<Complex>& weights, int count, PileGroupScratch::State& work) {
   const auto pu = static_cast<std::size_t>(per);
   const std::size_t m = pu * static_cast<std::size_t>(n);
-  std::vector<Complex>& x = work.solutions;
-  x.assign(static_cast<std::size_t>(count) * m, Complex(0.0, 0.0));
+  const std::size_t classes = symmetry.classes.size();
   const auto signed_ = [](signed char sign, Complex v) { return sign > 0 ? v : -v; };
-  for (const GroupSymmetry::Class& c : symmetry.classes) {
-    const int orbits = c.Orbits();
-    const std::size_t mc = pu * static_cast<std::size_t>(orbits);
-    if (mc == 0) continue;
-    // Right-hand sides U^T V.
-    std::vector<Complex>& z = work.classSolutions;
-    z.assign(static_cast<std::size_t>(count) * mc, Complex(0.0, 0.0));
-    bool reached = false;
+  const auto range = [](const GroupSymmetry::Class& c, int a) {
+    return std::pair<std::uint32_t, std::uint32_t>(c.start[static_cast<std::size_t>(a)],
+                                                   c.start[static_cast<std::size_t>(a) + 1]);
+  };
+  // Right-hand sides U^T V of every class, one after another; the classes
+  // reached, with the start of their right-hand sides and of their matrix.
+  std::array<std::size_t, 4> rhsAt{};
+  std::array<std::size_t, 4> matrixAt{};
+  std::array<bool, 4> reached{};
+  std::size_t rhsSize = 0;
+  std::size_t matrixSize = 0;
+  for (std::size_t k = 0; k < classes; ++k) {
+    rhsAt[k] = rhsSize;
+    rhsSize += static_cast<std::size_t>(count) * pu * static_cast<std::size_t>(symmetry.classes[k].Orbits());
+  }
+  std::vector<Complex>& z = work.classSolutions;
+  z.assign(rhsSize, Complex(0.0, 0.0));
+  for (std::size_t k = 0; k < classes; ++k) {
+    const GroupSymmetry::Class& c = symmetry.classes[k];
+    const std::size_t mc = pu * static_cast<std::size_t>(c.Orbits());
     for (int r = 0; r < count; ++r) {
       const Complex* v = weights.data() + static_cast<std::size_t>(r) * m;
-      Complex* out = z.data() + static_cast<std::size_t>(r) * mc;
-      for (int a = 0; a < orbits; ++a) {
-        for (std::uint32_t t = c.start[static_cast<std::size_t>(a)]; t < c.start[static_cast<std::size_t>(a) + 1];
-             ++t) {
-          const std::size_t k = static_cast<std::size_t>(c.pile[t]) * pu;
-          for (std::size_t d = 0; d < pu; ++d) out[pu * static_cast<std::size_t>(a) + d] += signed_(c.sign[t], v[k + d]);
+      Complex* out = z.data() + rhsAt[k] + static_cast<std::size_t>(r) * mc;
+      for (int a = 0; a < c.Orbits(); ++a) {
+        const auto [begin, end] = range(c, a);
+        for (std::uint32_t t = begin; t < end; ++t) {
+          const std::size_t pile = static_cast<std::size_t>(c.pile[t]) * pu;
+          for (std::size_t d = 0; d < pu; ++d) out[pu * static_cast<std::size_t>(a) + d] += signed_(c.sign[t], v[pile + d]);
         }
       }
-      for (std::size_t i = 0; i < mc; ++i) reached = reached || out[i] != Complex(0.0, 0.0);
+      for (std::size_t i = 0; i < mc; ++i) reached[k] = reached[k] || out[i] != Complex(0.0, 0.0);
     }
-    if (!reached) continue;
-    // The lower triangle of M, column-major.
-    LargeVector<Complex>& f = work.matrix;
-    if (f.size() < mc * mc) ResizeLarge(f, mc * mc);
-    for (int b = 0; b < orbits; ++b) {
-      const std::uint32_t bBegin = c.start[static_cast<std::size_t>(b)];
-      const std::uint32_t bEnd = c.start[static_cast<std::size_t>(b) + 1];
-      for (int a = b; a < orbits; ++a) {
-        const int first = c.pile[c.start[static_cast<std::size_t>(a)]];
+    if (reached[k]) {
+      matrixAt[k] = matrixSize;
+      matrixSize += mc * mc;
+    }
+  }
+  LargeVector<Complex>& f = work.matrix;
+  if (f.size() < matrixSize) ResizeLarge(f, matrixSize);
+
+  // The lower triangles of the reached classes' matrices, column-major, from
+  // the orbits of the all-symmetric class (which holds every orbit).
+  const GroupSymmetry::Class& all = symmetry.classes[0];
+  const int orbits = all.Orbits();
+  Complex entries[4][2][2];
+  for (int b = 0; b < orbits; ++b) {
+    const auto [bBegin, bEnd] = range(all, b);
+    for (int a = b; a < orbits; ++a) {
+      const int first = all.pile[all.start[static_cast<std::size_t>(a)]];
+      for (std::uint32_t t = bBegin; t < bEnd; ++t) block(first, all.pile[t], entries[t - bBegin]);
+      const double size = static_cast<double>(all.Members(a));
+      for (std::size_t k = 0; k < classes; ++k) {
+        if (!reached[k]) continue;
+        const GroupSymmetry::Class& c = symmetry.classes[k];
+        const int ca = c.position[static_cast<std::size_t>(a)];
+        const int cb = c.position[static_cast<std::size_t>(b)];
+        if (ca < 0 || cb < 0) continue;
+        const std::uint32_t signs = c.start[static_cast<std::size_t>(cb)];
         Complex sum[2][2] = {};
-        for (std::uint32_t t = bBegin; t < bEnd; ++t) {
-          Complex entry[2][2] = {};
-          block(first, c.pile[t], entry);
+        for (std::uint32_t t = 0; t < bEnd - bBegin; ++t) {
           for (std::size_t d = 0; d < pu; ++d) {
-            for (std::size_t e = 0; e < pu; ++e) sum[d][e] += signed_(c.sign[t], entry[d][e]);
+            for (std::size_t e = 0; e < pu; ++e) sum[d][e] += signed_(c.sign[signs + t], entries[t][d][e]);
           }
         }
-        const double size = static_cast<double>(c.Members(a));
+        const std::size_t mc = pu * static_cast<std::size_t>(c.Orbits());
+        Complex* fc = f.data() + matrixAt[k];
         for (std::size_t e = 0; e < pu; ++e) {
-          const std::size_t column = pu * static_cast<std::size_t>(b) + e;
+          const std::size_t column = pu * static_cast<std::size_t>(cb) + e;
           for (std::size_t d = 0; d < pu; ++d) {
-            const std::size_t row = pu * static_cast<std::size_t>(a) + d;
-            if (row >= column) f[column * mc + row] = size * sum[d][e];
+            const std::size_t row = pu * static_cast<std::size_t>(ca) + d;
+            if (row >= column) fc[column * mc + row] = size * sum[d][e];
           }
         }
       }
     }
-    const int order = static_cast<int>(mc);
-    const int ier = SymmetricLdltFactor(f.data(), order, order, work.ldlt);
+  }
+
+  // Each reached class solved, its solution added back onto the piles: X += U Z.
+  std::vector<Complex>& x = work.solutions;
+  x.assign(static_cast<std::size_t>(count) * m, Complex(0.0, 0.0));
+  for (std::size_t k = 0; k < classes; ++k) {
+    if (!reached[k]) continue;
+    const GroupSymmetry::Class& c = symmetry.classes[k];
+    const int order = per * c.Orbits();
+    const auto mc = static_cast<std::size_t>(order);
+    Complex* fc = f.data() + matrixAt[k];
+    Complex* zc = z.data() + rhsAt[k];
+    const int ier = SymmetricLdltFactor(fc, order, order, work.ldlt);
     if (ier != 0) return ier;
-    SymmetricLdltSolve(f.data(), order, order, z.data(), order, count);
-    // Back to the piles: X += U Z.
+    SymmetricLdltSolve(fc, order, order, zc, order, count);
     for (int r = 0; r < count; ++r) {
-      const Complex* in = z.data() + static_cast<std::size_t>(r) * mc;
+      const Complex* in = zc + static_cast<std::size_t>(r) * mc;
       Complex* out = x.data() + static_cast<std::size_t>(r) * m;
-      for (int a = 0; a < orbits; ++a) {
-        for (std::uint32_t t = c.start[static_cast<std::size_t>(a)]; t < c.start[static_cast<std::size_t>(a) + 1];
-             ++t) {
-          const std::size_t k = static_cast<std::size_t>(c.pile[t]) * pu;
-          for (std::size_t d = 0; d < pu; ++d) out[k + d] += signed_(c.sign[t], in[pu * static_cast<std::size_t>(a) + d]);
+      for (int a = 0; a < c.Orbits(); ++a) {
+        const auto [begin, end] = range(c, a);
+        for (std::uint32_t t = begin; t < end; ++t) {
+          const std::size_t pile = static_cast<std::size_t>(c.pile[t]) * pu;
+          for (std::size_t d = 0; d < pu; ++d) out[pile + d] += signed_(c.sign[t], in[pu * static_cast<std::size_t>(a) + d]);
         }
       }
     }
@@ -680,13 +720,15 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   SystemPath path{solver, inClasses ? &symmetry : nullptr, nullptr};
   if (keep != nullptr) keep->lateralPerPile = fixed ? 2 : 1;
 
-  // Room for the largest system at once, so that the matrix is never moved.
+  // Room for the largest system at once, so that the matrix is never moved:
+  // with symmetry the matrices of all the classes of one system.
   if (inClasses) {
-    std::size_t largest = 0;
+    std::size_t total = 0;
     for (const GroupSymmetry::Class& c : symmetry.classes) {
-      largest = std::max(largest, static_cast<std::size_t>(c.Orbits()) * (fixed ? 2 : 1));
+      const std::size_t order = static_cast<std::size_t>(c.Orbits()) * (fixed ? 2 : 1);
+      total += order * order;
     }
-    ReserveLarge(work.matrix, largest * largest);
+    ReserveLarge(work.matrix, total);
   } else if (solver != GroupSolver::kLiteral) {
     ReserveLarge(work.matrix, (fixed ? 4 : 1) * count * count);
   }

@@ -211,6 +211,25 @@ TEST(GroupSymmetryTest, ClassVectorsFormAnOrthogonalBasis) {
       }
     }
     ASSERT_EQ(static_cast<std::size_t>(n), vectors.size());
+    // The first class is the all-symmetric one and holds every orbit; the
+    // others point to theirs, members in the same order.
+    const GroupSymmetry::Class& all = s.classes[0];
+    EXPECT_EQ((std::array<int, 2>{1, 1}), all.parity);
+    for (const GroupSymmetry::Class& c : s.classes) {
+      ASSERT_EQ(static_cast<std::size_t>(all.Orbits()), c.position.size());
+      int next = 0;
+      for (int a = 0; a < all.Orbits(); ++a) {
+        const int p = c.position[static_cast<std::size_t>(a)];
+        if (p < 0) continue;
+        EXPECT_EQ(next++, p);
+        ASSERT_EQ(all.Members(a), c.Members(p));
+        for (int t = 0; t < c.Members(p); ++t) {
+          EXPECT_EQ(all.pile[all.start[static_cast<std::size_t>(a)] + static_cast<std::uint32_t>(t)],
+                    c.pile[c.start[static_cast<std::size_t>(p)] + static_cast<std::uint32_t>(t)]);
+        }
+      }
+      EXPECT_EQ(c.Orbits(), next);
+    }
     for (std::size_t a = 0; a < vectors.size(); ++a) {
       for (std::size_t b = a + 1; b < vectors.size(); ++b) {
         int dot = 0;
