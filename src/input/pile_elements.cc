@@ -103,12 +103,6 @@ void ReadPileElements(RunContext& context, AnalysisModel& model) {
   }
 }
 
-std::array<double, 9> BatteredPileAngles(bool inXz, double angle) {
-  const double e = angle;
-  if (inXz) return {e, 90.0, e + 90.0, 90.0, 0.0, 90.0, 90.0 - e, 90.0, e};
-  return {0.0, 90.0, 90.0, 90.0, e, e + 90.0, 90.0, 90.0 - e, e};
-}
-
 void ReadBatteredPiles(RunContext& context, AnalysisModel& model) {
   FoundationModel& f = model.foundation;
   const int report = model.run.reportChannel;

@@ -199,6 +199,15 @@ struct FoundationModel {
   double youngsModulus = 0.0;
 };
 
+// The nine direction angles (degrees) of a pile inclined by `angle` degrees
+// from the vertical in the x-z plane (`inXz`) or in the y-z plane, as the
+// deck's battered-pile section stores them.
+inline std::array<double, 9> BatteredPileAngles(bool inXz, double angle) {
+  const double e = angle;
+  if (inXz) return {e, 90.0, e + 90.0, 90.0, 0.0, 90.0, 90.0 - e, 90.0, e};
+  return {0.0, 90.0, 90.0, 90.0, e, e + 90.0, 90.0, 90.0 - e, e};
+}
+
 struct SoilProfile {
   int soilMediaKind = 1;  // 1 layered, 2 parabolic
   int weakZoneOn = 0;
