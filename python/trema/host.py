@@ -134,10 +134,10 @@ def host_arguments(
         args += ["--soil-damping-factor", repr(damping)]
     for name, (x, y, z) in normalise_points(points):
         args += ["--point", f"{name}={x!r},{y!r},{z!r}"]
-    # "--" would be clearer, but the host does not take it: a deck whose name
-    # starts with '-' is passed with a folder in front instead.
+    # The host ends its options at "--": a deck whose name starts with '-'
+    # follows one, so that it is not read as an option.
     deck_arg = str(deck)
     if deck_arg.startswith("-"):
-        deck_arg = os.path.join(".", deck_arg)
+        args.append("--")
     args.append(deck_arg)
     return args

@@ -13,15 +13,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
 #include "numerics/complex_quotient.h"
 #include "numerics/complex_solver.h"
-#include "numerics/recent_values.h"
 
 namespace trema {
 namespace {
@@ -111,18 +107,7 @@ Complex ScaledSlope(const ParabolicZoneShape& shape, double ratio, ZoneMode mode
 
 }  // namespace
 
-namespace {
-
-// sqrt(1 + i ds), kept per thread for the loss factor last asked for (a
-// layer's argument is asked for at every frequency with the same one).
-Complex RootOfLayerModulus(double ds) {
-  thread_local RecentValues<1, Complex, 1> kept;
-  return kept.Get({ds}, [ds] { return std::sqrt(Complex(1.0, ds)); });
-}
-
-}  // namespace
-
-Complex LayerArgument(double b, double ds) { return Quotient(Complex(0.0, b), RootOfLayerModulus(ds)); }
+Complex LayerArgument(double b, double ds) { return Quotient(Complex(0.0, b), std::sqrt(Complex(1.0, ds))); }
 
 Complex ZoneModulusRatio(double s, double ds, double dms) {
   const double denominator = 1.0 + ds * ds;
@@ -133,20 +118,13 @@ Complex RingHorizontalStiffness(const WeakenedZone& zone, double b) {
   const double eta = 1.0 / std::sqrt((2.0 - 2.0 * zone.nu) / (1.0 - 2.0 * zone.nu));
   const double ratio = zone.r1 / zone.r0;
   const double inner = zone.r0 / zone.r1;
-  // The square root of the zone's modulus ratio, kept per thread for the
-  // zone last asked for (its layers share it at every frequency).
-  thread_local RecentValues<3, Complex, 1> keptRoot;
-  const Complex rootMu = keptRoot.Get({zone.dms, zone.ds, zone.s}, [&zone] {
-    return std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
-  });
+  const Complex rootMu = std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
   const Complex xP1 = eta * LayerArgument(b, zone.ds) / rootMu;
   const Complex xP0 = xP1 / ratio;
   const Complex xS0 = xP0 / eta;
   const Complex xS1 = xP1 / eta;
 
-  const std::array<Complex, 4> arguments = {xP0, xS0, xP1, xS1};
-  std::array<BesselKPair, 4> k;
-  BesselK01Several(arguments.data(), 4, k.data());
+  const std::array<BesselKPair, 4> k = {BesselK01(xP0), BesselK01(xS0), BesselK01(xP1), BesselK01(xS1)};
   const Complex i0P0 = BesselI0Series(xP0), i1P0 = BesselI1Series(xP0);
   const Complex k0P0 = k[0].k0, k1P0 = k[0].k1;
   const Complex i0S0 = BesselI0Series(xS0), i1S0 = BesselI1Series(xS0);
@@ -189,11 +167,11 @@ ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b) {
   return shape;
 }
 
-ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b, BesselKPair (*besselK)(Complex)) {
+ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b) {
   ParabolicZoneFrame frame;
   frame.shape = ParabolicZoneShapeAt(zone, b);
   frame.x1 = (zone.r1 / zone.r0) * frame.shape.kappa;
-  frame.k = besselK(frame.x1);
+  frame.k = BesselK01(frame.x1);
   return frame;
 }
 
@@ -254,49 +232,25 @@ PreparedDivisor Prepare(Complex divisor) {
 // antiplane recurrence, and zeta^n by repeated multiplication from 1, each
 // formed exactly as the recurrences and sums formed it in place.
 struct ZoneTables {
-  std::array<std::uint64_t, 4> key{};  // bits of beta and zeta
-  bool filled = false;
+  ZoneTables(Complex beta, Complex zeta);
   std::array<PreparedDivisor, kTerms> vertical;
   std::array<PreparedDivisor, kTerms> antiplane;
   std::array<Complex, kTerms> first;
   std::array<Complex, kTerms> powers;
 };
 
-// The tables of a shape, kept for the shapes of the last calls on this
-// thread (a pile's layers share one zone, so its shape repeats over every
-// layer and frequency). They live on the heap, made at a thread's first
-// zone: the thread-local storage of every thread that only uses the other
-// side-soil caches stays small.
-const ZoneTables& TablesFor(Complex beta, Complex zeta) {
-  constexpr std::size_t kKept = 2;
-  struct Kept {
-    std::array<ZoneTables, kKept> tables;
-    std::size_t nextSlot = 0;
-  };
-  thread_local std::unique_ptr<Kept> kept;
-  if (!kept) kept = std::make_unique<Kept>();
-  const std::array<double, 4> parts = {beta.real(), beta.imag(), zeta.real(), zeta.imag()};
-  std::array<std::uint64_t, 4> key;
-  std::memcpy(key.data(), parts.data(), sizeof key);
-  for (const ZoneTables& t : kept->tables) {
-    if (t.filled && t.key == key) return t;
-  }
-  ZoneTables& t = kept->tables[kept->nextSlot];
-  kept->nextSlot = (kept->nextSlot + 1) % kKept;
-  t.key = key;
-  t.filled = true;
+ZoneTables::ZoneTables(Complex beta, Complex zeta) {
   const Complex betaSquared = beta * beta;
-  t.powers[0] = Complex(1.0, 0.0);
+  powers[0] = Complex(1.0, 0.0);
   for (int n = 1; n <= kSeriesLast; ++n) {
     const double dn = static_cast<double>(n);
     const auto nn = static_cast<std::size_t>(n);
-    t.powers[nn] = t.powers[nn - 1];
-    t.powers[nn] *= zeta;
-    t.vertical[nn] = Prepare(beta * dn * (dn - 1.0));
-    t.antiplane[nn] = Prepare(betaSquared * dn * (dn - 1.0));
-    t.first[nn] = beta * (dn - 1.0) * (2.0 * dn - 3.0);
+    powers[nn] = powers[nn - 1];
+    powers[nn] *= zeta;
+    vertical[nn] = Prepare(beta * dn * (dn - 1.0));
+    antiplane[nn] = Prepare(betaSquared * dn * (dn - 1.0));
+    first[nn] = beta * (dn - 1.0) * (2.0 * dn - 3.0);
   }
-  return t;
 }
 
 // numerator / divisor as ComplexDivisor does it, out of the way of the
@@ -383,7 +337,7 @@ template <typename DivisorOf>
 // Their recurrences run side by side, sharing the coefficients and the powers
 // of zeta; each value is formed by exactly the operations of a recurrence of
 // its own. What depends on the zone's shape alone (divisors, the factor of
-// a_{n-1}, the powers of zeta) comes from the kept tables, so the steps carry
+// a_{n-1}, the powers of zeta) comes from the zone's tables, so the steps carry
 // the products with the latest coefficients, their sums and one paired
 // division; a rare case (NaN, a rescaling division) leaves the paired path
 // for the exact std::complex one.
@@ -401,7 +355,7 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
   const Complex zoneModulus = zone.s * Complex(1.0, zone.dms);
   const Complex betaSquared = beta * beta;
   constexpr std::size_t kLead = kZoneLead;
-  const ZoneTables& tables = TablesFor(beta, zeta);
+  const ZoneTables tables(beta, zeta);
   const std::array<Complex, kTerms>& powers = tables.powers;
 
   std::array<Complex, kLead + kTerms> av{};  // vertical

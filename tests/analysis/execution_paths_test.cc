@@ -65,7 +65,7 @@ RunFiles RunWith(const std::string& deck, bool reference, int threads, double th
   RunContext context;
   model->execution.referencePath = reference;
   model->execution.threads = threads;
-  if (threadWork >= 0.0) model->execution.threadWorkSeconds = threadWork;
+  if (threadWork >= 0.0) model->execution.pool.threadWorkSeconds = threadWork;
   return RunDeckIn(context, dir.path(), *model, deck);
 }
 
