@@ -13,6 +13,7 @@
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
+#include "numerics/recent_values.h"
 #include "numerics/weakened_zone.h"
 
 namespace trema {
@@ -28,6 +29,21 @@ static_assert(kInverseHorizontalFloor == 3.3333332008785725);
 static_assert(kInverseVerticalBlendEnd == 9.99999985098839);
 
 bool IsFinite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// The ring's horizontal stiffness at the floor frequency (a0 = 0.3) is the
+// same at every frequency below the floor, for every layer with the same
+// zone, and each is a whole solution (four K and I pairs and a 4 x 4
+// system): kept for the zones and frequencies seen lately, by the exact bits
+// of their inputs, so a value kept is the value computed. Computed again it
+// costs 15 % of the instructions of the run of a pile in a weakened zone
+// (bench/README.md). Per thread, so that the reactions stay safe to compute
+// on several threads.
+thread_local RecentValues<7, Complex> recentRing;
+
+// The zone and a frequency as the key of a recent value.
+RecentValues<7, Complex>::Key ZoneKey(const WeakenedZone& zone, double b) {
+  return {zone.nu, zone.ds, zone.s, zone.dms, zone.r0, zone.r1, b};
+}
 
 // K0 and K1 at one argument; scaled by e^z when the plain values underflow
 // (the reactions are ratios in which the factor cancels).
@@ -120,7 +136,9 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
       su = HorizontalLayerReaction(aH, nu, ds);
     }
     if (ring) {
-      su = su / (1.0 + su / RingHorizontalStiffness(zone, bLast));
+      const Complex sRing =
+          recentRing.Get(ZoneKey(zone, bLast), [&zone, bLast] { return RingHorizontalStiffness(zone, bLast); });
+      su = su / (1.0 + su / sRing);
     }
     out.su = su;
   }

@@ -13,6 +13,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
@@ -232,25 +235,50 @@ PreparedDivisor Prepare(Complex divisor) {
 // antiplane recurrence, and zeta^n by repeated multiplication from 1, each
 // formed exactly as the recurrences and sums formed it in place.
 struct ZoneTables {
-  ZoneTables(Complex beta, Complex zeta);
+  std::array<std::uint64_t, 4> key{};  // bits of beta and zeta
+  bool filled = false;
   std::array<PreparedDivisor, kTerms> vertical;
   std::array<PreparedDivisor, kTerms> antiplane;
   std::array<Complex, kTerms> first;
   std::array<Complex, kTerms> powers;
 };
 
-ZoneTables::ZoneTables(Complex beta, Complex zeta) {
+// The tables of a shape, kept for the shapes of the last two calls on this
+// thread: a pile's layers share one zone, so its shape repeats over every
+// layer and frequency, and forming the tables again costs 16 % of the
+// instructions of the run of a pile in a weakened zone (bench/README.md).
+// Keyed by the exact bits of beta and zeta, so a table kept is the table
+// formed. On the heap, made at a thread's first zone.
+const ZoneTables& TablesFor(Complex beta, Complex zeta) {
+  constexpr std::size_t kKept = 2;
+  struct Kept {
+    std::array<ZoneTables, kKept> tables;
+    std::size_t nextSlot = 0;
+  };
+  thread_local std::unique_ptr<Kept> kept;
+  if (!kept) kept = std::make_unique<Kept>();
+  const std::array<double, 4> parts = {beta.real(), beta.imag(), zeta.real(), zeta.imag()};
+  std::array<std::uint64_t, 4> key;
+  std::memcpy(key.data(), parts.data(), sizeof key);
+  for (const ZoneTables& t : kept->tables) {
+    if (t.filled && t.key == key) return t;
+  }
+  ZoneTables& t = kept->tables[kept->nextSlot];
+  kept->nextSlot = (kept->nextSlot + 1) % kKept;
+  t.key = key;
+  t.filled = true;
   const Complex betaSquared = beta * beta;
-  powers[0] = Complex(1.0, 0.0);
+  t.powers[0] = Complex(1.0, 0.0);
   for (int n = 1; n <= kSeriesLast; ++n) {
     const double dn = static_cast<double>(n);
     const auto nn = static_cast<std::size_t>(n);
-    powers[nn] = powers[nn - 1];
-    powers[nn] *= zeta;
-    vertical[nn] = Prepare(beta * dn * (dn - 1.0));
-    antiplane[nn] = Prepare(betaSquared * dn * (dn - 1.0));
-    first[nn] = beta * (dn - 1.0) * (2.0 * dn - 3.0);
+    t.powers[nn] = t.powers[nn - 1];
+    t.powers[nn] *= zeta;
+    t.vertical[nn] = Prepare(beta * dn * (dn - 1.0));
+    t.antiplane[nn] = Prepare(betaSquared * dn * (dn - 1.0));
+    t.first[nn] = beta * (dn - 1.0) * (2.0 * dn - 3.0);
   }
+  return t;
 }
 
 // numerator / divisor as ComplexDivisor does it, out of the way of the
@@ -337,7 +365,7 @@ template <typename DivisorOf>
 // Their recurrences run side by side, sharing the coefficients and the powers
 // of zeta; each value is formed by exactly the operations of a recurrence of
 // its own. What depends on the zone's shape alone (divisors, the factor of
-// a_{n-1}, the powers of zeta) comes from the zone's tables, so the steps carry
+// a_{n-1}, the powers of zeta) comes from the kept tables, so the steps carry
 // the products with the latest coefficients, their sums and one paired
 // division; a rare case (NaN, a rescaling division) leaves the paired path
 // for the exact std::complex one.
@@ -355,7 +383,7 @@ ParabolicZoneReactions ZoneReactions(const WeakenedZone& zone, const ParabolicZo
   const Complex zoneModulus = zone.s * Complex(1.0, zone.dms);
   const Complex betaSquared = beta * beta;
   constexpr std::size_t kLead = kZoneLead;
-  const ZoneTables tables(beta, zeta);
+  const ZoneTables& tables = TablesFor(beta, zeta);
   const std::array<Complex, kTerms>& powers = tables.powers;
 
   std::array<Complex, kLead + kTerms> av{};  // vertical

@@ -88,7 +88,7 @@ TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
   const Case cases[] = {{"fixed heads", TwelvePileDeck(false, 80.0)},
                         {"pinned heads", TwelvePileDeck(true, 80.0)},
                         {"footing, 300 frequencies", LongFootingSweep()},
-                        // Side reactions with a weakened zone keep recent values per thread.
+                        // Side reactions with a weakened zone.
                         {"piles in a weakened zone", testing::ExampleDeck("pile_parabolic_weakened.dat")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
