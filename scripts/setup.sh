@@ -29,10 +29,11 @@ for arg in "$@"; do
   esac
 done
 
-# The build: compiler and CMake; CLI11 and nlohmann/json for the host's
-# options and JSON; Eigen for the results the host derives; GoogleTest for the
-# test programs, which the default configuration builds.
-packages=(g++ cmake make libcli11-dev nlohmann-json3-dev libeigen3-dev libgtest-dev libgmock-dev)
+# The build: compiler and CMake; CLI11, nlohmann/json and toml++ for the
+# host's options, JSON and machine files; Eigen for the results the host
+# derives; GoogleTest for the test programs, which the default configuration
+# builds.
+packages=(g++ cmake make libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libeigen3-dev libgtest-dev libgmock-dev)
 # npm lock files of the browser tests (node_modules excluded).
 mapfile -t locks < <(find tests -name node_modules -prune -o -name package-lock.json -print 2>/dev/null | sort)
 if ((with_tests)); then
