@@ -295,7 +295,7 @@ TEST(HtmlPage, EscapingTable) {
       {"&amp;", "&amp;amp;"},
       {"\"quoted\" 'single'", "&quot;quoted&quot; 'single'"},
       {"line\n\tindented\r\n", "line\n\tindented \n"},
-      {std::string("nul\0bel\x07esc\x1b", 15), "nul bel esc "},
+      {std::string("nul\0bel\x07" "esc\x1b", 12), "nul bel esc "},
       {"\x7f\x80\xff", "\x7f\x80\xff"},
       {"\xc3\xbc\xe2\x82\xac", "\xc3\xbc\xe2\x82\xac"},
       {"</pre><script>", "&lt;/pre&gt;&lt;script&gt;"},
