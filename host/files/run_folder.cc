@@ -20,9 +20,14 @@ namespace trema::host {
 namespace fs = std::filesystem;
 
 fs::path DefaultRunFolder(const fs::path& deck) {
-  fs::path parent = deck.parent_path();
-  if (parent.empty()) parent = ".";
-  return parent / (deck.stem().string() + "_run");
+  // The deck's folder without its "." parts (which name the same folder), so
+  // that the path made absolute and printed reads <folder>/<deck>_run, never
+  // <folder>/./<deck>_run.
+  fs::path folder;
+  for (const fs::path& part : deck.parent_path()) {
+    if (part != ".") folder /= part;
+  }
+  return folder / (deck.stem().string() + "_run");
 }
 
 namespace {

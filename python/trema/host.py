@@ -72,7 +72,7 @@ def host_supports_results(host: Optional[Union[str, os.PathLike]] = None) -> boo
 
 
 # Words the host reads as a subcommand where a deck is expected.
-_SUBCOMMANDS = ("check",)
+_SUBCOMMANDS = ("check", "mass")
 
 
 def _factor(name: str, value, *, zero_allowed: bool) -> float:
@@ -142,11 +142,11 @@ def host_arguments(
         args += ["--soil-damping-factor", repr(damping)]
     for name, (x, y, z) in normalise_points(points):
         args += ["--point", f"{name}={x!r},{y!r},{z!r}"]
-    # "--" would be clearer, but the host does not take it: a deck whose name
-    # starts with '-' or is a subcommand of the host ("check") is passed with
-    # a folder in front instead.
+    # The host ends its options at "--": a deck whose name starts with '-' or
+    # is one of the host's subcommands ("check", "mass") follows one, so that
+    # it is read as the deck.
     deck_arg = str(deck)
     if deck_arg.startswith("-") or deck_arg in _SUBCOMMANDS:
-        deck_arg = os.path.join(".", deck_arg)
+        args.append("--")
     args.append(deck_arg)
     return args

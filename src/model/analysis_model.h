@@ -352,6 +352,36 @@ inline std::size_t PairIndex(int i, int j, int n) {
   return ii * nn - ii * (ii + 1) / 2 + (jj - ii - 1);
 }
 
+// How the threads over the frequencies of a pass are sized: every constant of
+// that choice, with the reason for its value. None changes a result (each
+// frequency is computed alone and consumed in order); they only decide when
+// helper threads pay for their start.
+struct FrequencyPoolOptions {
+  // Seconds of work each thread must have: helpers beyond the calling thread
+  // are started only once the frequencies computed show that those left give
+  // each that much. A thread takes 0.2 - 0.8 ms to start and fault in its own
+  // memory, so a pass of a few milliseconds (the footing examples, a small
+  // pile group) stays on the calling thread. 0 starts every thread at once.
+  double threadWorkSeconds = 0.001;
+  // What the first frequency of a run may take beyond its own work (code and
+  // data brought in, working tables formed: often several times a later
+  // frequency); it counts for the estimate only beyond this.
+  double firstFrequencyOnceSeconds = 0.002;
+  // A rate no core reaches in the factorisations of a group with interaction
+  // (flop/s; one core peaks near 5.4e10 on the machines we measure): their
+  // flops at this rate are a time every frequency surely takes, so a group
+  // known to be long takes every thread at once instead of measuring first.
+  double flopRateBound = 6.0e10;
+  // Working storage all threads of a pile group with interaction may hold
+  // together (bytes). Each thread keeps its own flexibility matrix, pair
+  // factors and packing panels; beyond this the memory bandwidth is
+  // saturated, and large groups on many cores would claim gigabytes for
+  // storage that buys no speed (the 500-pile group stays near 200 MB).
+  double groupMemoryBudgetBytes = 200.0 * 1024.0 * 1024.0;
+  // Most threads a pass uses, whatever the machine offers.
+  int maxThreads = 64;
+};
+
 // How the analysis is executed. Never read from the deck: every choice gives
 // the same report and plot data file.
 struct ExecutionOptions {
@@ -361,10 +391,7 @@ struct ExecutionOptions {
   bool referencePath = false;
   // Most threads over frequencies; 0 follows the machine (or TREMA_THREADS).
   int threads = 0;
-  // Seconds of work each thread must have: threads beyond the calling one
-  // are started only once the frequencies computed show that those left give
-  // each that much. 0 starts every thread at once.
-  double threadWorkSeconds = 0.001;
+  FrequencyPoolOptions pool;
 };
 
 struct AnalysisModel {
