@@ -40,9 +40,15 @@ if ((with_tests)); then
   # The test suite: Debian's own /usr/bin/python3 with numpy, dask.distributed,
   # matplotlib and pytest for the Python package, mpmath for the generator of
   # the pinned reference values; chromium for the browser check of the page.
-  packages+=(python3 python3-numpy python3-distributed python3-matplotlib python3-pytest python3-mpmath chromium)
-  # Node and npm where a test brings its own npm packages.
-  if ((${#locks[@]})); then packages+=(nodejs npm); fi
+  # clang and its run-time libraries: the fuzz targets' smoke run in CI.
+  packages+=(python3 python3-numpy python3-distributed python3-matplotlib python3-pytest python3-mpmath chromium
+    clang libclang-rt-14-dev)
+  # Node.js for the browser check; a Node.js that brings its own npm (not
+  # Debian's package) keeps it: Debian's npm would replace that Node.js.
+  if ((${#locks[@]})); then
+    packages+=(nodejs)
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+  fi
 fi
 
 if ((list_only)); then
