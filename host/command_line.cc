@@ -169,7 +169,7 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--point",
+constexpr const char* kRunOnlyOptions[] = {"--limit-amplitude", "--limit-velocity", "--point",
                                            "--csv", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {

@@ -611,6 +611,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
                        {"denseKernel", prov.denseKernel}};
   doc["outcome"] = std::string(outcome);
   doc["exitStatus"] = exitStatus;
+  if (!d.modelJson.empty()) doc["model"] = ordered_json::parse(d.modelJson, nullptr, false);
   doc["lengthUnit"] = d.units.length;
   doc["operatingHz"] = Optional(d.operatingHz);
   doc["naturalFrequencies"] = ModesJson(d);
@@ -809,6 +810,10 @@ void AppendHostMembers(const DesignResults& d, const Provenance& prov, std::stri
   w.Value(std::string(outcome));
   w.Key("exitStatus");
   w.Value(exitStatus);
+  if (!d.modelJson.empty()) {
+    w.Key("model");
+    w.Value(ordered_json::parse(d.modelJson, nullptr, false));
+  }
   w.Key("lengthUnit");
   w.Value(d.units.length);
   w.Key("operatingHz");

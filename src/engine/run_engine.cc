@@ -56,12 +56,14 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     ReadInputDeck(context, model, status, run.stopRequested);
 
     bool analyse = false;
+    bool accepted = false;
     if (run.fatalInputError == kFlagSet) {
       WriteFatalErrorMessage(context, model);
     } else if (run.stopRequested == kFlagSet) {
       WriteStopMessage(context, model);
     } else {
       CheckInputComplete(context, model);
+      accepted = run.fatalInputError == kFlagClear;
       if (run.fatalInputError == kFlagSet) {
         WriteFatalErrorMessage(context, model);
       } else if (run.extensions.checkOnly) {
@@ -76,6 +78,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     // the analysis, so that a host finds them whatever the analysis does.
     SettleDiagnostics(context);
     WriteDiagnosticsFile(context, model);
+    if (accepted) WriteModelFile(context, model);
     if (analyse) {
       EnterStage("analysis");
       DynamicAnalysis(context, model);
