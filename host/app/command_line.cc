@@ -95,7 +95,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_option("--operating-speed", raw.operatingSpeed,
                  "operating speed with its unit, e.g. 1500rpm, 25hz or 157rad/s:\n"
                  "response and peak velocity there, resonance risks\n"
-                 "(amplitude peaks within +-20 % of it)")
+                 "(amplitude peaks within +-20 % of it); placed in the\n"
+                 "sweep (and warned when the sweep misses it), also by check")
       ->type_name("S")
       ->check(CLI::Validator(
           [](std::string& v) {

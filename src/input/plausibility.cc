@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "input/input_messages.h"
 
@@ -143,10 +144,13 @@ void WarnImplausiblePlan(RunContext& context, const AnalysisModel& model) {
     const char* name;
     int itemsBack;
   };
-  const Side sides[] = {{rectangle ? f.sideA : f.footingRadius, rectangle ? "SIDE A" : "RADIUS", rectangle ? 1 : 0},
-                        {rectangle ? f.sideB : 0.0, "SIDE B", 0}};
+  std::vector<Side> sides;
+  if (rectangle) {
+    sides = {{f.sideA, "SIDE A", 1}, {f.sideB, "SIDE B", 0}};
+  } else {
+    sides = {{f.footingRadius, "RADIUS", 0}};
+  }
   for (const Side& side : sides) {
-    if (!rectangle && side.itemsBack == 0 && side.name[0] == 'S') continue;
     if (range.Holds(side.value)) continue;
     std::string hint;
     if (!english && range.Holds(side.value / 1000.0)) {
