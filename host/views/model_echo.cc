@@ -228,7 +228,8 @@ std::optional<Diagnostic> SweepMissesOperatingSpeed(const ordered_json& model, s
   // A sweep typed in Hz reaches the operating speed once read as rad/s.
   const double asHzLow = Number(Member(sweep, "minimum"));
   const double asHzHigh = Number(Member(sweep, "maximum"));
-  if (hz >= asHzLow && hz <= asHzHigh) {
+  // Only a speed far beyond the sweep: one just past its end is a sweep cut short.
+  if (hz >= asHzLow && hz <= asHzHigh && hz * kTwoPi > 2.0 * asHzHigh) {
     d.hint = "the frequencies are circular frequencies in rad/s: the sweep reads like Hz; " + Fig(asHzLow) + " to " +
              Fig(asHzHigh) + " Hz is " + Fig(asHzLow * kTwoPi) + " to " + Fig(asHzHigh * kTwoPi) + " rad/s";
   } else {
