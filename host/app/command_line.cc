@@ -100,7 +100,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_option("--operating-speed", raw.operatingSpeed,
                  "operating speed with its unit, e.g. 1500rpm, 25hz or 157rad/s:\n"
                  "response and peak velocity there, resonance risks\n"
-                 "(amplitude peaks within +-20 % of it)")
+                 "(amplitude peaks within +-20 % of it); placed in the\n"
+                 "sweep (and warned when the sweep misses it), also by check")
       ->type_name("S")
       ->check(CLI::Validator(
           [](std::string& v) {
@@ -174,7 +175,7 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--point",
+constexpr const char* kRunOnlyOptions[] = {"--limit-amplitude", "--limit-velocity", "--point",
                                            "--csv", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {

@@ -31,6 +31,7 @@
 #include "engine_call/engine_library.h"
 #include "views/html_report.h"
 #include "views/html_results.h"
+#include "views/model_echo.h"
 #include "engine_call/model_summary.h"
 #include "engine_call/plot_data.h"
 #include "files/run_folder.h"
@@ -454,7 +455,8 @@ class HostRun {
     // The engine also writes its raw results, read back for results.json;
     // when no progress is shown, nothing reads the progress file before the
     // engine returns, and it is buffered like the engine's other files.
-    namesText_ = NamesFileText(setup_) + ResultsNamesRecord() + (ShowsProgress() ? "" : "progress=buffered\n");
+    namesText_ = NamesFileText(setup_) + ResultsNamesRecord() + ModelNamesRecord() +
+                 (ShowsProgress() ? "" : "progress=buffered\n");
     const std::string& namesText = namesText_;
     for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
                                      {kDeckCopy, &deckText_},
@@ -541,6 +543,10 @@ class HostRun {
       }
     }
     diagnostics_ = ParseDiagnostics(StagedText(staging_ / kDiagnosticsFile));
+    modelEcho_ = ParseModelEcho(StagedText(staging_ / kEngineModelFile));
+    if (std::optional<Diagnostic> sweep = SweepMissesOperatingSpeed(modelEcho_, options_.operatingHz)) {
+      diagnostics_.push_back(std::move(*sweep));
+    }
     digest_ = Digest(diagnostics_);
     diagnosticsText_ = DiagnosticsText(diagnostics_, options_.deck.string(), deckText_,
                                        privateRunFolder_ ? std::string() : (setup_.runFolder / kReportFile).string());
@@ -560,6 +566,7 @@ class HostRun {
     designInput.pileInteraction = PileInteractionOn(work_);
     designInput.units = summary_.units;
     design_ = DesignOf(staged, designInput);
+    if (modelEcho_.is_object()) design_.modelJson = modelEcho_.dump();
     for (const Diagnostic& d : diagnostics_) {
       design_.diagnostics.push_back(
           {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
@@ -643,6 +650,7 @@ class HostRun {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
     }
+    page.modelHtml = ModelEchoHtml(modelEcho_, options_.operatingHz);
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
     const std::string pageFlushProblem = pageSync_.Finish();
@@ -711,6 +719,7 @@ class HostRun {
       if (check) {
         const std::string model = ModelSummary(work_);
         if (!model.empty() && !inputFailure_) std::fprintf(out, "\nModel read\n%s", model.c_str());
+        std::fputs(ModelEchoText(modelEcho_, options_.operatingHz).c_str(), out);
         if (options_.out.empty()) return FlushStandardOutput();
         std::fputs("\n", out);
       }
@@ -720,7 +729,9 @@ class HostRun {
       std::fprintf(out, "  progress:  %s\n", (setup_.runFolder / kProgressFile).c_str());
       std::fprintf(out, "  results:   %s\n", (setup_.runFolder / kResultsFile).c_str());
       if (!csvFiles_.empty()) std::fprintf(out, "  csv:       %s\n", csvDir_.c_str());
-      if (!summaryText_.empty() && !options_.json) std::fprintf(out, "\n%s", summaryText_.c_str());
+      if (!summaryText_.empty() && !options_.json) {
+        std::fprintf(out, "\n%s%s", ModelEchoShortText(modelEcho_).c_str(), summaryText_.c_str());
+      }
     }
     return FlushStandardOutput();
   }
@@ -738,6 +749,7 @@ class HostRun {
     nlohmann::ordered_json json = SummaryJsonObject(summary_, OutcomeText(outcome_.outcome));
     AddDesignKeys(json, design_);
     json["diagnostics"] = DiagnosticsJson(diagnostics_);
+    if (modelEcho_.is_object()) json["model"] = modelEcho_;
     if (!inputWarning_.empty()) {
       const Diagnostic& first = *digest_.shown.front();
       json["inputIgnored"] = {{"count", digest_.warnings + digest_.errors},
@@ -828,6 +840,7 @@ class HostRun {
   std::string engineVersion_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
   std::vector<Diagnostic> diagnostics_;
+  nlohmann::ordered_json modelEcho_;  // the engine's echo of the model (null when none)
   DiagnosticsDigest digest_;
   std::string diagnosticsText_;
   std::string inputWarning_;  // input ignored or misread, on a run that was not refused

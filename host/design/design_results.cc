@@ -610,6 +610,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
                        {"denseKernel", prov.denseKernel}};
   doc["outcome"] = std::string(outcome);
   doc["exitStatus"] = exitStatus;
+  if (!d.modelJson.empty()) doc["model"] = ordered_json::parse(d.modelJson, nullptr, false);
   doc["lengthUnit"] = d.units.length;
   doc["operatingHz"] = Optional(d.operatingHz);
   doc["naturalFrequencies"] = ModesJson(d);

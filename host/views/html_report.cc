@@ -615,8 +615,8 @@ std::size_t PageSizeHint(const PageInput& in, const std::vector<ChartGroup>& gro
   const auto escaped = [](const std::string& text) { return text.size() + text.size() / 16; };
   std::size_t size = kPageHead.size() + kPageStyle.size() + kPageEnd.size() + 1024 + 2 * escaped(in.title) +
                      escaped(in.outcome) + escaped(in.outcomeDetail) + escaped(in.inputWarning) +
-                     escaped(in.diagnosticsText) + escaped(in.summaryText) + in.designHtml.size() +
-                     in.designChartsHtml.size() + escaped(in.reportText);
+                     escaped(in.diagnosticsText) + escaped(in.summaryText) + in.modelHtml.size() +
+                     in.designHtml.size() + in.designChartsHtml.size() + escaped(in.reportText);
   if (in.plot.kind == LoadKind::kRandom) size += 6 * 256 + 256;
   for (const ChartGroup& g : groups) {
     size += 64 + escaped(g.heading);
@@ -644,6 +644,7 @@ std::string HtmlReport(const PageInput& in) {
   if (!in.diagnosticsText.empty()) {
     page << "<pre id=\"diagnostics\">" << Escaped{in.diagnosticsText} << "</pre>\n";
   }
+  page << in.modelHtml;
   if (!in.summaryText.empty()) {
     page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << Escaped{in.summaryText} << "</pre>\n";
   }

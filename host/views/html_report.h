@@ -75,6 +75,9 @@ struct PageInput {
   // limits) after the summary, and their charts after the response charts.
   std::string designHtml;
   std::string designChartsHtml;
+  // The engineering echo of the model read (a section of its own, before
+  // the results summary; empty when the engine wrote none).
+  std::string modelHtml;
 };
 
 std::string HtmlReport(const PageInput& input);

@@ -713,6 +713,15 @@ void FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& o
   ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get(), result, consume);
 }
 
+// A frequency range that runs backwards (maximum below minimum): no
+// frequency to analyse.
+void ReportReversedRange(RunContext& context, const AnalysisModel& model) {
+  constexpr const char* kRangeError =
+      "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
+  context.io.Write(model.run.reportChannel, kRangeError);
+  context.io.Write(kProgressChannel, kRangeError);
+}
+
 // The headings of a pass in the report and the progress file; a frequency
 // range that runs backwards is reported here, at every pass.
 void AnnouncePass(RunContext& context, const AnalysisModel& model, int pass, int count) {
@@ -725,12 +734,7 @@ void AnnouncePass(RunContext& context, const AnalysisModel& model, int pass, int
     context.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
   }
   context.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
-  if (count < 0) {
-    constexpr const char* kRangeError =
-        "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
-    context.io.Write(report, kRangeError);
-    context.io.Write(kProgressChannel, kRangeError);
-  }
+  if (count < 0) ReportReversedRange(context, model);
 }
 
 // What both passes share.
@@ -833,7 +837,22 @@ bool RunSecondPass(RunContext& context, AnalysisModel& model, const PassSetup& s
 bool CheckAnalysisLimits(RunContext& context, AnalysisModel& model) {
   if (!GravityAdmissible(context, model)) return false;
   FrequencyPlan plan;
-  return PlanFrequencies(context, model, plan);
+  if (!PlanFrequencies(context, model, plan)) return false;
+  if (plan.count < 0) {
+    ReportReversedRange(context, model);
+    return false;
+  }
+  // The refusals of the preparation and of the first frequency that depend
+  // on the data alone: the same messages as in a full run.
+  const int type = model.foundation.foundationType;
+  if (type == kPileFoundation || type == kMultilayerFooting) return PileInputAdmissible(context, model);
+  if (type == kHalfSpaceFooting && !(model.soil.belowVs > 0.0) && plan.count >= 1) {
+    StepStatus status;
+    status.halfSpaceRefused = true;
+    ReportStepFailure(context, model, status, 0.0);
+    return false;
+  }
+  return true;
 }
 
 void DynamicAnalysis(RunContext& context, AnalysisModel& model) {

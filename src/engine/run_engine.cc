@@ -90,6 +90,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     ReadInputDeck(context, model, status, run.stopRequested);
 
     bool analyse = false;
+    bool accepted = false;
     if (context.io.ByteLimitReached(kReportChannel)) {
       WriteReportLimitMessage(context, model, reportLimit);
     } else if (run.fatalInputError == kFlagSet) {
@@ -98,6 +99,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
       WriteStopMessage(context, model);
     } else {
       CheckInputComplete(context, model);
+      accepted = run.fatalInputError == kFlagClear;
       if (run.fatalInputError == kFlagSet) {
         WriteFatalErrorMessage(context, model);
       } else if (run.extensions.checkOnly) {
@@ -112,6 +114,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     // the analysis, so that a host finds them whatever the analysis does.
     SettleDiagnostics(context);
     WriteDiagnosticsFile(context, model);
+    if (accepted) WriteModelFile(context, model);
     if (analyse) {
       EnterStage("analysis");
       DynamicAnalysis(context, model);

@@ -60,9 +60,10 @@ struct OutputRecord {
   std::string RunExtensions::*name;
   const char* role;
 };
-constexpr std::array<OutputRecord, 2> kOutputRecords = {{
+constexpr std::array<OutputRecord, 3> kOutputRecords = {{
     {"diagnostics", &RunExtensions::diagnosticsFileName, "DIAGNOSTICS"},
     {"results", &RunExtensions::resultsFileName, "RESULTS"},
+    {"model", &RunExtensions::modelFileName, "MODEL"},
 }};
 
 // Parses one key=value record; returns false when the key is known but the

@@ -541,6 +541,12 @@ std::size_t ReportWriter::RecordPosition(int channel) const {
   return file == nullptr ? 0 : file->position;
 }
 
+std::string_view ReportWriter::LastRecord(int channel) const {
+  const detail::Channel* file = Find(channel);
+  if (file == nullptr || file->position == 0 || file->position > file->records.size()) return {};
+  return file->records[file->position - 1];
+}
+
 std::vector<std::string> ReportWriter::Format(std::string_view layout, std::span<const FieldValue> values) {
   return RecordWriter(values).Run(Parsed(layout));
 }

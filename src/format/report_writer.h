@@ -270,6 +270,10 @@ class ReportWriter {
   // Records of `channel` read or written so far (0 for a closed channel or the
   // console): after a read, the record just read is this number minus one.
   std::size_t RecordPosition(int channel) const;
+  // The whole text of the record read last on `channel` (all its columns,
+  // also those beyond the widths a layout took), or empty when there is none
+  // (nothing read yet, the console, a channel whose records are not kept).
+  std::string_view LastRecord(int channel) const;
   // The records `values` formatted by `layout` would give, written nowhere.
   std::vector<std::string> Format(std::string_view layout, std::span<const FieldValue> values);
 

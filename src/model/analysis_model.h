@@ -118,6 +118,9 @@ struct RunExtensions {
   // on, so it is buffered like the other files (progress=live: each progress
   // record reaches the disk as it is written, the default).
   bool progressBuffered = false;
+  // model=FILE: the engineering echo of the model read (JSON), written once
+  // the input is accepted.
+  std::string modelFileName;
   // Records whose key is known but whose value is not usable, as read
   // ("soilModulusFactor=abc"); the run is refused when any is listed.
   std::vector<std::string> invalidRecords;
@@ -265,6 +268,12 @@ struct LoadCase {
   double minFrequency = 0.0;
   double frequencyStep = 0.0;
   std::array<double, 6> harmonicAmplitude{};
+  // Lever arms of the harmonic load as the amplitudes use them: the centre
+  // of gravity minus the load point (x, y) and the height of the centre of
+  // gravity above the load point (z); kept for the model's echo.
+  std::array<double, 3> harmonicLeverArm{};
+  // The forces and moments as the deck gives them, before the lever arms.
+  std::array<double, 6> harmonicLoadAsRead{};
 
   double transientPointCount = 0.0;
   double transientTimeStep = 0.0;
