@@ -581,6 +581,9 @@ class HostRun {
     if (hasResults_) {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
+      page.design = &design_;
+      if (staged_.results) page.engine = &*staged_.results;
+      page.plan = ReadFoundationPlan(work_);
     }
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
