@@ -658,7 +658,7 @@ constexpr std::string_view kPageHead =
 std::size_t PageSizeHint(const PageInput& in, const std::vector<ChartGroup>& groups) {
   const auto escaped = [](const std::string& text) { return text.size() + text.size() / 16; };
   std::size_t size = kPageHead.size() + assets::PageStyle().size() + assets::UplotStyle().size() +
-                     assets::UplotScript().size() + assets::PageScript().size() + 8192 + 2 * escaped(in.title) +
+                     assets::UplotScript().size() + assets::UplotLicense().size() + assets::PageScript().size() + 8192 + 2 * escaped(in.title) +
                      escaped(in.outcome) + escaped(in.outcomeDetail) + escaped(in.inputWarning) +
                      escaped(in.diagnosticsText) + in.designHtml.size() + in.designChartsHtml.size() +
                      escaped(in.reportText);
@@ -731,7 +731,8 @@ std::string HtmlReport(const PageInput& in) {
   // The report, the bulk of the page, then the chart library and the
   // page's script (which marks the page loaded when it has run).
   page << "<h2>Report</h2>\n<pre id=\"report\">" << Escaped{in.reportText} << "</pre>\n<script>\n"
-       << assets::UplotScript() << "\n</script>\n<script>\n" << assets::PageScript() << "</script>\n</body>\n</html>\n";
+       << assets::UplotScriptWithLicence() << "\n</script>\n<script>\n" << assets::PageScript()
+       << "</script>\n</body>\n</html>\n";
   return text;
 }
 

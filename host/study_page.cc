@@ -270,7 +270,7 @@ std::string StudyPage(const StudyPageInput& in) {
     }
     page << "</div>\n";
   }
-  page << "<script>\n" << assets::UplotScript() << "\n</script>\n<script>\n" << assets::PageScript()
+  page << "<script>\n" << assets::UplotScriptWithLicence() << "\n</script>\n<script>\n" << assets::PageScript()
        << "</script>\n</body>\n</html>\n";
   return page.str();
 }

@@ -1,9 +1,10 @@
-// The run's page and its charts as they are made now against the way they
-// were made before (kept here as written then, one intermediate text per
-// chart and per section): byte for byte on the engine's own outputs of the
-// examples, on a long sweep, and on texts and charts with every awkward case
-// (characters to escape, control bytes, non-ASCII, long lines, missing or
-// extreme values, empty curves).
+// The run's page and its charts against the way they were drawn before (kept
+// here as written then, one intermediate text per chart and per section):
+// the static drawings, kept in <noscript> under the interactive charts, byte
+// for byte on the engine's own outputs of the examples, on a long sweep, and
+// on texts and charts with every awkward case (characters to escape, control
+// bytes, non-ASCII, long lines, missing or extreme values, empty curves);
+// the interactive charts' data against the curves they are made from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "design_results.h"
 #include "html_report.h"
@@ -400,93 +403,6 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
   return groups;
 }
 
-std::string OldHtmlReport(const PageInput& in) {
-  std::ostringstream page;
-  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Trema - "
-       << OldHtmlEscape(in.title) << "</title>\n<style>\n"
-       << "body{font-family:system-ui,sans-serif;margin:24px;color:#222;max-width:1600px}\n"
-       << "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
-       << ".outcome{padding:8px 12px;border-radius:4px;display:inline-block}\n"
-       << ".ok{background:#e6f4ea;color:#135e2a}.bad{background:#fdecea;color:#8a1c12}\n"
-       << ".amber{background:#fff4d6;color:#7a4b00;border-left:4px solid #f0a500;padding:8px 12px}\n"
-       << "pre{background:#f7f7f7;padding:12px;overflow:auto;font-size:12px;line-height:1.25}\n"
-       << ".chart{background:#fff;margin:6px}.chart .title{font-weight:600;font-size:14px}\n"
-       << ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
-       << ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
-       << ".chart .curve{fill:none;stroke-width:1.8}\n"
-       << ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
-       << ".chart .band{fill:#fdd835;fill-opacity:0.25;stroke:none}\n"
-       << "table.design{border-collapse:collapse;margin:6px 0}table.design td,table.design th{border:1px solid #ccc;"
-          "padding:3px 8px}table.design td.num{text-align:right}tr.flag td{background:#fdecea}\n"
-       << "ul.limits li{margin:4px 0}\n"
-       << "table.stats{border-collapse:collapse}table.stats td,table.stats th{border:1px solid #ccc;"
-          "padding:3px 8px;text-align:right}\n"
-       << ".scale-log .linear-only{display:none}.linear .log-only{display:none}\n"
-       << "</style>\n</head>\n<body class=\"linear\">\n";
-  page << "<h1>" << OldHtmlEscape(in.title) << "</h1>\n";
-  const bool ok = in.outcome == "analysis completed" || in.outcome == "stopped before the analysis";
-  page << "<p class=\"outcome " << (ok ? "ok" : "bad") << "\" id=\"outcome\">" << OldHtmlEscape(in.outcome);
-  if (!in.outcomeDetail.empty()) page << ": " << OldHtmlEscape(in.outcomeDetail);
-  page << "</p>\n";
-  if (!in.inputWarning.empty()) {
-    page << "<p class=\"amber\" id=\"input-warning\">" << OldHtmlEscape(in.inputWarning) << "</p>\n";
-  }
-  if (!in.diagnosticsText.empty()) {
-    page << "<pre id=\"diagnostics\">" << OldHtmlEscape(in.diagnosticsText) << "</pre>\n";
-  }
-  if (!in.summaryText.empty()) {
-    page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << OldHtmlEscape(in.summaryText) << "</pre>\n";
-  }
-  page << in.designHtml;
-  if (in.plot.kind == LoadKind::kRandom) {
-    const std::string& len = in.summary.units.length;
-    page << "<h2>Response statistics</h2>\n<table class=\"stats\" id=\"random-statistics\">\n"
-         << "<tr><th>degree of freedom</th><th>apparent frequency (Hz)</th><th>peak factor</th>"
-            "<th>standard deviation</th><th>expected peak</th></tr>\n";
-    for (std::size_t d = 0; d < 6; ++d) {
-      const DofSummary& dof = in.summary.dofs[d];
-      const std::string unit = d < 3 ? len : std::string("rad");
-      char row[256];
-      std::snprintf(row, sizeof row, "<tr><td>%s</td><td>%.4f</td><td>%.2f</td><td>%.4e %s</td><td>%.4e %s</td></tr>\n",
-                    kDofNames[d], dof.peakAt, dof.peakFactor, dof.standardDeviation, unit.c_str(), dof.peak,
-                    unit.c_str());
-      page << row;
-    }
-    page << "</table>\n";
-  }
-  const std::vector<ChartGroup> groups = BuildCharts(in);
-  bool anyToggle = false;
-  for (const ChartGroup& g : groups) anyToggle = anyToggle || g.logToggle;
-  if (anyToggle) {
-    page << "<p><label><input type=\"checkbox\" id=\"logscale\" onchange=\"document.body.className="
-            "this.checked?'scale-log':'linear'\"> logarithmic amplitude scale</label></p>\n";
-  }
-  for (const ChartGroup& g : groups) {
-    page << "<h2>" << OldHtmlEscape(g.heading) << "</h2>\n<div class=\"charts\">\n";
-    for (const ChartSpec& c : g.charts) {
-      if (g.logToggle) {
-        page << "<span class=\"" << (c.logY ? "log-only" : "linear-only") << "\">" << OldSvgChart(c) << "</span>\n";
-      } else {
-        page << OldSvgChart(c);
-      }
-    }
-    page << "</div>\n";
-  }
-  page << in.designChartsHtml;
-  page << "<h2>Report</h2>\n<pre id=\"report\">";
-  // The report, the bulk of the page, is escaped straight into the page's
-  // final text.
-  constexpr std::string_view kEnd =
-      "</pre>\n"
-      // Marks a page whose scripts ran to the end (browser checks look for it).
-      "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
-  std::string text = std::move(page).str();
-  text.reserve(text.size() + in.reportText.size() + in.reportText.size() / 16 + kEnd.size());
-  OldAppendHtmlEscaped(text, in.reportText);
-  text += kEnd;
-  return text;
-}
-
 }  // namespace old_page
 
 namespace old_design {
@@ -683,6 +599,73 @@ std::vector<std::string> AwkwardReports(const std::string& report) {
   return texts;
 }
 
+// The static drawing of a chart as it was drawn before, inside <noscript>.
+std::string KeptDrawing(const ChartSpec& spec) { return "<noscript>\n" + old_page::OldSvgChart(spec) + "</noscript>"; }
+
+// The data blocks of the interactive charts of a page, read back.
+std::vector<nlohmann::json> ChartData(const std::string& page) {
+  std::vector<nlohmann::json> blocks;
+  const std::string open = "<script type=\"application/json\" class=\"chart-data\">";
+  for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    const std::size_t from = at + open.size();
+    const std::size_t to = page.find("</script>", from);
+    if (to == std::string::npos) break;
+    blocks.push_back(nlohmann::json::parse(page.substr(from, to - from)));
+  }
+  return blocks;
+}
+
+// A chart's data block against its curves: the shared abscissae and every
+// value to the seven significant digits written, missing values as null.
+testing::AssertionResult SameData(const nlohmann::json& block, const ChartSpec& spec) {
+  if (block.at("series").size() != spec.series.size()) return testing::AssertionFailure() << "series count";
+  const nlohmann::json& x = block.at("x");
+  for (std::size_t s = 0; s < spec.series.size(); ++s) {
+    const Series& series = spec.series[s];
+    const nlohmann::json& y = block.at("series")[s].at("y");
+    if (block.at("series")[s].at("name") != series.name) return testing::AssertionFailure() << "name " << s;
+    if (x.size() != series.x.size() || y.size() != series.y.size()) {
+      return testing::AssertionFailure() << "lengths " << x.size() << ", " << y.size() << " for " << series.x.size();
+    }
+    for (std::size_t k = 0; k < series.y.size(); ++k) {
+      const double want = series.y[k];
+      if (!std::isfinite(want)) {
+        if (!y[k].is_null()) return testing::AssertionFailure() << "value " << k << " not null";
+        continue;
+      }
+      const double got = y[k].get<double>();
+      if (std::fabs(got - want) > 5e-7 * std::fabs(want)) {
+        return testing::AssertionFailure() << "value " << k << ": " << got << " for " << want;
+      }
+      if (std::fabs(x[k].get<double>() - series.x[k]) > 5e-7 * std::fabs(series.x[k])) {
+        return testing::AssertionFailure() << "abscissa " << k;
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// The page keeps every linear chart drawn before as its static drawing,
+// holds one data block per interactive chart that matches its curves, and
+// keeps the report escaped as before.
+void ExpectPageKeeps(const PageInput& page, const std::string& html) {
+  const std::vector<nlohmann::json> blocks = ChartData(html);
+  const std::vector<std::string> ids = ChartIds(page);
+  ASSERT_EQ(blocks.size(), ids.size() + ChartData(page.designChartsHtml).size());
+  std::size_t b = 0;
+  for (const old_page::ChartGroup& g : old_page::BuildCharts(page)) {
+    for (const ChartSpec& c : g.charts) {
+      if (c.logY && g.logToggle) continue;  // the logarithmic versions are a switch of the interactive chart
+      SCOPED_TRACE(c.id);
+      EXPECT_NE(html.find(KeptDrawing(c)), std::string::npos);
+      while (b < blocks.size() && blocks[b].at("id") != c.id) ++b;
+      ASSERT_LT(b, blocks.size());
+      EXPECT_TRUE(SameData(blocks[b], c));
+    }
+  }
+  EXPECT_NE(html.find("<pre id=\"report\">" + old_page::OldHtmlEscape(page.reportText) + "</pre>"), std::string::npos);
+}
+
 struct PageCase {
   std::optional<double> operatingHz;
   bool points = false;
@@ -691,7 +674,7 @@ struct PageCase {
 // The page of every example (its reviewed plot data, report and engine
 // results) with and without points and an operating speed, and the design
 // charts on their own.
-TEST(HtmlPage, EveryExampleByteForByteAsBefore) {
+TEST(HtmlPage, EveryExampleKeepsItsDrawingsAndData) {
   const char* const examples[] = {"compressor_halfspace", "eccentric_fan_footing", "embedded_footing",
                                   "embedded_pile_cap",    "multilayer_block",      "pile_parabolic_weakened",
                                   "press_stratum",        "random_crusher",        "single_pile",
@@ -717,7 +700,11 @@ TEST(HtmlPage, EveryExampleByteForByteAsBefore) {
       input.units.force = "kN";
       const DesignResults design = DeriveDesign(*engine, input);
       const std::string charts = DesignChartsHtml(design);
-      ASSERT_TRUE(SameText(charts, old_design::OldDesignChartsHtml(design)));
+      for (const old_design::Chart& chart : old_design::Charts(design)) {
+        SCOPED_TRACE(chart.spec.id);
+        EXPECT_NE(charts.find(KeptDrawing(chart.spec)), std::string::npos);
+      }
+      EXPECT_EQ(ChartData(charts).size(), DesignChartIds(design).size());
 
       PageInput page;
       page.title = std::string("Deck <") + example + "> & \"more\" \xc3\xbc";
@@ -734,15 +721,28 @@ TEST(HtmlPage, EveryExampleByteForByteAsBefore) {
       page.designChartsHtml = charts;
       for (const std::string& text : AwkwardReports(report)) {
         page.reportText = text;
-        ASSERT_TRUE(SameText(HtmlReport(page), old_page::OldHtmlReport(page)));
+        ExpectPageKeeps(page, HtmlReport(page));
       }
+      // With the design results: their mode shapes and verdict on the page.
+      page.design = &design;
+      page.engine = &*engine;
+      const std::string html = HtmlReport(page);
+      ExpectPageKeeps(page, html);
+      EXPECT_NE(html.find("id=\"verdict\""), std::string::npos);
+      std::size_t shapes = 0;
+      for (std::size_t at = html.find("<figure class=\"mode-shape\""); at != std::string::npos;
+           at = html.find("<figure class=\"mode-shape\"", at + 1)) {
+        ++shapes;
+      }
+      EXPECT_EQ(shapes, design.modes.size());
+      EXPECT_EQ(html.find("<pre id=\"summary\""), std::string::npos);
     }
   }
 }
 
 // A long sweep (500 frequencies) with constants, as the engine writes it,
 // with missing (asterisks), negative, zero and extreme values among them.
-TEST(HtmlPage, LongSweepByteForByteAsBefore) {
+TEST(HtmlPage, LongSweepKeepsItsDrawingsAndData) {
   std::mt19937_64 random(500u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::string text = "        500\n";
@@ -783,7 +783,7 @@ TEST(HtmlPage, LongSweepByteForByteAsBefore) {
   page.summary.units.length = "m";
   for (const std::string& report : AwkwardReports(std::string(1 << 20, 'r') + "\n")) {
     page.reportText = report;
-    ASSERT_TRUE(SameText(HtmlReport(page), old_page::OldHtmlReport(page)));
+    ExpectPageKeeps(page, HtmlReport(page));
   }
 }
 
