@@ -5,7 +5,7 @@
 # Inputs (cmake -P): TREMA_EMBED_OUTPUT (the .cc to write) and
 # TREMA_EMBED_ITEMS, NAME=PATH pairs separated by | (NAME a C++ identifier).
 cmake_minimum_required(VERSION 3.20)
-set(_source "// Made by cmake/embed_assets.cmake from the files under host/assets; do not edit.\n")
+set(_source "// Made by cmake/embed_assets.cmake from the files under host/views/assets; do not edit.\n")
 string(APPEND _source "#include <string_view>\n\nnamespace trema::host::assets {\n")
 string(REPLACE "|" ";" _items "${TREMA_EMBED_ITEMS}")
 foreach(_item IN LISTS _items)

@@ -72,8 +72,7 @@ const browser = await puppeteer.launch({
   headless: true,
   userDataDir: path.join(work, 'profile'),
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--allow-file-access-from-files'],
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 
 // Opens a page and watches it: console errors, page errors, and every

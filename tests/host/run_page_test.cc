@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "design_results.h"
-#include "html_report.h"
-#include "interactive_chart.h"
-#include "mode_shapes.h"
-#include "page_verdict.h"
-#include "results/engine_results.h"
-#include "time_histories.h"
+#include "design/design_results.h"
+#include "views/html_report.h"
+#include "views/interactive_chart.h"
+#include "views/mode_shapes.h"
+#include "views/page_verdict.h"
+#include "engine_call/engine_results.h"
+#include "views/time_histories.h"
 
 namespace trema::host {
 namespace {
