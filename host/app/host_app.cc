@@ -649,6 +649,9 @@ class HostRun {
     if (hasResults_) {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
+      page.design = &design_;
+      if (staged_.results) page.engine = &*staged_.results;
+      page.plan = ReadFoundationPlan(work_);
     }
     page.modelHtml = ModelEchoHtml(modelEcho_, options_.operatingHz);
     const std::string pageProblem =
