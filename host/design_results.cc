@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pile_forces_view.h"
 #include "results/json_tree.h"
 
 namespace trema::host {
@@ -667,6 +668,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
     force["transmissibility"] = std::move(t);
   }
   doc["transmittedForce"] = std::move(force);
+  doc["pileForces"] = PileForcesJson(d.pileForces, d.units.force, d.units.length);
   doc["checks"] = ChecksJson(d);
   doc["modelLimits"] = ModelLimitsJson(d);
   ordered_json diagnostics = ordered_json::array();
@@ -685,9 +687,9 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
 
 // The members the host adds to the engine's results, in the order
 // HostMembers sets them (every one always set).
-constexpr std::array<std::string_view, 11> kHostMemberNames = {
+constexpr std::array<std::string_view, 12> kHostMemberNames = {
     "provenance", "outcome", "exitStatus", "lengthUnit", "operatingHz", "naturalFrequencies",
-    "points", "transmittedForce", "checks", "modelLimits", "diagnostics"};
+    "points", "transmittedForce", "pileForces", "checks", "modelLimits", "diagnostics"};
 
 // Writes JSON text, value by value, exactly as ordered_json's dump(1, ' ',
 // false, replace) writes the document the values would make, without
@@ -902,6 +904,8 @@ void AppendHostMembers(const DesignResults& d, const Provenance& prov, std::stri
     w.Close();
   }
   w.Close();
+  w.Key("pileForces");
+  w.Value(PileForcesJson(d.pileForces, d.units.force, d.units.length));
   w.Key("checks");
   w.Value(ChecksJson(d));
   w.Key("modelLimits");
@@ -1041,6 +1045,7 @@ std::string DesignSummaryText(const DesignResults& d) {
           << p.peak.note << "\n";
     }
   }
+  out << PileForcesText(d.pileForces, d.units.force, d.units.length);
   if (d.loadType == LoadType::kTransient && d.wrapAround.wrapped) {
     out << "WARNING: the motion " << DirectionName(d.wrapAround.dof) << " at the end of the record is "
         << Fmt(100.0 * d.wrapAround.endRatio, "%.0f")
@@ -1065,6 +1070,7 @@ void AddDesignKeys(ordered_json& doc, const DesignResults& d) {
     doc["points"] = nullptr;
     doc["checks"] = nullptr;
     doc["modelLimits"] = nullptr;
+    doc["pileForces"] = nullptr;
     return;
   }
   doc["naturalFrequencies"] = ModesJson(d);
@@ -1082,6 +1088,7 @@ void AddDesignKeys(ordered_json& doc, const DesignResults& d) {
   doc["points"] = points;
   doc["checks"] = ChecksJson(d);
   doc["modelLimits"] = ModelLimitsJson(d);
+  doc["pileForces"] = PileForcesSummaryJson(d.pileForces, d.units.force, d.units.length);
 }
 
 std::string PointsCsv(const DesignResults& d) {

@@ -15,6 +15,7 @@
 #include "results/derivations.h"
 #include "results/engine_results.h"
 #include "results/json_tree.h"
+#include "results/pile_forces.h"
 #include "run_summary.h"
 
 namespace trema::host {
@@ -118,6 +119,9 @@ struct DesignResults {
   std::vector<results::Vector6cd> transmitted;                   // harmonic, transient spectra
   std::vector<std::optional<double>> transmissibility;           // harmonic
   std::vector<results::Vector6d> transmittedDensity;             // random: diagonal of K S K^H
+  // The forces at every pile head of a pile group (not available for other
+  // foundations), filled from the engine's pile forces file.
+  results::PileForceResponse pileForces;
   std::vector<PeakEntry> peaks;
   std::vector<LimitEntry> limitChecks;
   results::WrapAroundCheck wrapAround;

@@ -24,6 +24,7 @@
 #include "background_jobs.h"
 #include "command_line.h"
 #include "csv_export.h"
+#include "pile_forces_view.h"
 #include "design_results.h"
 #include "diagnostics.h"
 #include "engine_library.h"
@@ -566,6 +567,10 @@ class HostRun {
       csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
       if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
       if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
+      if (design_.pileForces.available) {
+        csvFiles_.emplace_back(kPileForcesCsv,
+                               PileForcesCsv(design_.pileForces, design_.units.force, design_.units.length));
+      }
     }
     PageInput page;
     page.title = DeckTitle(work_);

@@ -11,6 +11,7 @@
 
 #include "design_results.h"
 #include "results/json_tree.h"
+#include "results/pile_forces.h"
 
 namespace trema::host {
 
@@ -25,6 +26,9 @@ struct StagedResults {
   std::unique_ptr<const results::JsonTree> tree;
   std::optional<results::EngineResults> results;
   std::string error;  // why it could not be read
+  // The engine's pile forces file, when it wrote one that could be read.
+  std::optional<results::PileForceFile> pileForces;
+  std::string pileForcesError;
 };
 
 // Reads the engine's raw results file from the private folder `staging`

@@ -47,6 +47,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
   EnterStage("open");
   OpenRunFiles(context, model);
   StartResultsRecord(context, model);
+  StartPileForcesRecord(context, model);
   if (RunFilesReady(context) && !RefuseInvalidExtensionRecords(context, model)) {
     EnterStage("preprocess");
     PreprocessDeck(context, model);
@@ -84,6 +85,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     WriteDiagnosticsFile(context, model);
   }
   WriteResultsFile(context, model);
+  WritePileForcesFile(context, model);
   ReportFailedRunFiles(context, model);
   // The host waits for this line after every outcome, also when the run
   // files could not all be opened.

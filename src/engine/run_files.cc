@@ -62,6 +62,10 @@ bool ApplyExtensionRecord(std::string_view key, std::string_view value, RunExten
     ext.resultsFileName = std::string(value);
     return !value.empty();
   }
+  if (key == "pileForces") {
+    ext.pileForcesFileName = std::string(value);
+    return !value.empty();
+  }
   if (key == "progress") {
     if (value != "live" && value != "buffered") return false;
     ext.progressBuffered = value == "buffered";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "impedance/pile_group_factors.h"
+#include "impedance/pile_head_forces.h"
 #include "impedance/rigid_transform.h"
 #include "numerics/dense_complex.h"
 #include "numerics/large_pages.h"
@@ -121,9 +122,13 @@ GroupSums IndependentPiles(const AnalysisModel& model, const ImpedanceMatrix& kp
 // (order m, column-major, leading dimension m; overwritten) with up to three
 // weight vectors stored one after another in `weights`. The factorised path
 // reads the lower triangle only; the literal one the whole matrix.
-// `solutions` and `ldlt` are working storage. Returns 0 or 129.
+// `solutions` and `ldlt` are working storage; the factorised path leaves
+// F^-1 v_a in `solutions` (m values each, one after another), and the literal
+// one too when `keepSolutions` asks for them (the pile head forces).
+// Returns 0 or 129.
 int FlexibilityForms(LargeVector<Complex>& f, int m, const std::vector<Complex>& weights, int count,
-                     GroupSolver solver, std::vector<Complex>& solutions, LdltWorkspace& ldlt, Complex q[3][3]) {
+                     GroupSolver solver, std::vector<Complex>& solutions, LdltWorkspace& ldlt, Complex q[3][3],
+                     bool keepSolutions = false) {
   const auto mm = static_cast<std::size_t>(m);
   if (solver == GroupSolver::kLiteral) {
     const int ier = GaussJordanInvert(f.data(), m, m);
@@ -138,6 +143,17 @@ int FlexibilityForms(LargeVector<Complex>& f, int m, const std::vector<Complex>&
           for (std::size_t j = 0; j < mm; ++j) sum += va[i] * vb[j] * f[j * mm + i];
         }
         q[a][b] = sum;
+      }
+    }
+    if (keepSolutions) {
+      solutions.assign(static_cast<std::size_t>(count) * mm, Complex(0.0, 0.0));
+      for (int a = 0; a < count; ++a) {
+        const Complex* va = weights.data() + static_cast<std::size_t>(a) * mm;
+        Complex* xa = solutions.data() + static_cast<std::size_t>(a) * mm;
+        for (std::size_t j = 0; j < mm; ++j) {
+          if (va[j] == Complex(0.0, 0.0)) continue;
+          for (std::size_t i = 0; i < mm; ++i) xa[i] += f[j * mm + i] * va[j];
+        }
       }
     }
     return 0;
@@ -379,7 +395,8 @@ struct LateralSums {
 };
 
 int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
-            const std::vector<double>& weight, GroupSolver solver, PileGroupScratch::State& work, LateralSums& out) {
+            const std::vector<double>& weight, GroupSolver solver, PileGroupScratch::State& work, LateralSums& out,
+            double h, PileHeadForces* forces) {
   const std::vector<PileTerms>& flex = work.flex;
   LargeVector<Complex>& f = work.matrix;
   const int n = static_cast<int>(flex.size());
@@ -444,8 +461,9 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
     if (fixed) v[2 * mm + w + 1] = 1.0;
   }
   Complex q[3][3];
-  const int ier = FlexibilityForms(f, m, v, count, solver, work.solutions, work.ldlt, q);
+  const int ier = FlexibilityForms(f, m, v, count, solver, work.solutions, work.ldlt, q, forces != nullptr);
   if (ier != 0) return ier;
+  if (forces != nullptr) detail::LateralHeadForces(n, fixed, dir.xDirection, h, work.solutions.data(), *forces);
   out.ww = q[0][0];
   out.weightedWw = q[1][0];
   out.doubleWw = q[1][1];
@@ -458,7 +476,7 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
 }
 
 int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, int n,
-                     GroupSolver solver, PileGroupScratch::State& work, GroupSums& s) {
+                     GroupSolver solver, PileGroupScratch::State& work, GroupSums& s, PileHeadForces* forces) {
   const FoundationModel& fd = model.foundation;
   ImpedanceMatrix fp = kp;
   if (Invert6(fp) != 0) return kGroupSingularFlexibility;
@@ -469,6 +487,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   std::vector<PileTerms>& flex = work.flex;
   flex.resize(count);
   const PileTerms fpTerms = TermsOf(fp);
+  if (forces != nullptr) forces->assign(count, ImpedanceMatrix{});
   for (int i = 0; i < n; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     if (fd.batteredOn != kFlagClear && fd.pileDirectionAngles[8][ii] != 0.0) {
@@ -478,7 +497,9 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
     } else {
       flex[ii] = fpTerms;
     }
-    s.srz += PileImpedance(model, kp, i)(kRz, kRz);
+    const Complex torsion = PileImpedance(model, kp, i)(kRz, kRz);
+    s.srz += torsion;
+    if (forces != nullptr) detail::TorsionHeadForce(i, torsion, *forces);
   }
 
   const PairCouplings couplings(model, omega, work);
@@ -520,8 +541,9 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
       v[2 * nn + i] = y[i];
     }
     Complex q[3][3];
-    const int ier = FlexibilityForms(f, n, v, 3, solver, work.solutions, work.ldlt, q);
+    const int ier = FlexibilityForms(f, n, v, 3, solver, work.solutions, work.ldlt, q, forces != nullptr);
     if (ier != 0) return ier;
+    if (forces != nullptr) detail::VerticalHeadForces(n, work.solutions.data(), *forces);
     s.szz = q[0][0];
     s.sxzz = q[1][0];
     s.syzz = q[2][0];
@@ -534,7 +556,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   // Lateral x: displacement x with rotation about y, weighted by y.
   LateralSums lx;
   const LateralDirection dirX{&PileTerms::xx, &PileTerms::xry, &PileTerms::ryry, kX, kRy, true};
-  int ier = Lateral(fp, couplings, dirX, fixed, y, solver, work, lx);
+  int ier = Lateral(fp, couplings, dirX, fixed, y, solver, work, lx, fd.cgHeight, forces);
   if (ier != 0) return ier;
   s.sxx = lx.ww;
   s.syxx = lx.weightedWw;
@@ -546,7 +568,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   // Lateral y: displacement y with rotation about x, weighted by x.
   LateralSums ly;
   const LateralDirection dirY{&PileTerms::yy, &PileTerms::yrx, &PileTerms::rxrx, kY, kRx, false};
-  ier = Lateral(fp, couplings, dirY, fixed, x, solver, work, ly);
+  ier = Lateral(fp, couplings, dirY, fixed, x, solver, work, ly, fd.cgHeight, forces);
   if (ier != 0) return ier;
   s.syy = ly.ww;
   s.sxyy = ly.weightedWw;
@@ -560,7 +582,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
 }  // namespace
 
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
-                        GroupSolver solver, int* status) {
+                        GroupSolver solver, int* status, PileHeadForces* forces) {
   const int n = model.tables.pileCountInt;
   g.Clear();
   int outcome = 0;
@@ -569,6 +591,7 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
     outcome = kGroupInvalidLayout;
   } else if (model.foundation.interactionOn == kFlagClear || n == 1) {
     sums = IndependentPiles(model, kp, n);
+    if (forces != nullptr) detail::IndependentHeadForces(model, kp, n, *forces);
   } else if (model.tables.pairFactors.size() !=
              static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2) {
     outcome = kGroupInvalidLayout;
@@ -580,11 +603,15 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
       own = std::make_unique<PileGroupScratch::State>();
       work = own.get();
     }
-    outcome = InteractingPiles(model, kp, omega, n, solver, *work, sums);
+    outcome = InteractingPiles(model, kp, omega, n, solver, *work, sums, forces);
     // A nearly singular flexibility matrix can still overflow the sums.
     if (outcome == 0 && !AllFinite(sums)) outcome = kGroupSingularFlexibility;
   }
-  if (outcome == 0) Assemble(sums, model.foundation.cgHeight, g);
+  if (outcome == 0) {
+    Assemble(sums, model.foundation.cgHeight, g);
+  } else if (forces != nullptr) {
+    forces->clear();
+  }
   if (status != nullptr) *status = outcome;
 }
 

@@ -40,6 +40,18 @@ struct ResultsRecord {
   std::array<std::array<double, 4>, 6> statistics{};
 };
 
+// The head forces of every pile of a group per unit cap motion, kept for the
+// pile forces file (pileForces=FILE): per analysed frequency one 6x6 matrix
+// per pile (force r at the head for unit cap motion j, global axes), with
+// the analysis's damping reduction applied to each pile's share. Filled only
+// when that file is named; 1-based steps at index step - 1.
+struct PileForcesRecord {
+  bool active = false;    // a pile forces file is named
+  bool complete = false;  // the analysis ran to its end
+  std::vector<double> omega;
+  std::vector<std::vector<ImpedanceMatrix>> forces;
+};
+
 // The step of the frequency loop being computed.
 struct StepState {
   int pass = 0;              // 1 the analysis, 2 the special output
@@ -60,6 +72,7 @@ struct RunContext {
   ReportWriter io;
   StepState step;
   ResultsRecord results;
+  PileForcesRecord pileForces;
   // Deck positions of the work file's items and the input messages.
   InputDiagnostics diagnostics;
 };
