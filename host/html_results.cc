@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "html_report.h"
+#include "pile_forces_page.h"
 
 namespace trema::host {
 
@@ -220,6 +221,7 @@ std::string DesignTablesHtml(const DesignResults& d) {
          << Cell(w.wrapped ? "record too short: the response wraps around" : "") << "</tr>\n";
   }
   page << "</table>\n";
+  page << PileForcesHtml(d);
 
   if (!d.modelLimits.empty()) {
     page << "<h2>Model limits met by this run</h2>\n<ul class=\"limits\" id=\"model-limits\">\n";

@@ -305,6 +305,31 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
   if (!refusals.empty()) io.Close(kInputDeckChannel);
 }
 
+// An output named by an extension record that resolves to a run file or to
+// another extension output would replace it at the end of the run: the
+// record is refused (the run with it) and nothing is written under its
+// name. Checked for pileForces=FILE.
+void RefuseClashingExtensionOutputs(RunOptions& run) {
+  RunExtensions& ext = run.extensions;
+  if (ext.pileForcesFileName.empty()) return;
+  const FileIdentity forces = Identify(ext.pileForcesFileName);
+  std::vector<std::string> others;
+  for (const RunFile& file : RunFilesOf(run)) {
+    const std::string name = Trimmed(*file.name);
+    if (!name.empty()) others.push_back(name);
+  }
+  for (const std::string* name : {&ext.resultsFileName, &ext.diagnosticsFileName}) {
+    if (!name->empty()) others.push_back(*name);
+  }
+  for (const std::string& other : others) {
+    if (SameFile(forces, Identify(other))) {
+      ext.invalidRecords.push_back("pileForces=" + ext.pileForcesFileName);
+      ext.pileForcesFileName.clear();  // nothing is written there
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void OpenRunFiles(RunContext& context, AnalysisModel& model) {
@@ -340,6 +365,7 @@ void OpenRunFiles(RunContext& context, AnalysisModel& model) {
 
   if (readCount == records.size()) {
     ReadExtensionRecords(io, run.extensions);
+    RefuseClashingExtensionOutputs(run);
     io.SetProgressWrittenBehind(run.extensions.progressBuffered);
     io.Close(kNamesChannel);
   } else if (!io.ConsoleIsInteractive()) {

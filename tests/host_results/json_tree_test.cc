@@ -318,7 +318,7 @@ TEST(ResultsJsonHostMembers, EngineTextHoldingAMemberTheHostSetsGoesThroughTheDo
   const host::DesignResults design = AwkwardDesigns().front().second;
   const host::Provenance provenance = SomeProvenance();
   for (const char* key : {"provenance", "outcome", "exitStatus", "lengthUnit", "operatingHz", "naturalFrequencies",
-                          "points", "transmittedForce", "checks", "modelLimits", "diagnostics"}) {
+                          "points", "transmittedForce", "pileForces", "checks", "modelLimits", "diagnostics"}) {
     SCOPED_TRACE(key);
     const std::string text = PlainResultsText("harmonic", std::string(", \"") + key + "\": [\"engine's own\"]");
     JsonTree tree;
