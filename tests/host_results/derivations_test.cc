@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine_run.h"
-#include "results/derivations.h"
+#include "design/derivations.h"
 
 namespace trema {
 namespace {

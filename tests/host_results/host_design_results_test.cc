@@ -307,7 +307,7 @@ TEST(HostDesignResults, PileGroupForcesInEveryView) {
   const fs::path deck = kExamples / "battered_pile_group.dat";
   const fs::path out = dir.path() / "run";
   const fs::path csv = dir.path() / "csv";
-  const HostRun text = RunHost({"--out", out.string(), "--csv", csv.string(), "--operating-speed", "7.5",
+  const HostRun text = RunHost({"--out", out.string(), "--csv", csv.string(), "--operating-speed", "7.5hz",
                                 deck.string()});
   ASSERT_EQ(text.status, 0) << text.out;
   EXPECT_NE(text.out.find("Pile head forces, governing piles"), std::string::npos) << text.out;

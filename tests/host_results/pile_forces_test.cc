@@ -5,7 +5,7 @@
 // symmetric loads, the stiffness of a one-pile foundation at a pile's place
 // when the piles do not interact, and the engine's own transformation of a
 // transient response.
-#include "results/pile_forces.h"
+#include "design/pile_forces.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/run_engine.h"
-#include "results/derivations.h"
-#include "results/engine_results.h"
+#include "design/derivations.h"
+#include "engine_call/engine_results.h"
 #include "support/test_support.h"
 
 namespace trema {
