@@ -352,6 +352,20 @@ PileForceResponse DerivePileForces(const EngineResults& r, PileForceFile file, s
   }
   out.governingGlobal = Governing(out.global);
   out.governingLocal = Governing(out.local);
+  // A force below the noise floor of the largest force (or moment) of any
+  // pile is no force: it has no governing pile.
+  for (auto* governing : {&out.governingGlobal, &out.governingLocal}) {
+    double largest[2] = {0.0, 0.0};
+    for (std::size_t k = 0; k < 6; ++k) largest[k / 3] = std::max(largest[k / 3], (*governing)[k].value);
+    for (std::size_t k = 0; k < 6; ++k) {
+      GoverningPile& g = (*governing)[k];
+      if (!(g.value > kNoiseFloor * largest[k / 3])) {
+        g.pile = -1;
+        g.operatingPile = -1;
+        g.atOperatingSpeed.reset();
+      }
+    }
+  }
   out.available = true;
   file.forces.clear();
   file.forces.shrink_to_fit();

@@ -72,7 +72,9 @@ struct PileForcePeak {
   double deviation = 0.0;                  // random: standard deviation
 };
 
-// The governing pile of one force: the largest peak.
+// The governing pile of one force: the largest peak (none when every pile's
+// peak is below the noise floor, kNoiseFloor times the largest peak of the
+// forces, or of the moments, of any pile).
 struct GoverningPile {
   int pile = 0;  // index into piles (-1 when there is no pile)
   double value = 0.0;

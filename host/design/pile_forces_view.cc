@@ -132,10 +132,14 @@ std::string PileForcesText(const results::PileForceResponse& p, const std::strin
   const bool operating = p.loadType == LoadType::kHarmonic &&
                          std::any_of(p.governingLocal.begin(), p.governingLocal.end(),
                                      [](const results::GoverningPile& g) { return g.atOperatingSpeed.has_value(); });
+  char row[256];
   for (std::size_t k = 0; k < 6; ++k) {
     const results::GoverningPile& g = p.governingLocal[k];
-    if (g.pile < 0) continue;
-    char row[256];
+    if (g.pile < 0) {
+      std::snprintf(row, sizeof row, "  %-26s none\n", results::kPileLocalForceText[k]);
+      out << row;
+      continue;
+    }
     const std::string unit = UnitOf(k, force, length);
     std::snprintf(row, sizeof row, "  %-26s pile %4d  %11.4g %-6s", results::kPileLocalForceText[k],
                   p.file.piles[static_cast<std::size_t>(g.pile)].number, g.value, unit.c_str());

@@ -45,7 +45,7 @@ std::string PlanSvg(const results::PileForceResponse& p, std::size_t k, const st
   const double scale = (kSize - 2.0 * kMargin) / span;
   const double radius = std::clamp(0.45 * scale * span / std::sqrt(static_cast<double>(piles.size())) / 1.5, 3.0, 14.0);
   const results::GoverningPile& g = p.governingLocal[k];
-  const double top = g.value;
+  const double top = g.pile >= 0 ? g.value : 0.0;
   std::ostringstream svg;
   svg << "<figure class=\"pile-plan\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSize << "\" height=\""
       << kSize << "\" viewBox=\"0 0 " << kSize << " " << kSize << "\" role=\"img\" aria-label=\"plan of the piles, "

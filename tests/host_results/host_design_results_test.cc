@@ -325,7 +325,7 @@ TEST(HostDesignResults, PileGroupForcesInEveryView) {
     double largest = 0.0;
     for (const json& p : pf["piles"]) largest = std::max(largest, p["peak"][k].get<double>());
     EXPECT_EQ(g["value"].get<double>(), largest) << g;
-    EXPECT_TRUE(g["atOperatingSpeed"].is_object()) << g;
+    EXPECT_EQ(g["atOperatingSpeed"].is_object(), !g["pile"].is_null()) << g;
   }
   for (const json& p : pf["piles"]) EXPECT_TRUE(p["battered"].get<bool>());
   // The CSV: one row per frequency and pile, the complex forces in global
