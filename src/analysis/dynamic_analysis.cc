@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -269,9 +270,10 @@ struct PassResult {
   // is the foundation impedance rounded (StiffnessAt).
   std::vector<ImpedanceMatrix> stiffness;
   std::vector<StepStatus> status;
-  // The head forces of a pile group's piles per frequency, when the pile
-  // forces file is named (sized by the caller); else empty.
-  std::vector<PileHeadForces> pileForces;
+  // The pile forces file's entry of each frequency (the head forces of a
+  // pile group's piles), when that file is named (sized by the caller); else
+  // empty.
+  std::vector<std::string> pileForces;
 };
 
 // Threads over the frequencies of a pass, sized to the work. The calling
@@ -429,12 +431,17 @@ void ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& ome
   FrequencyPool pool(model, count, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
   pool.Run(
       [&](std::size_t i) {
-        PileHeadForces* forces = result.pileForces.empty() ? nullptr : &result.pileForces[i];
+        PileHeadForces pileForces;
+        PileHeadForces* forces = result.pileForces.empty() ? nullptr : &pileForces;
         if (sideLayers) {
           result.status[i] =
               StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i], forces);
         } else {
           result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i], forces);
+        }
+        if (forces != nullptr && result.status[i].ok()) {
+          ReducePileDamping(pileForces);
+          result.pileForces[i] = PileForcesEntry(omegas[i], pileForces);
         }
         // Later frequencies are not needed once one has failed.
         return result.status[i].ok();
@@ -841,11 +848,7 @@ bool PassStep(RunContext& context, AnalysisModel& model, int pass, const PassSet
       ReportNonFiniteResponse(context, model, omega);
       return false;
     }
-    if (!first.pileForces.empty()) {
-      PileHeadForces& forces = first.pileForces[index];
-      ReducePileDamping(forces);
-      RecordPileForces(context, n, omega, std::move(forces));
-    }
+    if (!first.pileForces.empty()) RecordPileForces(context, n, omega, std::move(first.pileForces[index]));
   }
   return true;
 }

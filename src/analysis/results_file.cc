@@ -545,11 +545,29 @@ void StartPileForcesRecord(RunContext& context, const AnalysisModel& model) {
   context.pileForces.active = !model.run.extensions.pileForcesFileName.empty();
 }
 
-void RecordPileForces(RunContext& context, int step, double omega, std::vector<ImpedanceMatrix> forces) {
+std::string PileForcesEntry(double omega, const std::vector<ImpedanceMatrix>& forces) {
+  Json j;
+  j.text.reserve(64 + forces.size() * 36 * 48);
+  j.Raw("{");
+  j.Key("omega");
+  j.Number(omega);
+  j.Member(", ", "hz");
+  j.Number(omega / kTwoPi);
+  j.Member(",\n     ", "forces");
+  j.Raw("[");
+  for (std::size_t i = 0; i < forces.size(); ++i) {
+    j.Raw(i == 0 ? "\n      " : ",\n      ");
+    j.Matrix6(forces[i].data, [&j](const Complex& z) { j.ComplexNumber(z); });
+  }
+  j.Raw("]}");
+  return std::move(j.text);
+}
+
+void RecordPileForces(RunContext& context, int step, double omega, std::string entry) {
   PileForcesRecord& r = context.pileForces;
   if (!r.active || step < 1) return;
   At(r.omega, step) = omega;
-  At(r.forces, step) = std::move(forces);
+  At(r.text, step) = std::move(entry);
 }
 
 namespace {
@@ -561,13 +579,9 @@ void ComposePileForces(const RunContext& context, const AnalysisModel& model, Js
   const FoundationModel& fd = model.foundation;
   const bool group = fd.foundationType == kPileFoundation && !r.omega.empty();
   const int piles = group ? model.tables.pileCountInt : 0;
-  // Every recorded frequency holds a matrix for every pile; a shorter list
-  // ends the frequencies written.
+  // The frequencies recorded one after another from the first.
   std::size_t count = 0;
-  while (group && count < r.omega.size() && count < r.forces.size() &&
-         r.forces[count].size() == static_cast<std::size_t>(piles)) {
-    ++count;
-  }
+  while (group && count < r.omega.size() && count < r.text.size() && !r.text[count].empty()) ++count;
   j.Member("{\n  ", "schemaVersion");
   j.Member("1,\n  ", "producer");
   j.Member("{", "engine");
@@ -633,19 +647,9 @@ void ComposePileForces(const RunContext& context, const AnalysisModel& model, Js
   j.Member(",\n  ", "frequencies");
   j.Raw("[");
   for (std::size_t n = 0; n < count; ++n) {
-    j.Raw(n == 0 ? "\n    {" : ",\n    {");
-    j.Key("omega");
-    j.Number(r.omega[n]);
-    j.Member(", ", "hz");
-    j.Number(r.omega[n] / kTwoPi);
-    j.Member(",\n     ", "forces");
-    j.Raw("[");
-    for (std::size_t i = 0; i < r.forces[n].size(); ++i) {
-      j.Raw(i == 0 ? "\n      " : ",\n      ");
-      j.Matrix6(r.forces[n][i].data, [&j](const Complex& z) { j.ComplexNumber(z); });
-      j.Spill();
-    }
-    j.Raw("]}");
+    j.Raw(n == 0 ? "\n    " : ",\n    ");
+    j.Raw(r.text[n]);
+    j.Spill();
   }
   j.Raw(count > 0 ? "\n  ]" : "]");
   j.Raw("\n}\n");

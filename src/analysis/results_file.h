@@ -80,9 +80,15 @@ void WriteResultsFile(RunContext& context, const AnalysisModel& model);
 // names a pile forces file (pileForces=FILE).
 void StartPileForcesRecord(RunContext& context, const AnalysisModel& model);
 
-// The head forces of every pile at frequency step `step` (1-based), omega in
-// rad/s: one 6x6 matrix per pile, force r at the head for unit cap motion j.
-void RecordPileForces(RunContext& context, int step, double omega, std::vector<ImpedanceMatrix> forces);
+// The pile forces file's entry of one frequency: omega (rad/s) and one 6x6
+// matrix per pile, force r at the head for unit cap motion j. Made on any
+// thread (the frequency's own), so that a long sweep is not formatted
+// frequency after frequency at its end.
+std::string PileForcesEntry(double omega, const std::vector<ImpedanceMatrix>& forces);
+
+// The entry of frequency step `step` (1-based) at omega, made by
+// PileForcesEntry.
+void RecordPileForces(RunContext& context, int step, double omega, std::string entry);
 
 // The JSON text of the pile forces record (docs/results-schema.md).
 std::string PileForcesText(const RunContext& context, const AnalysisModel& model);
