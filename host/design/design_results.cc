@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "design/pile_forces_view.h"
-#include "engine_call/json_tree.h"
+
 
 namespace trema::host {
 
@@ -685,314 +685,19 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
   return doc;
 }
 
-// The members the host adds to the engine's results, in the order
-// HostMembers sets them (every one always set).
-constexpr std::array<std::string_view, 12> kHostMemberNames = {
-    "provenance", "outcome", "exitStatus", "lengthUnit", "operatingHz", "naturalFrequencies",
-    "points", "transmittedForce", "pileForces", "checks", "modelLimits", "diagnostics"};
-
-// Writes JSON text, value by value, exactly as ordered_json's dump(1, ' ',
-// false, replace) writes the document the values would make, without
-// building that document: numbers as the dump formats them, small values
-// through the dump's own serializer (which escapes their strings and
-// replaces bytes that are not UTF-8).
-class DumpWriter {
- public:
-  // Writes after `out`, which ends inside the document's top object after
-  // at least one member.
-  explicit DumpWriter(std::string& out)
-      : out_(out),
-        serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                    ordered_json::error_handler_t::replace) {
-    open_.push_back({true, false});
-  }
-
-  // Opens an object or an array as the next value.
-  void Open(bool object) {
-    Next();
-    out_ += object ? '{' : '[';
-    open_.push_back({object, true});
-  }
-  // Closes the innermost container.
-  void Close() {
-    const Level level = open_.back();
-    open_.pop_back();
-    if (!level.empty) {
-      out_ += '\n';
-      out_.append(open_.size(), ' ');
-    }
-    out_ += level.object ? '}' : ']';
-  }
-  // The key of the next member of the innermost object: a plain name
-  // (letters only, nothing to escape).
-  void Key(std::string_view key) {
-    Next();
-    out_ += '"';
-    out_ += key;
-    out_ += "\": ";
-    afterKey_ = true;
-  }
-  void Float(double value) {
-    Next();
-    results::JsonTree::AppendFloat(value, out_);
-  }
-  void Optional(const std::optional<double>& value) {
-    if (value) {
-      Float(*value);
-    } else {
-      Next();
-      out_ += "null";
-    }
-  }
-  // Three numbers as one array.
-  void Triple(double x, double y, double z) {
-    Open(false);
-    Float(x);
-    Float(y);
-    Float(z);
-    Close();
-  }
-  void Triples(const std::vector<Vector3d>& rows) {
-    Open(false);
-    for (const Vector3d& v : rows) Triple(v(0), v(1), v(2));
-    Close();
-  }
-  // Any value, through the serializer.
-  void Value(const ordered_json& value) {
-    Next();
-    serializer_.dump(value, true, false, 1, static_cast<unsigned int>(open_.size()));
-  }
-  // Closes the top object and ends the text with a line break.
-  void End() {
-    Close();
-    out_ += '\n';
-  }
-
- private:
-  struct Level {
-    bool object = false;
-    bool empty = true;
-  };
-
-  // What goes before the next value: after a key nothing; else the comma
-  // after the previous element, the line break and the indentation.
-  void Next() {
-    if (afterKey_) {
-      afterKey_ = false;
-      return;
-    }
-    Level& level = open_.back();
-    out_ += level.empty ? "\n" : ",\n";
-    level.empty = false;
-    out_.append(open_.size(), ' ');
-  }
-
-  std::string& out_;
-  nlohmann::detail::serializer<ordered_json> serializer_;
-  std::vector<Level> open_;
-  bool afterKey_ = false;
-};
-
-// The host's members written after the engine's, the document closed: the
-// same text as the dump of the document HostMembers adds to the engine's.
-void AppendHostMembers(const DesignResults& d, const Provenance& prov, std::string_view outcome, int exitStatus,
-                       std::string& out) {
-  DumpWriter w(out);
-  w.Key("provenance");
-  w.Value({{"engineVersion", prov.engineVersion},
-           {"hostVersion", prov.hostVersion},
-           {"deckSha256", prov.deckSha256},
-           {"options", prov.options},
-           {"soilModulusFactor", prov.soil.modulus},
-           {"soilDampingFactor", prov.soil.damping},
-           {"date", prov.date},
-           {"denseKernel", prov.denseKernel}});
-  w.Key("outcome");
-  w.Value(std::string(outcome));
-  w.Key("exitStatus");
-  w.Value(exitStatus);
-  w.Key("lengthUnit");
-  w.Value(d.units.length);
-  w.Key("operatingHz");
-  w.Optional(d.operatingHz);
-  w.Key("naturalFrequencies");
-  w.Value(ModesJson(d));
-
-  w.Key("points");
-  w.Open(false);
-  for (const LocationResponse& p : d.points) {
-    w.Open(true);
-    w.Key("name");
-    w.Value(p.point.name);
-    w.Key("position");
-    w.Triple(p.point.position(0), p.point.position(1), p.point.position(2));
-    if (d.loadType == LoadType::kHarmonic) {
-      w.Key("amplitude");
-      w.Triples(p.harmonic.amplitude);
-      w.Key("phaseDeg");
-      w.Triples(p.harmonic.phaseDeg);
-      w.Key("velocity");
-      w.Triples(p.harmonic.velocity);
-      w.Key("acceleration");
-      w.Triples(p.harmonic.acceleration);
-    } else if (d.loadType == LoadType::kTransient) {
-      w.Key("history");
-      w.Triples(p.history);
-    } else if (d.loadType == LoadType::kRandom) {
-      const std::pair<const char*, const std::array<double, 3>*> statistics[] = {
-          {"sigma", &p.random.deviation},
-          {"peakFactor", &p.random.peakFactor},
-          {"peak", &p.random.peak},
-          {"apparentHz", &p.random.apparentHz}};
-      for (const auto& [key, values] : statistics) {
-        w.Key(key);
-        w.Triple((*values)[0], (*values)[1], (*values)[2]);
-      }
-      w.Key("spectrum");
-      w.Triples(p.randomSpectrum);
-      w.Key("spectrumUnit");
-      w.Value(d.units.length + "**2/(rad/s)");
-    }
-    w.Close();
-  }
-  w.Close();
-
-  w.Key("transmittedForce");
-  w.Open(true);
-  w.Key("components");
-  w.Value({"FX", "FY", "FZ", "MX", "MY", "MZ"});
-  w.Key("forceUnit");
-  w.Value(d.units.force);
-  w.Key("momentUnit");
-  w.Value(d.units.force + "-" + d.units.length);
-  if (d.loadType == LoadType::kRandom) {
-    w.Key("density");
-    w.Open(false);
-    for (const results::Vector6d& v : d.transmittedDensity) {
-      w.Open(false);
-      for (int k = 0; k < 6; ++k) w.Float(v(k));
-      w.Close();
-    }
-    w.Close();
-    w.Key("densityUnit");
-    w.Value("(force unit)**2/(rad/s), (moment unit)**2/(rad/s)");
-  } else {
-    w.Key("force");
-    w.Open(false);
-    for (const results::Vector6cd& f : d.transmitted) {
-      w.Open(false);
-      for (int k = 0; k < 6; ++k) {
-        w.Open(false);
-        w.Float(f(k).real());
-        w.Float(f(k).imag());
-        w.Close();
-      }
-      w.Close();
-    }
-    w.Close();
-    w.Key("amplitude");
-    w.Open(false);
-    for (const results::Vector6cd& f : d.transmitted) {
-      w.Open(false);
-      for (int k = 0; k < 6; ++k) w.Float(std::abs(f(k)));
-      w.Close();
-    }
-    w.Close();
-    w.Key("transmissibility");
-    w.Open(false);
-    for (const auto& v : d.transmissibility) w.Optional(v);
-    w.Close();
-  }
-  w.Close();
-  w.Key("pileForces");
-  w.Value(PileForcesJson(d.pileForces, d.units.force, d.units.length));
-  w.Key("checks");
-  w.Value(ChecksJson(d));
-  w.Key("modelLimits");
-  w.Value(ModelLimitsJson(d));
-  w.Key("diagnostics");
-  w.Open(false);
-  for (const DiagnosticEntry& e : d.diagnostics) {
-    w.Value({{"severity", e.severity},
-             {"line", e.line},
-             {"column", e.column},
-             {"item", e.item},
-             {"message", e.message},
-             {"hint", e.hint},
-             {"followOn", e.followOn}});
-  }
-  w.Close();
-  w.End();
-}
-
 }  // namespace
 
-std::optional<std::string> EngineMembersJson(const results::JsonTree& tree, std::size_t reserve) {
-  const results::JsonTree::Node& root = tree.Root();
-  if (root.kind != results::JsonTree::Kind::kObject || tree.Find(root, "schemaVersion") == nullptr) {
-    return std::nullopt;
-  }
-  for (std::uint32_t k = 0; k < root.count; ++k) {
-    const std::string_view key = tree.Text(tree.Key(root, k));
-    if (std::find(kHostMemberNames.begin(), kHostMemberNames.end(), key) != kHostMemberNames.end()) {
-      return std::nullopt;
-    }
-  }
-  std::string out;
-  out.reserve(reserve);
-  out += "{\n";
-  for (std::uint32_t k = 0; k < root.count; ++k) {
-    if (k > 0) out += ",\n";
-    out += " \"";
-    out += tree.Text(tree.Key(root, k));
-    out += "\": ";
-    tree.AppendIndented(tree.Value(root, k), 1, out);
-  }
-  return out;
-}
-
-std::size_t ResultsJsonCapacity(std::size_t engineTextSize) {
-  // Re-indented, the engine's members take some two and a half times the
-  // size of its text; the host's a few tenths more (more with many
-  // points). Room not written to costs no memory.
-  return 4 * engineTextSize + 65536;
-}
-
-std::string ResultsJsonThroughDocument(std::string_view engineText, const DesignResults& d,
-                                       const Provenance& prov, std::string_view outcome, int exitStatus) {
-  ordered_json doc = ordered_json::object();
-  if (!engineText.empty()) {
-    ordered_json engine = ordered_json::parse(engineText.begin(), engineText.end(), nullptr, false);
-    if (engine.is_object()) doc = std::move(engine);
-  }
+std::string ResultsJson(ordered_json engine, const DesignResults& d, const Provenance& prov, std::string_view outcome,
+                        int exitStatus) {
+  ordered_json doc = engine.is_object() ? std::move(engine) : ordered_json::object();
   if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
+  // The host's members follow the engine's; a member of the same name in the
+  // engine's text is the host's to set.
   ordered_json host = HostMembers(d, prov, outcome, exitStatus);
   for (auto& member : host.items()) doc[member.key()] = std::move(member.value());
   // Text that is not UTF-8 (a folder name in another encoding among the
   // options) is written with replacement characters, never refused.
   return doc.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-}
-
-std::string ResultsJson(std::string_view engineText, const DesignResults& d, const Provenance& prov,
-                        std::string_view outcome, int exitStatus) {
-  results::JsonTree tree;
-  return ResultsJson(engineText, tree.Parse(engineText) ? &tree : nullptr, d, prov, outcome, exitStatus);
-}
-
-std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& d,
-                        const Provenance& prov, std::string_view outcome, int exitStatus) {
-  std::optional<std::string> members;
-  if (plain != nullptr) members = EngineMembersJson(*plain, ResultsJsonCapacity(engineText.size()));
-  return ResultsJsonFromMembers(engineText, std::move(members), d, prov, outcome, exitStatus);
-}
-
-std::string ResultsJsonFromMembers(std::string_view engineText, std::optional<std::string> engineMembers,
-                                   const DesignResults& d, const Provenance& prov, std::string_view outcome,
-                                   int exitStatus) {
-  if (!engineMembers) return ResultsJsonThroughDocument(engineText, d, prov, outcome, exitStatus);
-  // The host's members follow at the same level.
-  AppendHostMembers(d, prov, outcome, exitStatus, *engineMembers);
-  return std::move(*engineMembers);
 }
 
 std::string DesignSummaryText(const DesignResults& d) {
@@ -1069,8 +774,8 @@ void AddDesignKeys(ordered_json& doc, const DesignResults& d) {
     doc["naturalFrequencies"] = nullptr;
     doc["points"] = nullptr;
     doc["checks"] = nullptr;
-    doc["modelLimits"] = nullptr;
     doc["pileForces"] = nullptr;
+    doc["modelLimits"] = nullptr;
     return;
   }
   doc["naturalFrequencies"] = ModesJson(d);

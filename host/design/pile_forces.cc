@@ -6,108 +6,73 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "engine_call/json_tree.h"
+#include <nlohmann/json.hpp>
 
 namespace trema::results {
 namespace {
 
-using Node = JsonTree::Node;
-using Kind = JsonTree::Kind;
+using nlohmann::json;
 
-// Reads the plain tree of a pile forces file; throws with what is wrong.
-class Reader {
- public:
-  explicit Reader(const JsonTree& tree) : tree_(tree) {}
+double NumberOf(const json& v) {
+  if (v.is_null()) return std::nan("");
+  if (!v.is_number()) throw std::runtime_error("a number is expected");
+  return v.get<double>();
+}
 
-  const Node& Member(const Node& object, const char* key) const {
-    if (object.kind != Kind::kObject) throw std::runtime_error(std::string("an object is expected for ") + key);
-    const Node* node = tree_.Find(object, key);
-    if (node == nullptr) throw std::runtime_error(std::string("the key ") + key + " is missing");
-    return *node;
+const json& ListOf(const json& v, std::size_t size, const char* what) {
+  if (!v.is_array() || (size != static_cast<std::size_t>(-1) && v.size() != size)) {
+    throw std::runtime_error(std::string(what) + " is not a list of the expected length");
   }
-  double Number(const Node& node) const {
-    if (node.kind == Kind::kNull) return std::nan("");
-    if (node.kind != Kind::kInteger && node.kind != Kind::kFloat) throw std::runtime_error("a number is expected");
-    return JsonTree::Number(node);
-  }
-  bool Flag(const Node& node) const {
-    if (node.kind != Kind::kTrue && node.kind != Kind::kFalse) throw std::runtime_error("true or false is expected");
-    return node.kind == Kind::kTrue;
-  }
-  const Node& Array(const Node& node, std::size_t size, const char* what) const {
-    if (node.kind != Kind::kArray || (size != kAny && node.count != size)) {
-      throw std::runtime_error(std::string(what) + " is not a list" +
-                               (size != kAny ? " of " + std::to_string(size) + " entries" : std::string()));
+  return v;
+}
+
+Matrix6cd MatrixOf(const json& rows) {
+  ListOf(rows, 6, "a 6x6 matrix");
+  Matrix6cd m;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const json& row = ListOf(rows[i], 6, "a matrix row");
+    for (std::size_t j = 0; j < 6; ++j) {
+      const json& z = ListOf(row[j], 2, "a complex number");
+      m(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = {NumberOf(z[0]), NumberOf(z[1])};
     }
-    return node;
   }
-  const Node& Element(const Node& array, std::size_t k) const {
-    return tree_.Element(array, static_cast<std::uint32_t>(k));
-  }
-  std::complex<double> Complex(const Node& node) const {
-    Array(node, 2, "a complex number");
-    return {Number(Element(node, 0)), Number(Element(node, 1))};
-  }
-  Matrix6cd Matrix(const Node& rows) const {
-    Array(rows, 6, "a 6x6 matrix");
-    Matrix6cd m;
-    for (std::size_t i = 0; i < 6; ++i) {
-      const Node& row = Array(Element(rows, i), 6, "a matrix row");
-      for (std::size_t j = 0; j < 6; ++j) {
-        m(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = Complex(Element(row, j));
-      }
-    }
-    return m;
-  }
-  std::string Text(const Node& node) const {
-    if (node.kind != Kind::kString) throw std::runtime_error("a string is expected");
-    return std::string(tree_.Text(node));
-  }
+  return m;
+}
 
-  static constexpr std::size_t kAny = static_cast<std::size_t>(-1);
-
- private:
-  const JsonTree& tree_;
-};
-
-PileForceFile FromTree(const JsonTree& tree) {
-  const Reader in(tree);
-  const Node& root = tree.Root();
-  const double version = in.Number(in.Member(root, "schemaVersion"));
+PileForceFile FromDocument(const json& root) {
+  const double version = NumberOf(root.at("schemaVersion"));
   if (version != 1.0) throw std::runtime_error("schema version " + std::to_string(version) + " is not known");
   PileForceFile f;
-  f.pileGroup = in.Flag(in.Member(root, "pileGroup"));
-  f.complete = in.Flag(in.Member(root, "complete"));
-  f.headDepth = in.Number(in.Member(root, "headDepth"));
-  f.fixedHeads = in.Text(in.Member(root, "headCondition")) == "fixed";
-  f.interaction = in.Flag(in.Member(root, "interaction"));
-  f.capSideLayers = in.Flag(in.Member(root, "capSideLayers"));
-  const Node& piles = in.Array(in.Member(root, "piles"), Reader::kAny, "piles");
-  for (std::size_t i = 0; i < piles.count; ++i) {
-    const Node& p = in.Element(piles, i);
+  f.pileGroup = root.at("pileGroup").get<bool>();
+  f.complete = root.at("complete").get<bool>();
+  f.headDepth = NumberOf(root.at("headDepth"));
+  f.fixedHeads = root.at("headCondition").get<std::string>() == "fixed";
+  f.interaction = root.at("interaction").get<bool>();
+  f.capSideLayers = root.at("capSideLayers").get<bool>();
+  const std::size_t any = static_cast<std::size_t>(-1);
+  for (const json& p : ListOf(root.at("piles"), any, "piles")) {
     PileLayout pile;
-    pile.number = static_cast<int>(in.Number(in.Member(p, "number")));
-    pile.x = in.Number(in.Member(p, "x"));
-    pile.y = in.Number(in.Member(p, "y"));
-    const Node& axes = in.Array(in.Member(p, "axes"), 3, "a pile's axes");
+    pile.number = p.at("number").get<int>();
+    pile.x = NumberOf(p.at("x"));
+    pile.y = NumberOf(p.at("y"));
+    const json& axes = ListOf(p.at("axes"), 3, "a pile's axes");
     for (std::size_t a = 0; a < 3; ++a) {
-      const Node& row = in.Array(in.Element(axes, a), 3, "an axis");
+      const json& row = ListOf(axes[a], 3, "an axis");
       for (std::size_t b = 0; b < 3; ++b) {
-        pile.axes(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) = in.Number(in.Element(row, b));
+        pile.axes(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) = NumberOf(row[b]);
       }
     }
     f.piles.push_back(pile);
   }
-  const Node& frequencies = in.Array(in.Member(root, "frequencies"), Reader::kAny, "frequencies");
-  f.omega.reserve(frequencies.count);
-  f.forces.reserve(frequencies.count);
-  for (std::size_t n = 0; n < frequencies.count; ++n) {
-    const Node& entry = in.Element(frequencies, n);
-    f.omega.push_back(in.Number(in.Member(entry, "omega")));
-    const Node& forces = in.Array(in.Member(entry, "forces"), f.piles.size(), "the forces of a frequency");
+  const json& frequencies = ListOf(root.at("frequencies"), any, "frequencies");
+  f.omega.reserve(frequencies.size());
+  f.forces.reserve(frequencies.size());
+  for (const json& entry : frequencies) {
+    f.omega.push_back(NumberOf(entry.at("omega")));
+    const json& forces = ListOf(entry.at("forces"), f.piles.size(), "the forces of a frequency");
     std::vector<Matrix6cd> row;
-    row.reserve(forces.count);
-    for (std::size_t i = 0; i < forces.count; ++i) row.push_back(in.Matrix(in.Element(forces, i)));
+    row.reserve(forces.size());
+    for (const json& m : forces) row.push_back(MatrixOf(m));
     f.forces.push_back(std::move(row));
   }
   return f;
@@ -155,13 +120,8 @@ constexpr double kTwoPi = 6.283185307179586;
 }  // namespace
 
 std::optional<PileForceFile> ParsePileForces(std::string_view text, std::string& error) {
-  JsonTree tree;
-  if (!tree.Parse(text)) {
-    error = "the pile forces file is not of the form the engine writes";
-    return std::nullopt;
-  }
   try {
-    return FromTree(tree);
+    return FromDocument(json::parse(text.begin(), text.end()));
   } catch (const std::exception& e) {
     error = std::string("pile forces file: ") + e.what();
     return std::nullopt;
