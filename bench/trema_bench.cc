@@ -91,15 +91,17 @@ struct Measurement {
 };
 
 // Runs the deck through the engine in a child process in `dir`; `dense`:
-// the group systems solved whole even for a symmetric layout.
-Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool literal, int threads, bool dense = false) {
+// the group systems solved whole even for a symmetric layout;
+// `extraRecords` follow the 14 records of names.dat.
+Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool literal, int threads, bool dense = false,
+                        const char* extraRecords = "") {
   fs::create_directories(dir);
   {
     std::ofstream(dir / "deck.dat") << deck;
     std::ofstream(dir / "mass.dat") << "0\n";
     std::ofstream(dir / "names.dat")
         << TREMA_VERSION "\nbench\n\n\n\nbench\n" << (dir / "deck.dat").string()
-        << "\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\nwork.tmp\nscratch.tmp\n";
+        << "\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\nwork.tmp\nscratch.tmp\n" << extraRecords;
   }
   int pipefd[2];
   if (pipe(pipefd) != 0) return {};
@@ -849,10 +851,11 @@ int main(int argc, char** argv) {
   // Best of three runs each: the machine may be shared. Part a solves the
   // group systems whole (as for a layout without mirror planes); part e
   // compares with the symmetry classes.
-  const auto best = [&](const std::string& text, const char* name, int threads, int tries) {
+  const auto best = [&](const std::string& text, const char* name, int threads, int tries,
+                        const char* extraRecords = "") {
     Measurement b;
     for (int t = 0; t < tries; ++t) {
-      const Measurement m = RunAnalysis(text, scratch / name, false, threads, true);
+      const Measurement m = RunAnalysis(text, scratch / name, false, threads, true, extraRecords);
       if (!m.ok) return m;
       if (!b.ok || m.seconds < b.seconds) b = m;
     }
@@ -861,6 +864,19 @@ int main(int argc, char** argv) {
   const Measurement parallel = best(deck, "production", 0, 3);
   std::printf("a. whole systems, all cores  %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", parallel.seconds,
               parallel.seconds / limitAll, parallel.peakMb, parallel.ok ? "" : "(FAILED)");
+  // The same run writing the forces at every pile head (pileForces=FILE):
+  // alternated with the run without, best of three each.
+  Measurement plain;
+  Measurement withForces;
+  for (int t = 0; t < 3; ++t) {
+    const Measurement a = best(deck, "plain", 0, 1);
+    const Measurement b = best(deck, "pile-forces", 0, 1, "pileForces=pile-forces.json\n");
+    if (a.ok && (!plain.ok || a.seconds < plain.seconds)) plain = a;
+    if (b.ok && (!withForces.ok || b.seconds < withForces.seconds)) withForces = b;
+  }
+  std::printf("   with pile head forces      %9.2f s   %+5.1f %% against %.2f s without   peak RSS %7.1f MB  %s\n",
+              withForces.seconds, 100.0 * (withForces.seconds / plain.seconds - 1.0), plain.seconds,
+              withForces.peakMb, withForces.ok ? "" : "(FAILED)");
   const Measurement serial = best(deck, "serial", 1, 1);
   std::printf("   whole systems, one thread %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", serial.seconds,
               serial.seconds / limitOne, serial.peakMb, serial.ok ? "" : "(FAILED)");
@@ -894,5 +910,5 @@ int main(int argc, char** argv) {
   std::printf("  peak resident memory (all cores)   %8.1f MB\n", parallel.peakMb);
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  return parallel.ok && serial.ok && irregular.ok && smallOk && symmetryOk ? 0 : 1;
+  return parallel.ok && serial.ok && irregular.ok && withForces.ok && smallOk && symmetryOk ? 0 : 1;
 }

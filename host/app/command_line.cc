@@ -128,8 +128,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
       ->allow_extra_args(false);
   // Extra outputs.
   app.add_option("--csv", o.csv,
-                 "write impedance.csv, response.csv, transmitted_force.csv\n"
-                 "and points.csv (with --point) into DIR")
+                 "write impedance.csv, response.csv, transmitted_force.csv,\n"
+                 "points.csv (with --point) and pile_forces.csv (pile groups) into DIR")
       ->type_name("DIR");
   // The run folder and other runs.
   app.add_flag("--overwrite", o.overwrite,

@@ -26,6 +26,7 @@
 #include "files/background_jobs.h"
 #include "app/command_line.h"
 #include "views/csv_export.h"
+#include "design/pile_forces_view.h"
 #include "design/design_results.h"
 #include "engine_call/diagnostics.h"
 #include "engine_call/engine_library.h"
@@ -634,6 +635,10 @@ class HostRun {
       csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
       if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
       if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
+      if (design_.pileForces.available) {
+        csvFiles_.emplace_back(kPileForcesCsv,
+                               PileForcesCsv(design_.pileForces, design_.units.force, design_.units.length));
+      }
     }
     PageInput page;
     page.title = DeckTitle(work_);

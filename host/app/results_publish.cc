@@ -5,7 +5,9 @@
 
 namespace trema::host {
 
-std::string ResultsNamesRecord() { return std::string("results=") + kEngineResultsFile + "\n"; }
+std::string ResultsNamesRecord() {
+  return std::string("results=") + kEngineResultsFile + "\npileForces=" + kEnginePileForcesFile + "\n";
+}
 
 void ReadStagedResults(const std::filesystem::path& staging, StagedResults& staged) {
   staged = StagedResults();
@@ -24,6 +26,14 @@ void ReadStagedResults(const std::filesystem::path& staging, StagedResults& stag
     return;
   }
   staged.results = results::EngineResultsOf(staged.document, staged.error);
+  // The pile forces, when the engine wrote them (a pile group's run).
+  const std::filesystem::path forces = staging / kEnginePileForcesFile;
+  if (staged.results && KindOf(forces) != EntryKind::kNone) {
+    std::string text;
+    if (ReadRegularFile(forces, std::uintmax_t{1} << 36, text, staged.pileForcesError)) {
+      staged.pileForces = results::ParsePileForces(text, staged.pileForcesError);
+    }
+  }
 }
 
 DesignResults DesignOf(const StagedResults& staged, const DesignInput& input) {
@@ -33,7 +43,9 @@ DesignResults DesignOf(const StagedResults& staged, const DesignInput& input) {
     none.operatingHz = input.operatingHz;
     return none;
   }
-  return DeriveDesign(*staged.results, input);
+  DesignResults design = DeriveDesign(*staged.results, input);
+  if (staged.pileForces) design.pileForces = results::DerivePileForces(*staged.results, *staged.pileForces, input.operatingHz);
+  return design;
 }
 
 }  // namespace trema::host

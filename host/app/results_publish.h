@@ -9,6 +9,7 @@
 #include <string>
 
 #include "design/design_results.h"
+#include "design/pile_forces.h"
 
 namespace trema::host {
 
@@ -22,6 +23,9 @@ struct StagedResults {
   nlohmann::ordered_json document = nlohmann::ordered_json::value_t::discarded;
   std::optional<results::EngineResults> results;
   std::string error;  // why it could not be read
+  // The engine's pile forces file, when it wrote one that could be read.
+  std::optional<results::PileForceFile> pileForces;
+  std::string pileForcesError;
 };
 
 // Reads the engine's raw results file from the private folder `staging`

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "design/pile_forces_view.h"
+
 
 namespace trema::host {
 
@@ -667,6 +669,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
     force["transmissibility"] = std::move(t);
   }
   doc["transmittedForce"] = std::move(force);
+  doc["pileForces"] = PileForcesJson(d.pileForces, d.units.force, d.units.length);
   doc["checks"] = ChecksJson(d);
   doc["modelLimits"] = ModelLimitsJson(d);
   ordered_json diagnostics = ordered_json::array();
@@ -748,6 +751,7 @@ std::string DesignSummaryText(const DesignResults& d) {
           << p.peak.note << "\n";
     }
   }
+  out << PileForcesText(d.pileForces, d.units.force, d.units.length);
   if (d.loadType == LoadType::kTransient && d.wrapAround.wrapped) {
     out << "WARNING: the motion " << DirectionName(d.wrapAround.dof) << " at the end of the record is "
         << Fmt(100.0 * d.wrapAround.endRatio, "%.0f")
@@ -771,6 +775,7 @@ void AddDesignKeys(ordered_json& doc, const DesignResults& d) {
     doc["naturalFrequencies"] = nullptr;
     doc["points"] = nullptr;
     doc["checks"] = nullptr;
+    doc["pileForces"] = nullptr;
     doc["modelLimits"] = nullptr;
     return;
   }
@@ -789,6 +794,7 @@ void AddDesignKeys(ordered_json& doc, const DesignResults& d) {
   doc["points"] = points;
   doc["checks"] = ChecksJson(d);
   doc["modelLimits"] = ModelLimitsJson(d);
+  doc["pileForces"] = PileForcesSummaryJson(d.pileForces, d.units.force, d.units.length);
 }
 
 std::string PointsCsv(const DesignResults& d) {

@@ -16,6 +16,7 @@
 
 #include "design/derivations.h"
 #include "engine_call/engine_results.h"
+#include "design/pile_forces.h"
 #include "design/run_summary.h"
 
 namespace trema::host {
@@ -122,6 +123,9 @@ struct DesignResults {
   std::vector<results::Vector6cd> transmitted;                   // harmonic, transient spectra
   std::vector<std::optional<double>> transmissibility;           // harmonic
   std::vector<results::Vector6d> transmittedDensity;             // random: diagonal of K S K^H
+  // The forces at every pile head of a pile group (not available for other
+  // foundations), filled from the engine's pile forces file.
+  results::PileForceResponse pileForces;
   std::vector<PeakEntry> peaks;
   std::vector<LimitEntry> limitChecks;
   results::WrapAroundCheck wrapAround;

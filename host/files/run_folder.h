@@ -35,6 +35,11 @@ inline constexpr const char* kTransmittedForceCsv = "transmitted_force.csv";
 // results=FILE; read from the run's private folder, not published itself
 // (results.json carries all of it).
 inline constexpr const char* kEngineResultsFile = "engine-results.json";
+// The engine's pile head forces per unit cap motion (names-file record
+// pileForces=FILE), read from the private folder, not published itself:
+// results.json and pile_forces.csv carry what the response makes of them.
+inline constexpr const char* kEnginePileForcesFile = "engine-pile-forces.json";
+inline constexpr const char* kPileForcesCsv = "pile_forces.csv";
 
 // The host's own bookkeeping in the run folder: the list of the files the
 // last run wrote, the lock file, and the private folders runs happen in.

@@ -10,6 +10,7 @@
 #include "views/interactive_chart.h"
 #include "views/mode_shapes.h"
 #include "views/time_histories.h"
+#include "views/pile_forces_page.h"
 
 namespace trema::host {
 
@@ -286,6 +287,7 @@ std::string DesignTablesHtml(const DesignResults& d) {
          << Cell(w.wrapped ? "record too short: the response wraps around" : "") << "</tr>\n";
   }
   page << "</table>\n";
+  page << PileForcesHtml(d);
 
   if (!d.modelLimits.empty()) {
     page << "<h2>Model limits met by this run</h2>\n<ul class=\"limits\" id=\"model-limits\">\n";

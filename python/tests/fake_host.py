@@ -45,6 +45,8 @@ def main(argv):
             i += 1
         elif arg == "--quiet":
             pass
+        elif arg == "--csv":
+            i += 1
         elif arg.startswith("-"):
             print(f"trema: unknown option {arg}", file=sys.stderr)
             return 2

@@ -82,3 +82,27 @@ def test_deck_named_like_a_subcommand_or_the_run_folder_runs(tmp_path, name):
     deck.write_bytes(DECK.read_bytes())
     expected = trema.run(DECK).impedance
     np.testing.assert_array_equal(trema.run(deck).impedance, expected)
+
+
+def test_pile_forces_of_a_group_add_up_to_the_transmitted_force():
+    r = trema.run(EXAMPLES / "pile_group_interaction.dat")
+    n = len(r.omega)
+    assert r.pile_forces.shape == (n, 9, 6) and r.pile_forces.dtype == complex
+    assert r.pile_positions.shape == (9, 2)
+    # The head forces moved to the centre of gravity (heads h below it).
+    h = 1.0
+    total = np.zeros((n, 6), dtype=complex)
+    for (x, y), f in zip(r.pile_positions, np.transpose(r.pile_forces, (1, 0, 2))):
+        fx, fy, fz, mx, my, mz = f.T
+        total += np.stack([fx, fy, fz, mx + h * fy - y * fz, my - h * fx + x * fz, mz + y * fx - x * fy], axis=1)
+    transmitted = np.asarray(r.data["transmittedForce"]["force"], dtype=float)
+    transmitted = transmitted[..., 0] + 1j * transmitted[..., 1]
+    scale = np.abs(transmitted).max(axis=1, keepdims=True)
+    assert np.all(np.abs(total - transmitted) <= 1e-6 * scale)
+    governing = r.data["pileForces"]["governing"]
+    assert [g["component"] for g in governing] == ["QX", "QY", "N", "MXP", "MYP", "T"]
+
+
+def test_a_footing_has_no_pile_forces():
+    r = trema.run(DECK)
+    assert r.pile_forces is None and r.data["pileForces"] is None

@@ -128,9 +128,11 @@ def host_arguments(
     soil_modulus_factor: float = 1.0,
     soil_damping_factor: float = 1.0,
     points: Optional[PointSpec] = None,
+    csv: Optional[Union[str, os.PathLike]] = None,
 ) -> List[str]:
     """The command line of one run: the host, its run folder, quiet output,
-    the soil factors that differ from 1, one --point per point, the deck.
+    the soil factors that differ from 1, one --point per point, the CSV
+    folder when one is given (--csv, for the pile forces), the deck.
     Numbers are written with repr() so that they reach the host exactly.
     Raises ValueError for a factor or a point the host could not take."""
     modulus = _factor("soil_modulus_factor", soil_modulus_factor, zero_allowed=False)
@@ -142,6 +144,8 @@ def host_arguments(
         args += ["--soil-damping-factor", repr(damping)]
     for name, (x, y, z) in normalise_points(points):
         args += ["--point", f"{name}={x!r},{y!r},{z!r}"]
+    if csv is not None:
+        args += ["--csv", str(csv)]
     # The host ends its options at "--": a deck whose name starts with '-' or
     # is one of the host's subcommands ("check", "mass") follows one, so that
     # it is read as the deck.

@@ -64,7 +64,16 @@ class Result:
     host's entries for them; points by name; mass (6, 6); the outcome word,
     the host's exit status and the diagnostics. ``data`` keeps the whole
     results.json (checks, transmitted force, provenance, transient and
-    random blocks)."""
+    random blocks).
+
+    pile_forces (pile groups, else None): the forces at every pile head,
+    global axes, order Fx, Fy, Fz, Mx, My, Mz (moments about the head; the
+    forces the cap exerts on the piles): harmonic (n, n_piles, 6) complex
+    amplitudes per frequency; transient (n_t, n_piles, 6) histories, one row
+    per time row of data["transient"]["time"]; random (n, n_piles, 6) auto
+    spectral densities per rad/s. pile_positions (n_piles, 2): x, y of the
+    heads. Peaks, the values at the operating speed and the governing piles
+    are in data["pileForces"]."""
 
     load_type: str
     frequencies_hz: np.ndarray
@@ -80,6 +89,8 @@ class Result:
     diagnostics: Tuple[Diagnostic, ...]
     data: Dict[str, Any]
     folder: Optional[str] = None
+    pile_forces: Optional[np.ndarray] = None
+    pile_positions: Optional[np.ndarray] = None
 
     @property
     def peak_amplitude(self) -> np.ndarray:
@@ -87,6 +98,43 @@ class Result:
         if self.response is None or len(self.response) == 0:
             return np.zeros(6)
         return np.abs(self.response).max(axis=0)
+
+
+PILE_FORCES_FILE = "pile_forces.csv"
+
+
+def parse_pile_forces_csv(text: str, load_type: str) -> Tuple[np.ndarray, np.ndarray]:
+    """(pile_positions, pile_forces) from the host's pile_forces.csv (see
+    Result). Raises ValueError when the text is not of that layout."""
+    lines = [line for line in text.splitlines() if line.strip()]
+    if not lines:
+        raise ValueError(f"{PILE_FORCES_FILE} is empty")
+    header = lines[0].split(",")
+    if "pile" not in header:
+        raise ValueError(f"{PILE_FORCES_FILE}: no pile column in {lines[0]!r}")
+    if len(lines) == 1:
+        return np.zeros((0, 2)), np.zeros((0, 0, 6), dtype=complex if load_type == "harmonic" else float)
+    rows = np.array([[float(v) if v else np.nan for v in line.split(",")] for line in lines[1:]])
+    at = header.index("pile")
+    key_column = 0  # frequency (Hz) or time (s)
+    keys = rows[:, key_column]
+    piles = rows[:, at].astype(int)
+    n_piles = int(piles.max())
+    if len(rows) % n_piles != 0:
+        raise ValueError(f"{PILE_FORCES_FILE}: {len(rows)} rows for {n_piles} piles")
+    n = len(rows) // n_piles
+    first = at + 3  # pile, x, y
+    if load_type == "harmonic":
+        values = rows[:, first:first + 12]
+        forces = values[:, 0::2] + 1j * values[:, 1::2]
+    else:
+        forces = rows[:, first:first + 6]
+    forces = forces.reshape(n, n_piles, 6)
+    expected = np.tile(np.arange(1, n_piles + 1), n)
+    if not np.array_equal(piles, expected) or not np.all(keys.reshape(n, n_piles) == keys.reshape(n, n_piles)[:, :1]):
+        raise ValueError(f"{PILE_FORCES_FILE}: rows are not one per pile at every frequency or time")
+    positions = rows[:n_piles, at + 1:at + 3]
+    return positions, forces
 
 
 def parse_results(source: Union[str, bytes, Mapping[str, Any]], folder: Optional[str] = None) -> Result:

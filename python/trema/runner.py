@@ -9,7 +9,7 @@ from typing import Optional, Union
 
 from .errors import Diagnostic, TremaError, exit_meaning
 from .host import PointSpec, find_host, host_arguments
-from .results import Result, parse_results
+from .results import PILE_FORCES_FILE, Result, parse_pile_forces_csv, parse_results
 
 RESULTS_FILE = "results.json"
 # Exit statuses after which the analysis ran and its results are complete
@@ -53,6 +53,7 @@ def run_deck_text(
             soil_modulus_factor=soil_modulus_factor,
             soil_damping_factor=soil_damping_factor,
             points=points,
+            csv=folder / "csv",
         )
         try:
             done = subprocess.run(
@@ -70,6 +71,10 @@ def run_deck_text(
             try:
                 result = parse_results(results_path.read_text(encoding="utf-8"),
                                        folder=None if workdir is None else str(folder))
+                forces_path = folder / "csv" / PILE_FORCES_FILE
+                if forces_path.is_file():
+                    result.pile_positions, result.pile_forces = parse_pile_forces_csv(
+                        forces_path.read_text(encoding="utf-8"), result.load_type)
             except (ValueError, KeyError, TypeError) as error:
                 raise TremaError(f"{name}: {RESULTS_FILE} of the run cannot be read: {error}", exit_status=status,
                                  stderr=done.stderr, deck=name) from None

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analysis/harmonic_response.h"
@@ -22,6 +24,7 @@
 #include "analysis/transient_response.h"
 #include "impedance/footing_impedance.h"
 #include "impedance/pile_group.h"
+#include "impedance/pile_head_forces.h"
 #include "impedance/rigid_transform.h"
 #include "model/constants.h"
 #include "numerics/parallel_for.h"
@@ -99,7 +102,9 @@ struct StepStatus {
 // The foundation impedance proper about the centre of gravity at omega, into
 // k (without the side layers). Reads the model only, so that several
 // frequencies can be computed at once; failures are reported by the caller.
-StepStatus FoundationImpedance(const AnalysisModel& model, double omega, GroupSolver solver, ImpedanceMatrix& k) {
+// `pileForces`, when given, receives the head forces of a pile group's piles.
+StepStatus FoundationImpedance(const AnalysisModel& model, double omega, GroupSolver solver, ImpedanceMatrix& k,
+                               PileHeadForces* pileForces = nullptr) {
   k.Clear();
   StepStatus status;
   const FoundationModel& foundation = model.foundation;
@@ -110,7 +115,7 @@ StepStatus FoundationImpedance(const AnalysisModel& model, double omega, GroupSo
   switch (foundation.foundationType) {
     case kPileFoundation:
     case kMultilayerFooting:
-      status.pile = ComputePileFoundationImpedance(model, omega, k, solver);
+      status.pile = ComputePileFoundationImpedance(model, omega, k, solver, pileForces);
       break;
     case kStratumFooting: {
       const StratumImpedances s = StratumFootingImpedance(
@@ -181,15 +186,28 @@ void RoundPrincipalTerms(ImpedanceMatrix& k) {
   }
 }
 
+// The piles' head forces with the soil damping reduced as the analysis
+// reduces it in the stiffness: the imaginary part of every force times 0.7.
+// Their sum at the centre of gravity is then the stiffness the response uses
+// in its principal terms, and in the others wherever those have no damping
+// (every term but the principal ones vanishes for a group symmetric about
+// both axes through the reference point). A share reduced term by term as
+// the stiffness is would put bending moments into pinned heads.
+void ReducePileDamping(PileHeadForces& forces) {
+  for (ImpedanceMatrix& p : forces) {
+    for (Complex& z : p.data) z = Complex(z.real(), z.imag() * kDampingReduction);
+  }
+}
+
 // Steps of one frequency that depend on omega and the model's data only:
 // the dynamic stiffness before the mass subtraction into k. `foundation`
 // receives the foundation impedance proper, unless `kept` says it already
 // holds it (from the first pass); the side layers are added when asked; then
 // the principal terms are rounded and their damping reduced.
 StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool sideLayers, GroupSolver solver,
-                       ImpedanceMatrix& foundation, ImpedanceMatrix& k) {
+                       ImpedanceMatrix& foundation, ImpedanceMatrix& k, PileHeadForces* pileForces = nullptr) {
   if (!kept) {
-    const StepStatus status = FoundationImpedance(model, omega, solver, foundation);
+    const StepStatus status = FoundationImpedance(model, omega, solver, foundation, pileForces);
     if (!status.ok()) return status;
   }
   k = foundation;
@@ -244,6 +262,10 @@ struct PassResult {
   // is the foundation impedance rounded (StiffnessAt).
   std::vector<ImpedanceMatrix> stiffness;
   std::vector<StepStatus> status;
+  // The pile forces file's entry of each frequency (the head forces of a
+  // pile group's piles), when that file is named (sized by the caller); else
+  // empty.
+  std::vector<std::string> pileForces;
 };
 
 // Threads over the frequencies of a pass, sized to the work by the model's
@@ -403,11 +425,17 @@ void ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& ome
   FrequencyPool pool(model, count, plan);
   pool.Run(
       [&](std::size_t i) {
+        PileHeadForces pileForces;
+        PileHeadForces* forces = result.pileForces.empty() ? nullptr : &pileForces;
         if (sideLayers) {
           result.status[i] =
-              StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i]);
+              StiffnessAt(model, omegas[i], false, true, solver, result.foundation[i], result.stiffness[i], forces);
         } else {
-          result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i]);
+          result.status[i] = FoundationImpedance(model, omegas[i], solver, result.foundation[i], forces);
+        }
+        if (forces != nullptr && result.status[i].ok()) {
+          ReducePileDamping(pileForces);
+          result.pileForces[i] = PileForcesEntry(omegas[i], pileForces);
         }
         // Later frequencies are not needed once one has failed.
         return result.status[i].ok();
@@ -818,6 +846,7 @@ bool PassStep(RunContext& context, AnalysisModel& model, int pass, const PassSet
       ReportNonFiniteResponse(context, model, omega);
       return false;
     }
+    if (!first.pileForces.empty()) RecordPileForces(context, n, omega, std::move(first.pileForces[index]));
   }
   return true;
 }
@@ -882,6 +911,7 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   // The first pass prints each frequency as soon as it and those before it
   // are computed, while other threads compute the later ones.
   PassResult first;
+  if (context.pileForces.active && type == kPileFoundation) first.pileForces.resize(omegas.size());
   bool radiusReplaced = false;
   context.step.pass = 1;
   AnnouncePass(context, model, 1, count);
@@ -897,6 +927,7 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   if (!RunSecondPass(context, model, setup, first, radiusReplaced)) return;
 
   ResponseOutput(context, model);
+  context.pileForces.complete = true;
 }
 
 }  // namespace trema

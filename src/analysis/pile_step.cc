@@ -193,12 +193,12 @@ ImpedanceMatrix PileHeadMatrix(const AnalysisModel& model, double omega) {
 }
 
 PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double omega, ImpedanceMatrix& k,
-                                              GroupSolver solver) {
+                                              GroupSolver solver, PileHeadForces* forces) {
   const ImpedanceMatrix head = PileHeadMatrix(model, omega);
   if (!AllFinite(head)) return PileStepStatus::kHeadNotFinite;
   if (model.foundation.foundationType == kPileFoundation) {
     int status = 0;
-    PileGroupImpedance(model, head, omega, k, solver, &status);
+    PileGroupImpedance(model, head, omega, k, solver, &status, forces);
     if (status != 0) return PileStepStatus::kGroupSingular;
   } else {
     k = RigidTransform(head, ReferenceTransform(model.foundation, 0.0));

@@ -38,8 +38,11 @@ enum class PileStepStatus {
 
 // The foundation impedance about the centre of gravity at omega into k,
 // reading the model only (safe to call for several frequencies at once).
+// With `forces` (a pile group only): the head forces of every pile per unit
+// cap motion from the same group solution (pile_head_forces.h).
 PileStepStatus ComputePileFoundationImpedance(const AnalysisModel& model, double omega, ImpedanceMatrix& k,
-                                              GroupSolver solver = GroupSolver::kFactorised);
+                                              GroupSolver solver = GroupSolver::kFactorised,
+                                              PileHeadForces* forces = nullptr);
 
 // Writes the report message of a failed step.
 void ReportPileStepFailure(RunContext& context, const AnalysisModel& model, PileStepStatus status, double omega);

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "impedance/rigid_transform.h"
 #include "numerics/fourier_transform.h"
 #include "model/constants.h"
 
@@ -180,10 +182,11 @@ const char* LoadTypeName(const RunContext& context, const AnalysisModel& model) 
   }
 }
 
-void ReportWriteFailure(RunContext& context, const std::string& file, const char* why) {
+void ReportWriteFailure(RunContext& context, const char* role, const std::string& file, const char* why) {
   for (int channel : {kConsoleChannel, kReportChannel}) {
     if (channel == kReportChannel && !context.io.IsOpen(kReportChannel)) continue;
-    context.io.Write(channel, "/,1X,'*** CANNOT WRITE RESULTS FILE: ',A,' (',A,') ***'", {file, std::string(why)});
+    context.io.Write(channel, "/,1X,'*** CANNOT WRITE ',A,' FILE: ',A,' (',A,') ***'",
+                     {std::string(role), file, std::string(why)});
   }
 }
 
@@ -498,25 +501,27 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
   return j.text;
 }
 
-void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
-  if (!context.results.active) return;
-  const std::string& file = model.run.extensions.resultsFileName;
+namespace {
+
+// Writes the text `compose` makes as FILE: a new file beside FILE, renamed
+// over it once complete, so that a reader never sees half a file and a link
+// named FILE is replaced, not written through. A failure is reported as the
+// `role` file's (the console and the report) and leaves no new file behind.
+template <typename Compose>
+void WriteJsonFile(RunContext& context, const std::string& file, const char* role, Compose compose) {
   // Only a regular file (or a link, which is replaced) is ever renamed over:
   // a device, FIFO or socket under the name stays as it is, and nothing is
   // created beside it.
   if (NamesASpecialFile(file)) {
-    ReportWriteFailure(context, file, "not a regular file");
+    ReportWriteFailure(context, role, file, "not a regular file");
     return;
   }
-
-  // A new file beside FILE, renamed over it once complete: a reader never
-  // sees half a file, and a link named FILE is replaced, not written through.
   std::string temporary = file + ".XXXXXX";
   std::vector<char> pattern(temporary.begin(), temporary.end());
   pattern.push_back('\0');
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
-    ReportWriteFailure(context, file, "cannot create a file in its folder");
+    ReportWriteFailure(context, role, file, "cannot create a file in its folder");
     return;
   }
   temporary.assign(pattern.data());
@@ -524,7 +529,7 @@ void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   bool ok = false;
   try {
     Json j(fd);
-    ComposeResults(context, model, j);
+    compose(j);
     ok = j.Flush();
   } catch (...) {
     // Nothing of an unfinished file is left behind.
@@ -535,19 +540,156 @@ void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     std::remove(temporary.c_str());
-    ReportWriteFailure(context, file, "write failed");
+    ReportWriteFailure(context, role, file, "write failed");
     return;
   }
   // Looked at again: the name may have changed while the run went on.
   if (NamesASpecialFile(file)) {
     std::remove(temporary.c_str());
-    ReportWriteFailure(context, file, "not a regular file");
+    ReportWriteFailure(context, role, file, "not a regular file");
     return;
   }
   if (std::rename(temporary.c_str(), file.c_str()) != 0) {
     std::remove(temporary.c_str());
-    ReportWriteFailure(context, file, "cannot replace it");
+    ReportWriteFailure(context, role, file, "cannot replace it");
   }
+}
+
+}  // namespace
+
+void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
+  if (!context.results.active) return;
+  WriteJsonFile(context, model.run.extensions.resultsFileName, "RESULTS",
+                [&](Json& j) { ComposeResults(context, model, j); });
+}
+
+void StartPileForcesRecord(RunContext& context, const AnalysisModel& model) {
+  context.pileForces = PileForcesRecord{};
+  context.pileForces.active = !model.run.extensions.pileForcesFileName.empty();
+}
+
+std::string PileForcesEntry(double omega, const std::vector<ImpedanceMatrix>& forces) {
+  Json j;
+  j.text.reserve(64 + forces.size() * 36 * 48);
+  j.Raw("{");
+  j.Key("omega");
+  j.Number(omega);
+  j.Member(", ", "hz");
+  j.Number(omega / kTwoPi);
+  j.Member(",\n     ", "forces");
+  j.Raw("[");
+  for (std::size_t i = 0; i < forces.size(); ++i) {
+    j.Raw(i == 0 ? "\n      " : ",\n      ");
+    j.Matrix6(forces[i].data, [&j](const Complex& z) { j.ComplexNumber(z); });
+  }
+  j.Raw("]}");
+  return std::move(j.text);
+}
+
+void RecordPileForces(RunContext& context, int step, double omega, std::string entry) {
+  PileForcesRecord& r = context.pileForces;
+  if (!r.active || step < 1) return;
+  At(r.omega, step) = omega;
+  At(r.text, step) = std::move(entry);
+}
+
+namespace {
+
+// The JSON text of the pile forces record, into j.
+void ComposePileForces(const RunContext& context, const AnalysisModel& model, Json& j) {
+  const PileForcesRecord& r = context.pileForces;
+  const UnitSystem& u = model.units;
+  const FoundationModel& fd = model.foundation;
+  const bool group = fd.foundationType == kPileFoundation && !r.omega.empty();
+  const int piles = group ? model.tables.pileCountInt : 0;
+  // The frequencies recorded one after another from the first.
+  std::size_t count = 0;
+  while (group && count < r.omega.size() && count < r.text.size() && !r.text[count].empty()) ++count;
+  j.Member("{\n  ", "schemaVersion");
+  j.Member("1,\n  ", "producer");
+  j.Member("{", "engine");
+  j.String("TREMA2026-COMP");
+  j.Member(", ", "version");
+  j.String(TREMA_VERSION);
+  j.Member("},\n  ", "units");
+  j.Member("{", "system");
+  j.String(u.unitSystem == kEnglishUnits ? "English" : u.unitSystem == kSiUnits ? "SI" : "none");
+  const std::pair<const char*, const std::string*> labels[] = {
+      {"length", &u.lengthLabel}, {"force", &u.forceLabel}, {"moment", &u.momentLabel}};
+  for (const auto& [key, label] : labels) {
+    j.Raw(", ");
+    j.Key(key);
+    j.String(Trim(*label));
+  }
+  j.Member(", ", "rotation");
+  j.String("rad");
+  j.Member(", ", "circularFrequency");
+  j.String("rad/s");
+  j.Member("},\n  ", "pileGroup");
+  j.Raw(fd.foundationType == kPileFoundation ? "true" : "false");
+  j.Member(",\n  ", "complete");
+  j.Raw(count > 0 && r.complete && count == r.omega.size() ? "true" : "false");
+  j.Member(",\n  ", "dof");
+  j.Member("[\"X\", \"Y\", \"Z\", \"RX\", \"RY\", \"RZ\"],\n  ", "components");
+  j.Member("[\"FX\", \"FY\", \"FZ\", \"MX\", \"MY\", \"MZ\"],\n  ", "headDepth");
+  j.Number(fd.cgHeight);
+  j.Member(",\n  ", "headCondition");
+  j.String(model.tables.headFixedInt != 0 ? "fixed" : "pinned");
+  j.Member(",\n  ", "interaction");
+  j.Raw(fd.interactionOn != kFlagClear && piles > 1 ? "true" : "false");
+  j.Member(",\n  ", "capSideLayers");
+  j.Raw(model.tables.sideLayersUsed > 0 ? "true" : "false");
+  j.Member(",\n  ", "piles");
+  j.Raw("[");
+  for (int i = 0; i < piles; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    j.Raw(i == 0 ? "\n    {" : ",\n    {");
+    j.Key("number");
+    j.Raw(std::to_string(i + 1));
+    j.Member(", ", "x");
+    j.Number(fd.pileX[ii]);
+    j.Member(", ", "y");
+    j.Number(fd.pileY[ii]);
+    // Rows: the pile's own x, y and z (its axis) in global components; the
+    // direction cosines the battered pile's impedance is turned with.
+    const bool turned = fd.batteredOn != kFlagClear && fd.pileDirectionAngles[8][ii] != 0.0;
+    j.Member(", ", "axes");
+    j.Raw("[");
+    for (int a = 0; a < 3; ++a) {
+      j.Raw(a == 0 ? "[" : ", [");
+      for (int b = 0; b < 3; ++b) {
+        if (b > 0) j.Raw(", ");
+        j.Number(turned ? DirectionCosine(fd.pileDirectionAngles[static_cast<std::size_t>(3 * a + b)][ii])
+                        : (a == b ? 1.0 : 0.0));
+      }
+      j.Raw("]");
+    }
+    j.Raw("]}");
+  }
+  j.Raw(piles > 0 ? "\n  ]" : "]");
+  j.Member(",\n  ", "frequencies");
+  j.Raw("[");
+  for (std::size_t n = 0; n < count; ++n) {
+    j.Raw(n == 0 ? "\n    " : ",\n    ");
+    j.Raw(r.text[n]);
+    j.Spill();
+  }
+  j.Raw(count > 0 ? "\n  ]" : "]");
+  j.Raw("\n}\n");
+}
+
+}  // namespace
+
+std::string PileForcesText(const RunContext& context, const AnalysisModel& model) {
+  Json j;
+  ComposePileForces(context, model, j);
+  return j.text;
+}
+
+void WritePileForcesFile(RunContext& context, const AnalysisModel& model) {
+  if (!context.pileForces.active) return;
+  WriteJsonFile(context, model.run.extensions.pileForcesFileName, "PILE FORCES",
+                [&](Json& j) { ComposePileForces(context, model, j); });
 }
 
 }  // namespace trema

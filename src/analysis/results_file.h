@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "report/run_context.h"
 #include "model/analysis_model.h"
@@ -74,6 +75,27 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model);
 // then renamed over FILE (a link named FILE is replaced, never followed). A
 // file that cannot be written is reported on the console and in the report.
 void WriteResultsFile(RunContext& context, const AnalysisModel& model);
+
+// Clears the pile forces record of a previous run and arms it when the run
+// names a pile forces file (pileForces=FILE).
+void StartPileForcesRecord(RunContext& context, const AnalysisModel& model);
+
+// The pile forces file's entry of one frequency: omega (rad/s) and one 6x6
+// matrix per pile, force r at the head for unit cap motion j. Made on any
+// thread (the frequency's own), so that a long sweep is not formatted
+// frequency after frequency at its end.
+std::string PileForcesEntry(double omega, const std::vector<ImpedanceMatrix>& forces);
+
+// The entry of frequency step `step` (1-based) at omega, made by
+// PileForcesEntry.
+void RecordPileForces(RunContext& context, int step, double omega, std::string entry);
+
+// The JSON text of the pile forces record (docs/results-schema.md).
+std::string PileForcesText(const RunContext& context, const AnalysisModel& model);
+
+// Writes the pile forces file when one is named, as WriteResultsFile writes
+// the results file. A run without a pile group writes a file without piles.
+void WritePileForcesFile(RunContext& context, const AnalysisModel& model);
 
 }  // namespace trema
 

@@ -79,6 +79,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
   EnterStage("open");
   OpenRunFiles(context, model);
   StartResultsRecord(context, model);
+  StartPileForcesRecord(context, model);
   if (RunFilesReady(context) && !RefuseInvalidExtensionRecords(context, model)) {
     const std::uint64_t reportLimit = ReportLimit(model);
     context.io.SetByteLimit(kReportChannel, reportLimit);
@@ -124,6 +125,7 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     WriteDiagnosticsFile(context, model);
   }
   WriteResultsFile(context, model);
+  WritePileForcesFile(context, model);
   ReportFailedRunFiles(context, model);
   // The host waits for this line after every outcome, also when the run
   // files could not all be opened.

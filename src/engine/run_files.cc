@@ -60,10 +60,11 @@ struct OutputRecord {
   std::string RunExtensions::*name;
   const char* role;
 };
-constexpr std::array<OutputRecord, 3> kOutputRecords = {{
+constexpr std::array<OutputRecord, 4> kOutputRecords = {{
     {"diagnostics", &RunExtensions::diagnosticsFileName, "DIAGNOSTICS"},
     {"results", &RunExtensions::resultsFileName, "RESULTS"},
     {"model", &RunExtensions::modelFileName, "MODEL"},
+    {"pileForces", &RunExtensions::pileForcesFileName, "PILE FORCES"},
 }};
 
 // Parses one key=value record; returns false when the key is known but the

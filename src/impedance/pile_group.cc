@@ -26,6 +26,7 @@
 
 #include "impedance/group_symmetry.h"
 #include "impedance/pile_group_factors.h"
+#include "impedance/pile_head_forces.h"
 #include "impedance/rigid_transform.h"
 #include "numerics/dense_complex.h"
 #include "numerics/large_pages.h"
@@ -127,9 +128,13 @@ GroupSums IndependentPiles(const AnalysisModel& model, const ImpedanceMatrix& kp
 // (order m, column-major, leading dimension m; overwritten) with up to three
 // weight vectors stored one after another in `weights`. The factorised path
 // reads the lower triangle only; the literal one the whole matrix.
-// `solutions` and `ldlt` are working storage. Returns 0 or 129.
+// `solutions` and `ldlt` are working storage; the factorised path leaves
+// F^-1 v_a in `solutions` (m values each, one after another), and the literal
+// one too when `keepSolutions` asks for them (the pile head forces).
+// Returns 0 or 129.
 int FlexibilityForms(LargeVector<Complex>& f, int m, const std::vector<Complex>& weights, int count,
-                     GroupSolver solver, std::vector<Complex>& solutions, LdltWorkspace& ldlt, Complex q[3][3]) {
+                     GroupSolver solver, std::vector<Complex>& solutions, LdltWorkspace& ldlt, Complex q[3][3],
+                     bool keepSolutions = false) {
   const auto mm = static_cast<std::size_t>(m);
   if (solver == GroupSolver::kLiteral) {
     const int ier = GaussJordanInvert(f.data(), m, m);
@@ -144,6 +149,17 @@ int FlexibilityForms(LargeVector<Complex>& f, int m, const std::vector<Complex>&
           for (std::size_t j = 0; j < mm; ++j) sum += va[i] * vb[j] * f[j * mm + i];
         }
         q[a][b] = sum;
+      }
+    }
+    if (keepSolutions) {
+      solutions.assign(static_cast<std::size_t>(count) * mm, Complex(0.0, 0.0));
+      for (int a = 0; a < count; ++a) {
+        const Complex* va = weights.data() + static_cast<std::size_t>(a) * mm;
+        Complex* xa = solutions.data() + static_cast<std::size_t>(a) * mm;
+        for (std::size_t j = 0; j < mm; ++j) {
+          if (va[j] == Complex(0.0, 0.0)) continue;
+          for (std::size_t i = 0; i < mm; ++i) xa[i] += f[j * mm + i] * va[j];
+        }
       }
     }
     return 0;
@@ -383,6 +399,7 @@ struct SystemPath {
   GroupSolver solver = GroupSolver::kFactorised;
   const GroupSymmetry* symmetry = nullptr;
   std::vector<Complex>* keep = nullptr;
+  bool keepSolutions = false;  // the literal solver keeps F^-1 v too (pile head forces)
 };
 
 // The forms q(a, b) = v_a^T x_b of the weight vectors and the solutions
@@ -578,7 +595,8 @@ int LateralInClasses(const ImpedanceMatrix& fp, const PairCouplings& couplings, 
 
 // The forms of the lateral system of one direction, formed and solved whole.
 int LateralDense(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
-                 GroupSolver solver, int count, PileGroupScratch::State& work, Complex q[3][3]) {
+                 GroupSolver solver, int count, PileGroupScratch::State& work, Complex q[3][3],
+                 bool keepSolutions) {
   const std::vector<PileTerms>& flex = work.flex;
   LargeVector<Complex>& f = work.matrix;
   const int n = static_cast<int>(flex.size());
@@ -632,12 +650,12 @@ int LateralDense(const ImpedanceMatrix& fp, const PairCouplings& couplings, cons
       }
     }
   }
-  return FlexibilityForms(f, m, work.weights, count, solver, work.solutions, work.ldlt, q);
+  return FlexibilityForms(f, m, work.weights, count, solver, work.solutions, work.ldlt, q, keepSolutions);
 }
 
 int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
             const std::vector<double>& weight, const SystemPath& path, PileGroupScratch::State& work,
-            LateralSums& out) {
+            LateralSums& out, double h, PileHeadForces* forces) {
   const std::vector<PileTerms>& flex = work.flex;
   const int n = static_cast<int>(flex.size());
   const int per = fixed ? 2 : 1;
@@ -658,10 +676,12 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
   if (path.symmetry != nullptr) {
     ier = LateralInClasses(fp, couplings, dir, fixed, *path.symmetry, count, work, q);
   } else {
-    ier = LateralDense(fp, couplings, dir, fixed, path.solver, count, work, q);
+    ier = LateralDense(fp, couplings, dir, fixed, path.solver, count, work, q, path.keepSolutions);
   }
   if (ier != 0) return ier;
   if (path.keep != nullptr && path.solver == GroupSolver::kFactorised) *path.keep = work.solutions;
+  // Both paths leave F^-1 v in the piles' order in work.solutions.
+  if (forces != nullptr) detail::LateralHeadForces(n, fixed, dir.xDirection, h, work.solutions.data(), *forces);
   out.ww = q[0][0];
   out.weightedWw = q[1][0];
   out.doubleWw = q[1][1];
@@ -685,7 +705,7 @@ bool DenseGroupPathForced() {
 // kept in the piles' order (factorised solver only), or null.
 int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, int n,
                      GroupSolver solver, bool dense, PileGroupScratch::State& work, GroupSums& s,
-                     detail::GroupFlexibilitySolutions* keep) {
+                     detail::GroupFlexibilitySolutions* keep, PileHeadForces* forces) {
   const FoundationModel& fd = model.foundation;
   ImpedanceMatrix fp = kp;
   if (Invert6(fp) != 0) return kGroupSingularFlexibility;
@@ -696,6 +716,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   std::vector<PileTerms>& flex = work.flex;
   flex.resize(count);
   const PileTerms fpTerms = TermsOf(fp);
+  if (forces != nullptr) forces->assign(count, ImpedanceMatrix{});
   for (int i = 0; i < n; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     if (fd.batteredOn != kFlagClear && fd.pileDirectionAngles[8][ii] != 0.0) {
@@ -705,7 +726,9 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
     } else {
       flex[ii] = fpTerms;
     }
-    s.srz += PileImpedance(model, kp, i)(kRz, kRz);
+    const Complex torsion = PileImpedance(model, kp, i)(kRz, kRz);
+    s.srz += torsion;
+    if (forces != nullptr) detail::TorsionHeadForce(i, torsion, *forces);
   }
 
   const PairCouplings couplings(model, omega, work);
@@ -717,7 +740,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   const bool fixed = model.tables.headFixedInt != 0;
   const GroupSymmetry& symmetry = couplings.Symmetry();
   const bool inClasses = solver == GroupSolver::kFactorised && !dense && symmetry.Planes() > 0;
-  SystemPath path{solver, inClasses ? &symmetry : nullptr, nullptr};
+  SystemPath path{solver, inClasses ? &symmetry : nullptr, nullptr, forces != nullptr};
   if (keep != nullptr) keep->lateralPerPile = fixed ? 2 : 1;
 
   // Room for the largest system at once, so that the matrix is never moved:
@@ -751,6 +774,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
     Complex q[3][3];
     FormsOfSolutions(n, v, work.solutions, 3, q);
     if (keep != nullptr) keep->vertical = work.solutions;
+    if (forces != nullptr) detail::VerticalHeadForces(n, work.solutions.data(), *forces);
     s.szz = q[0][0];
     s.sxzz = q[1][0];
     s.syzz = q[2][0];
@@ -785,9 +809,10 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
       v[2 * nn + i] = y[i];
     }
     Complex q[3][3];
-    const int ier = FlexibilityForms(f, n, v, 3, solver, work.solutions, work.ldlt, q);
+    const int ier = FlexibilityForms(f, n, v, 3, solver, work.solutions, work.ldlt, q, forces != nullptr);
     if (ier != 0) return ier;
     if (keep != nullptr && solver == GroupSolver::kFactorised) keep->vertical = work.solutions;
+    if (forces != nullptr) detail::VerticalHeadForces(n, work.solutions.data(), *forces);
     s.szz = q[0][0];
     s.sxzz = q[1][0];
     s.syzz = q[2][0];
@@ -800,7 +825,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   LateralSums lx;
   const LateralDirection dirX{&PileTerms::xx, &PileTerms::xry, &PileTerms::ryry, kX, kRy, true};
   path.keep = keep != nullptr ? &keep->lateralX : nullptr;
-  int ier = Lateral(fp, couplings, dirX, fixed, y, path, work, lx);
+  int ier = Lateral(fp, couplings, dirX, fixed, y, path, work, lx, fd.cgHeight, forces);
   if (ier != 0) return ier;
   s.sxx = lx.ww;
   s.syxx = lx.weightedWw;
@@ -813,7 +838,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   LateralSums ly;
   const LateralDirection dirY{&PileTerms::yy, &PileTerms::yrx, &PileTerms::rxrx, kY, kRx, false};
   path.keep = keep != nullptr ? &keep->lateralY : nullptr;
-  ier = Lateral(fp, couplings, dirY, fixed, x, path, work, ly);
+  ier = Lateral(fp, couplings, dirY, fixed, x, path, work, ly, fd.cgHeight, forces);
   if (ier != 0) return ier;
   s.syy = ly.ww;
   s.sxyy = ly.weightedWw;
@@ -827,7 +852,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
 }  // namespace
 
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
-                        GroupSolver solver, int* status) {
+                        GroupSolver solver, int* status, PileHeadForces* forces) {
   const int n = model.tables.pileCountInt;
   g.Clear();
   int outcome = 0;
@@ -836,6 +861,7 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
     outcome = kGroupInvalidLayout;
   } else if (model.foundation.interactionOn == kFlagClear || n == 1) {
     sums = IndependentPiles(model, kp, n);
+    if (forces != nullptr) detail::IndependentHeadForces(model, kp, n, *forces);
   } else if (model.tables.pairFactors.size() !=
              static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2) {
     outcome = kGroupInvalidLayout;
@@ -847,11 +873,15 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
       own = std::make_unique<PileGroupScratch::State>();
       work = own.get();
     }
-    outcome = InteractingPiles(model, kp, omega, n, solver, DenseGroupPathForced(), *work, sums, nullptr);
+    outcome = InteractingPiles(model, kp, omega, n, solver, DenseGroupPathForced(), *work, sums, nullptr, forces);
     // A nearly singular flexibility matrix can still overflow the sums.
     if (outcome == 0 && !AllFinite(sums)) outcome = kGroupSingularFlexibility;
   }
-  if (outcome == 0) Assemble(sums, model.foundation.cgHeight, g);
+  if (outcome == 0) {
+    Assemble(sums, model.foundation.cgHeight, g);
+  } else if (forces != nullptr) {
+    forces->clear();
+  }
   if (status != nullptr) *status = outcome;
 }
 
@@ -873,7 +903,7 @@ int SolveGroupFlexibility(const AnalysisModel& model, const ImpedanceMatrix& kp,
   }
   GroupSums sums;
   const int outcome = InteractingPiles(model, kp, omega, n, GroupSolver::kFactorised, dense || DenseGroupPathForced(),
-                                       *work, sums, &out);
+                                       *work, sums, &out, nullptr);
   if (outcome != 0) out = GroupFlexibilitySolutions{};
   return outcome;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "impedance/pile_head_forces.h"
 #include "model/analysis_model.h"
 
 namespace trema {
@@ -30,6 +31,10 @@ inline constexpr int kGroupInvalidLayout = 131;        // pile count outside 1..
 // writes the group impedance about the reference point into g.
 // When `status` is given it receives 0, or one of the outcomes above; on
 // failure g is left cleared (all zero), never filled with NaN.
+// When `forces` is given it receives the head forces of every pile per unit
+// cap motion (pile_head_forces.h) from the same solution: the solution
+// vectors of each flexibility system are handed to the collectors of
+// pile_head_forces.cc; it is emptied on failure.
 // Thread-safe: working storage is that of the calling thread's
 // PileGroupScratch when one is alive, else allocated per call.
 // A layout with exact mirror planes (see group_symmetry.h) has its systems
@@ -37,7 +42,8 @@ inline constexpr int kGroupInvalidLayout = 131;        // pile count outside 1..
 // the environment variable TREMA_GROUP_DENSE (set and not "0") makes every
 // layout take the whole systems, for tests and the benchmark only.
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
-                        GroupSolver solver = GroupSolver::kFactorised, int* status = nullptr);
+                        GroupSolver solver = GroupSolver::kFactorised, int* status = nullptr,
+                        PileHeadForces* forces = nullptr);
 
 // The pair table of a model prepared once for a sweep, read-only and shared
 // by its threads: the pairs grouped by the exact inputs of the dynamic factor

@@ -110,6 +110,9 @@ struct RunExtensions {
   bool checkOnly = false;
   // results=FILE: structured raw results of the analysis.
   std::string resultsFileName;
+  // pileForces=FILE: head forces of every pile of a group per unit cap
+  // motion at every analysed frequency.
+  std::string pileForcesFileName;
   // soilModulusFactor=F, soilDampingFactor=F: factors on every soil shear
   // modulus and every soil damping ratio.
   double soilModulusFactor = 1.0;

@@ -9,6 +9,7 @@
 #define TREMA_REPORT_RUN_CONTEXT_H_
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "format/report_writer.h"
@@ -40,6 +41,19 @@ struct ResultsRecord {
   std::array<std::array<double, 4>, 6> statistics{};
 };
 
+// The head forces of every pile of a group per unit cap motion, kept for the
+// pile forces file (pileForces=FILE): per analysed frequency the file's
+// entry of that frequency, as JSON text (one 6x6 matrix per pile, force r at
+// the head for unit cap motion j, global axes), formed on the thread that
+// computed the frequency. Filled only when that file is named; 1-based steps
+// at index step - 1.
+struct PileForcesRecord {
+  bool active = false;    // a pile forces file is named
+  bool complete = false;  // the analysis ran to its end
+  std::vector<double> omega;
+  std::vector<std::string> text;
+};
+
 // The step of the frequency loop being computed.
 struct StepState {
   int pass = 0;              // 1 the analysis, 2 the special output
@@ -60,6 +74,7 @@ struct RunContext {
   ReportWriter io;
   StepState step;
   ResultsRecord results;
+  PileForcesRecord pileForces;
   // Deck positions of the work file's items and the input messages.
   InputDiagnostics diagnostics;
 };

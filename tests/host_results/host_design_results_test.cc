@@ -5,11 +5,16 @@
 
 #include <sys/wait.h>
 
+#include <Eigen/Dense>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,7 +78,7 @@ TEST(HostDesignResults, ResultsFileCarriesProvenanceModesPointsForcesAndChecks) 
   const json doc = json::parse(ReadFile(out / "results.json"));
   for (const char* key : {"schemaVersion", "producer", "units", "loadType", "mass", "frequencies", "harmonic",
                           "provenance", "outcome", "exitStatus", "naturalFrequencies", "points",
-                          "transmittedForce", "checks", "modelLimits", "diagnostics"}) {
+                          "transmittedForce", "pileForces", "checks", "modelLimits", "diagnostics"}) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(doc.contains(key));
   }
@@ -291,6 +296,79 @@ TEST(HostDesignResults, PointOptionRefusedWhenMalformedOrRepeated) {
     EXPECT_NE(run.out.find("--point"), std::string::npos) << run.out;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
+// The pile head forces of a group through the host: results.json's peaks
+// and governing piles, pile_forces.csv with every pile at every frequency
+// (its forces adding up to the transmitted force), the terminal's governing
+// piles, the --json summary and the page's plan views and table.
+TEST(HostDesignResults, PileGroupForcesInEveryView) {
+  TempDir dir;
+  const fs::path deck = kExamples / "battered_pile_group.dat";
+  const fs::path out = dir.path() / "run";
+  const fs::path csv = dir.path() / "csv";
+  const HostRun text = RunHost({"--out", out.string(), "--csv", csv.string(), "--operating-speed", "7.5hz",
+                                deck.string()});
+  ASSERT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("Pile head forces, governing piles"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("axial force"), std::string::npos);
+  const json doc = json::parse(ReadFile(out / "results.json"));
+  const json& pf = doc["pileForces"];
+  ASSERT_TRUE(pf.is_object());
+  EXPECT_EQ(pf["headCondition"], "fixed");
+  EXPECT_EQ(pf["interaction"], true);
+  ASSERT_EQ(pf["piles"].size(), 4u);
+  ASSERT_EQ(pf["governing"].size(), 6u);
+  for (const json& g : pf["governing"]) {
+    // The governing pile has the largest peak of its force.
+    const std::size_t k = static_cast<std::size_t>(&g - &pf["governing"][0]);
+    double largest = 0.0;
+    for (const json& p : pf["piles"]) largest = std::max(largest, p["peak"][k].get<double>());
+    EXPECT_EQ(g["value"].get<double>(), largest) << g;
+    EXPECT_EQ(g["atOperatingSpeed"].is_object(), !g["pile"].is_null()) << g;
+  }
+  for (const json& p : pf["piles"]) EXPECT_TRUE(p["battered"].get<bool>());
+  // The CSV: one row per frequency and pile, the complex forces in global
+  // axes; moved to the centre of gravity they add up to the transmitted force.
+  const std::vector<std::string> lines = trema::testing::Lines(ReadFile(csv / "pile_forces.csv"));
+  const std::size_t frequencies = doc["frequencies"].size();
+  ASSERT_EQ(lines.size(), 1 + 4 * frequencies);
+  const double h = 1.2;
+  for (std::size_t n = 0; n < frequencies; ++n) {
+    Eigen::Matrix<std::complex<double>, 6, 1> total = Eigen::Matrix<std::complex<double>, 6, 1>::Zero();
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::vector<double> cells;
+      std::istringstream row(lines[1 + 4 * n + i]);
+      for (std::string cell; std::getline(row, cell, ',');) cells.push_back(std::stod(cell));
+      ASSERT_EQ(cells.size(), 5u + 12u + 6u);
+      const double x = cells[3];
+      const double y = cells[4];
+      std::complex<double> f[6];
+      for (int k = 0; k < 6; ++k) f[k] = {cells[static_cast<std::size_t>(5 + 2 * k)], cells[static_cast<std::size_t>(6 + 2 * k)]};
+      const std::complex<double> moved[6] = {f[0], f[1], f[2], f[3] + h * f[1] - y * f[2], f[4] - h * f[0] + x * f[2],
+                                             f[5] + y * f[0] - x * f[1]};
+      for (int k = 0; k < 6; ++k) total(k) += moved[k];
+    }
+    const json& t = doc["transmittedForce"]["force"][n];
+    double scale = 0.0;
+    for (int k = 0; k < 6; ++k) scale = std::max(scale, std::abs(C(t[static_cast<std::size_t>(k)])));
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(std::abs(total(k) - C(t[static_cast<std::size_t>(k)])), 0.0, 1e-6 * scale) << "frequency " << n;
+    }
+  }
+  const std::string page = ReadFile(out / "report.html");
+  EXPECT_NE(page.find("id=\"pile-plans\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"pile-forces\""), std::string::npos);
+  const HostRun summary = RunHost({"--json", "--quiet", "--out", (dir.path() / "j").string(), deck.string()});
+  ASSERT_EQ(summary.status, 0) << summary.out;
+  const json s = json::parse(summary.out);
+  ASSERT_TRUE(s["pileForces"].is_object());
+  EXPECT_EQ(s["pileForces"]["governing"], json::parse(ReadFile(dir.path() / "j" / "results.json"))["pileForces"]["governing"]);
+  // A footing has none.
+  const HostRun footing =
+      RunHost({"--json", "--quiet", "--out", (dir.path() / "f").string(), (kExamples / "compressor_halfspace.dat").string()});
+  ASSERT_EQ(footing.status, 0) << footing.out;
+  EXPECT_TRUE(json::parse(footing.out)["pileForces"].is_null());
 }
 
 }  // namespace
