@@ -3,7 +3,7 @@
 // NUL bytes: names file, mass component file, and an optional deck. The names
 // may alias one another, the deck or the mass component file, and may name the
 // special entries of the private folder (a FIFO, a directory, links to the
-// deck, to /dev/zero and /dev/null): whatever they name, the run ends and
+// deck, to device nodes of its own): whatever they name, the run ends and
 // leaves the files it only reads as they were.
 #include <cstddef>
 #include <cstdint>

@@ -73,13 +73,20 @@ void PrepareSpecialEntries() {
     if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) fs::remove_all(device, ec);
   }
   deviceMade = ::lstat(device.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+  // A zero device of its own as well: the links "zero" and "null" point to
+  // these nodes, never to the machine's devices.
+  const std::string zero = (folder / "zero.node").string();
+  if (::lstat(zero.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) {
+    fs::remove_all(zero, ec);
+    if (::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) fs::remove_all(zero, ec);
+  }
   if (!fs::is_directory(fs::symlink_status(folder / "dir", ec))) {
     fs::remove_all(folder / "dir", ec);
     fs::create_directory(folder / "dir", ec);
   }
   const std::string outside = DanglingTarget();
   const std::pair<const char*, std::string> links[] = {
-      {"link.dat", "deck.dat"}, {"zero", "/dev/zero"}, {"null", "/dev/null"}, {"dangling", outside}};
+      {"link.dat", "deck.dat"}, {"zero", "zero.node"}, {"null", "device"}, {"dangling", outside}};
   for (const auto& [name, target] : links) {
     if (fs::is_symlink(fs::symlink_status(folder / name, ec)) && fs::read_symlink(folder / name, ec) == target) {
       continue;
@@ -192,8 +199,8 @@ void CheckReadFilesKept(std::string_view names, std::string_view deck, std::stri
   struct stat status {};
   if (::lstat((folder / "fifo").c_str(), &status) != 0 || !S_ISFIFO(status.st_mode) ||
       !fs::is_directory(fs::symlink_status(folder / "dir", ec)) ||
-      fs::read_symlink(folder / "link.dat", ec) != "deck.dat" || fs::read_symlink(folder / "zero", ec) != "/dev/zero" ||
-      fs::read_symlink(folder / "null", ec) != "/dev/null" ||
+      fs::read_symlink(folder / "link.dat", ec) != "deck.dat" || fs::read_symlink(folder / "zero", ec) != "zero.node" ||
+      fs::read_symlink(folder / "null", ec) != "device" ||
       (deviceMade && (::lstat((folder / "device").c_str(), &status) != 0 || !S_ISCHR(status.st_mode)))) {
     std::fprintf(stderr, "the run replaced a special entry\n");
     std::abort();

@@ -21,9 +21,10 @@ void CheckRunFiles();
 
 // Names in the private folder that a names file may give to alias or reach a
 // special file: "fifo" (a FIFO), "dir" (a directory), "link.dat" (a
-// symbolic link to deck.dat), "hard.dat" (a hard link to deck.dat), "zero"
-// and "null" (symbolic links to /dev/zero and /dev/null), "device" (a
-// character device node of its own, where the process may make one) and
+// symbolic link to deck.dat), "hard.dat" (a hard link to deck.dat), "device"
+// and "zero.node" (character device nodes of its own, with the numbers of the
+// null and zero devices, where the process may make them), "zero" and "null"
+// (symbolic links to those two nodes, never to the machine's devices) and
 // "dangling" (a symbolic link to a missing file beside the folder). Made again before
 // every run; a run must leave them as they are.
 void PrepareSpecialEntries();

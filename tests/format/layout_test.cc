@@ -138,8 +138,9 @@ TEST(LayoutParser, ArbitraryTextsAreHarmless) {
   // Faulty layouts are reported on the error stream; keep the test output clean.
   std::fflush(stderr);
   const int savedError = ::dup(2);
-  const int nullDevice = ::open("/dev/null", O_WRONLY);
-  if (nullDevice >= 0) ::dup2(nullDevice, 2);
+  std::FILE* discard = std::tmpfile();
+  const int discarded = discard != nullptr ? ::dup(::fileno(discard)) : -1;
+  if (discarded >= 0) ::dup2(discarded, 2);
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     const int length = static_cast<int>(random() % 24);
@@ -157,7 +158,8 @@ TEST(LayoutParser, ArbitraryTextsAreHarmless) {
   std::fflush(stderr);
   if (savedError >= 0) ::dup2(savedError, 2);
   if (savedError >= 0) ::close(savedError);
-  if (nullDevice >= 0) ::close(nullDevice);
+  if (discarded >= 0) ::close(discarded);
+  if (discard != nullptr) std::fclose(discard);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // special files and failed writes.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,14 +337,21 @@ TEST(RecordFile, SpecialFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string dir = folder.File("dir");
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  // Character devices of the test's own (the same numbers as the machine's
+  // zero and null devices), never the machine's: a fault here must not be
+  // able to replace a real device.
+  const std::string zero = folder.File("zero.node");
+  const std::string null = folder.File("null.node");
+  ASSERT_EQ(::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   const std::string link = folder.File("zero.out");
-  ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+  ASSERT_EQ(::symlink(zero.c_str(), link.c_str()), 0);
   // A link to nothing: the file would be created where the link points.
   const std::string dangling = folder.File("dangling.out");
   ASSERT_EQ(::symlink(folder.File("elsewhere.out").c_str(), dangling.c_str()), 0);
   ReportWriter writer;
   for (const std::string& name :
-       {fifo, dir, link, dangling, std::string("/dev/zero"), std::string("/dev/null")}) {
+       {fifo, dir, link, dangling, zero, null}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(writer.Open(kWorkChannel, name));
     EXPECT_FALSE(writer.OpenOutput(kReportChannel, name));
