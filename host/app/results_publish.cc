@@ -29,9 +29,9 @@ void ReadStagedResults(const std::filesystem::path& staging, StagedResults& stag
   // The pile forces, when the engine wrote them (a pile group's run).
   const std::filesystem::path forces = staging / kEnginePileForcesFile;
   if (staged.results && KindOf(forces) != EntryKind::kNone) {
-    std::string text;
-    if (ReadRegularFile(forces, std::uintmax_t{1} << 36, text, staged.pileForcesError)) {
-      staged.pileForces = results::ParsePileForces(text, staged.pileForcesError);
+    std::string forcesText;
+    if (ReadRegularFile(forces, std::uintmax_t{1} << 36, forcesText, staged.pileForcesError)) {
+      staged.pileForces = results::ParsePileForces(forcesText, staged.pileForcesError);
     }
   }
 }
