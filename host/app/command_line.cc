@@ -43,7 +43,8 @@ constexpr const char* kFooter =
     "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
     "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
     "3 a --limit-amplitude or --limit-velocity check failed (centre of gravity or a\n"
-    "point); 4 completed (or checked, or stopped) but input was ignored or misread;\n"
+    "point), or a --loads case failed (zone C or D, a limit, a resonance risk, or\n"
+    "a component not evaluated); 4 completed (or checked, or stopped) but input was ignored or misread;\n"
     "0 completed, checked or stopped by STOP with a deck read without a warning.\n";
 
 // The help layout: the usage line as a person writes it, then what the
@@ -125,10 +126,16 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
       ->type_name("NAME=X,Y,Z")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
+  app.add_option("--loads", o.loads,
+                 "machines on the foundation (a TOML file, see docs/loads.md):\n"
+                 "each machine's harmonics and unbalances solved at their own\n"
+                 "frequencies, combined, with the severity zones and checks")
+      ->type_name("FILE");
   // Extra outputs.
   app.add_option("--csv", o.csv,
-                 "write impedance.csv, response.csv, transmitted_force.csv\n"
-                 "and points.csv (with --point) into DIR")
+                 "write impedance.csv, response.csv, transmitted_force.csv,\n"
+                 "points.csv (with --point) and load_cases.csv (with --loads)\n"
+                 "into DIR")
       ->type_name("DIR");
   // The run folder and other runs.
   app.add_flag("--overwrite", o.overwrite,
@@ -175,7 +182,7 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 
 // Options that mean something for an analysis only: `trema check` refuses them.
 constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--point",
-                                           "--csv", "--soil-bounds", "--soil-factors", "--damping-factors"};
+                                           "--csv", "--loads", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {
   std::fprintf(stderr, "trema: %s (see trema --help)\n", message.c_str());

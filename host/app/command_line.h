@@ -30,6 +30,7 @@ struct Options {
   std::filesystem::path mass;
   std::filesystem::path lib;
   std::filesystem::path csv;
+  std::filesystem::path loads;  // --loads FILE: the machines' load cases (TOML)
   std::string preparedBy;
   bool quiet = false;
   bool json = false;

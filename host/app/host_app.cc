@@ -36,6 +36,8 @@
 #include "engine_call/run_outcome.h"
 #include "design/run_summary.h"
 #include "files/safe_files.h"
+#include "machines/load_cases.h"
+#include "machines/load_response.h"
 #include "machines/mass_parts.h"
 #include "study/study.h"
 #include "files/sha256.h"
@@ -251,7 +253,40 @@ class HostRun {
       }
       return Failure("the mass component file cannot be used: " + error);
     }
+    return ReadLoads();
+  }
+
+  // The machines' loads file (--loads): read and checked before the engine
+  // is called; a mistake names the file, the machine and the key.
+  bool ReadLoads() {
+    if (options_.loads.empty()) return true;
+    std::error_code ec;
+    loadsFile_ = fs::absolute(options_.loads, ec);
+    std::string error;
+    if (!ReadRegularFile(options_.loads, kMaxDeckBytes, loadsText_, error, true)) {
+      if (KindOf(options_.loads) == EntryKind::kNone) return Failure("loads file not found: " + options_.loads.string());
+      return Failure("the loads file cannot be used: " + error);
+    }
+    try {
+      // The balance grades are turned into the deck's units once the run
+      // has said which they are; here the file is only checked.
+      static_cast<void>(ParseLoads(loadsText_, options_.loads, 1.0));
+    } catch (const std::exception& e) {
+      return Failure(e.what());
+    }
     return true;
+  }
+
+  // The machines' load cases on the engine's results, with the checks on
+  // their combination.
+  void SolveMachineLoads(const StagedResults& staged) {
+    if (options_.loads.empty()) return;
+    const results::EngineResults none;
+    const results::EngineResults& r = staged.results ? *staged.results : none;
+    std::vector<double> naturalHz;
+    for (const results::NaturalFrequency& m : design_.modes) naturalHz.push_back(m.hz);
+    loadCases_ = SolveLoadCases(ParseLoads(loadsText_, options_.loads, LengthPerMetre(r.units)), r, options_.points,
+                                options_.limits, naturalHz, kLoadSeparationBand);
   }
 
   // The engine library loads on the background thread while the run's
@@ -302,7 +337,7 @@ class HostRun {
   bool TakeRunFolder() {
     // The deck or mass file under an output's name: refused before even the
     // lock file is made (and again under the lock, which settles it).
-    if (const FolderSurvey early = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile});
+    if (const FolderSurvey early = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile, loadsFile_});
         !early.inputClash.empty()) {
       return Failure(early.inputClash + ": a run would replace it; move or rename it, or choose another --out");
     }
@@ -318,7 +353,7 @@ class HostRun {
 
     InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
-    const FolderSurvey survey = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile});
+    const FolderSurvey survey = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile, loadsFile_});
     if (!survey.inputClash.empty()) {
       return Failure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --out");
     }
@@ -511,12 +546,14 @@ class HostRun {
     designInput.pileInteraction = PileInteractionOn(work_);
     designInput.units = summary_.units;
     design_ = DesignOf(staged, designInput);
+    SolveMachineLoads(staged);
     for (const Diagnostic& d : diagnostics_) {
       design_.diagnostics.push_back(
           {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
     }
     engineVersion_ = staged.results ? staged.results->engineVersion : std::string();
     summaryText_ = hasResults_ ? SummaryText(summary_) + DesignSummaryText(design_) : std::string();
+    if (loadCases_.asked) summaryText_ += "\n" + LoadCasesText(loadCases_);
     if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
       const int count = digest_.warnings + digest_.errors;
       const Diagnostic& first = *digest_.shown.front();
@@ -546,6 +583,10 @@ class HostRun {
     const int exitStatus = ExitStatus();
     std::string resultsProblem;
     std::string resultsFlushProblem;
+    if (loadCases_.asked) {
+      if (!staged_.document.is_object()) staged_.document = nlohmann::ordered_json::object();
+      staged_.document["loadCases"] = LoadCasesJson(loadCases_);
+    }
     jobs_.Post([&] {
       resultsProblem = resultsSync_.WriteNewFile(
           staging_ / kResultsFile,
@@ -562,6 +603,7 @@ class HostRun {
       csvFiles_.emplace_back(kResponseCsv, ResponseCsv(plot_, summary_.units));
       if (design_.available) csvFiles_.emplace_back(kTransmittedForceCsv, TransmittedForceCsv(design_));
       if (design_.available && !options_.points.empty()) csvFiles_.emplace_back(kPointsCsv, PointsCsv(design_));
+      if (loadCases_.asked) csvFiles_.emplace_back(kLoadCasesCsv, LoadCasesCsv(loadCases_));
     }
     PageInput page;
     page.title = DeckTitle(work_);
@@ -577,6 +619,7 @@ class HostRun {
     if (hasResults_) {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
+      if (loadCases_.asked) page.designHtml += LoadCasesHtml(loadCases_);
     }
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
@@ -671,6 +714,7 @@ class HostRun {
   std::string JsonDocument() const {
     nlohmann::ordered_json json = SummaryJsonObject(summary_, OutcomeText(outcome_.outcome));
     AddDesignKeys(json, design_);
+    if (loadCases_.asked) json["loadCases"] = LoadCasesJson(loadCases_);
     json["diagnostics"] = DiagnosticsJson(diagnostics_);
     if (!inputWarning_.empty()) {
       const Diagnostic& first = *digest_.shown.front();
@@ -695,7 +739,7 @@ class HostRun {
     if (inputFailure_) return kExitInputFailure;
     // A limit asked for on a run that analysed nothing was not met.
     if (limitAsked && (!summary_.analysed || AnyLimitNotEvaluated(design_))) return kExitInputFailure;
-    if (limitFailed) return kExitLimitFailed;
+    if (limitFailed || loadCases_.Fails()) return kExitLimitFailed;
     // A deck read with a warning never passes as clean.
     if (!diagnostics_.empty()) return kExitInputIgnored;
     return kExitClean;
@@ -730,6 +774,9 @@ class HostRun {
   const Options& options_;
   RunSetup setup_;
   std::string deckText_;
+  fs::path loadsFile_;     // --loads, absolute (empty without)
+  std::string loadsText_;  // --loads: the machines' loads file as read
+  LoadCaseResults loadCases_;
   std::string massText_ = "0\n";  // no components to list: an empty component table
   EngineLibrary library_;
   bool libraryLoaded_ = false;
@@ -801,6 +848,7 @@ StudyRequest StudyRequestOf(const Options& options) {
   if (!options.preparedBy.empty()) forward.insert(forward.end(), {"--prepared-by", options.preparedBy});
   if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
   if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
+  if (!options.loads.empty()) forward.insert(forward.end(), {"--loads", fs::absolute(options.loads, ec).string()});
   if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
   if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
   if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});

@@ -109,7 +109,9 @@ std::vector<std::string> RunOutputNames(bool csvInRunFolder) {
   return names;
 }
 
-std::vector<std::string> CsvFileNames() { return {kImpedanceCsv, kResponseCsv, kPointsCsv, kTransmittedForceCsv}; }
+std::vector<std::string> CsvFileNames() {
+  return {kImpedanceCsv, kResponseCsv, kPointsCsv, kTransmittedForceCsv, kLoadCasesCsv};
+}
 
 std::string ManifestText(const std::vector<std::string>& names) {
   std::string text = "# files written here by the trema command-line host; a later run replaces only these\n";

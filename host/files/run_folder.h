@@ -31,6 +31,7 @@ inline constexpr const char* kDiagnosticsFile = "diagnostics.jsonl";
 inline constexpr const char* kResultsFile = "results.json";
 inline constexpr const char* kPointsCsv = "points.csv";
 inline constexpr const char* kTransmittedForceCsv = "transmitted_force.csv";
+inline constexpr const char* kLoadCasesCsv = "load_cases.csv";
 // The engine's raw results, named to it by the names-file record
 // results=FILE; read from the run's private folder, not published itself
 // (results.json carries all of it).

@@ -80,6 +80,10 @@ class Result:
     diagnostics: Tuple[Diagnostic, ...]
     data: Dict[str, Any]
     folder: Optional[str] = None
+    # The machines' load cases of a run with loads= (results.json loadCases:
+    # machines with each component's response, the combination, severity
+    # zones and checks); None without.
+    load_cases: Optional[Dict[str, Any]] = None
 
     @property
     def peak_amplitude(self) -> np.ndarray:
@@ -133,4 +137,5 @@ def parse_results(source: Union[str, bytes, Mapping[str, Any]], folder: Optional
         diagnostics=diagnostics,
         data=data,
         folder=folder,
+        load_cases=data.get("loadCases"),
     )
