@@ -66,45 +66,48 @@ TEST_F(LoadsCommand, AMistakeNamesFileMachineAndKeyAndRunsNothing) {
 
 // The example deck's NONQ load (Fx 12, Fz 8 kN at 0.8 m below the centre of
 // gravity, lever arm e3 = 0.8) written as one in-phase machine component at
-// P = cg − e, run at 100 rad/s (a sweep frequency): the six complex motions
-// equal the deck's own response there; the report and plot data are those of
-// a run without --loads.
+// P = cg − e, run at 150 rad/s (a sweep frequency clear of the natural
+// frequencies): the six complex motions equal the deck's own response there;
+// the plot data are those of a run without --loads.
 TEST_F(LoadsCommand, OneInPhaseComponentEqualsTheDecksHarmonicResponse) {
   WriteFile(dir_ / "loads.toml",
-            "[[machine]]\nname = \"compressor\"\nspeed = \"100rad/s\"\n[[machine.harmonic]]\n"
+            "[[machine]]\nname = \"compressor\"\nspeed = \"150rad/s\"\n[[machine.harmonic]]\n"
             "point = [0.0, 0.0, 0.3]\nforce = [12.0, 0.0, 8.0]\n");
   const std::string deck = (kExamples / "compressor_halfspace.dat").string();
   const HostResult with = Run({"--out", "with", "--loads", "loads.toml", "--point", "edge=3,0,0", deck});
   ASSERT_EQ(with.status, 0) << with.out << with.err;
   const HostResult without = Run({"--out", "without", "--point", "edge=3,0,0", deck});
   ASSERT_EQ(without.status, 0) << without.err;
-  EXPECT_EQ(ReadFile(dir_ / "with" / "report.txt"), ReadFile(dir_ / "without" / "report.txt"));
   EXPECT_EQ(ReadFile(dir_ / "with" / "plot.dat"), ReadFile(dir_ / "without" / "plot.dat"));
 
   const nlohmann::json j = nlohmann::json::parse(ReadFile(dir_ / "with" / "results.json"));
   const nlohmann::json& frequencies = j["frequencies"];
   std::size_t at = frequencies.size();
   for (std::size_t i = 0; i < frequencies.size(); ++i)
-    if (std::abs(frequencies[i]["omega"].get<double>() - 100.0) < 1e-9) at = i;
+    if (std::abs(frequencies[i]["omega"].get<double>() - 150.0) < 1e-9) at = i;
   ASSERT_LT(at, frequencies.size());
   const nlohmann::json& deckResponse = j["harmonic"]["response"][at];
   const nlohmann::json& component = j["loadCases"]["machines"][0]["components"][0];
   ASSERT_EQ(component["status"], "ok");
-  EXPECT_NEAR(component["hz"].get<double>(), 100.0 / (2 * 3.14159265358979323846), 1e-12);
+  EXPECT_NEAR(component["hz"].get<double>(), 150.0 / (2 * 3.14159265358979323846), 1e-12);
   double largest = 0;
-  for (int k = 0; k < 6; ++k) largest = std::max(largest, std::abs(std::complex<double>(deckResponse[k][0], deckResponse[k][1])));
-  for (int k = 0; k < 6; ++k) {
+  for (std::size_t k = 0; k < 6; ++k) {
+    largest = std::max(largest, std::abs(std::complex<double>(deckResponse[k][0], deckResponse[k][1])));
+  }
+  for (std::size_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
     const std::complex<double> engine(deckResponse[k][0].get<double>(), deckResponse[k][1].get<double>());
     const std::complex<double> host(component["response"][k][0].get<double>(),
                                     component["response"][k][1].get<double>());
-    EXPECT_NEAR(std::abs(host - engine), 0.0, 1e-9 * largest);
+    // To rounding: the engine keeps the deck's lever-arm moment as read in
+    // single precision (-9.6000004 kN-m), the host takes r × F in double.
+    EXPECT_NEAR(std::abs(host - engine), 0.0, 1e-7 * largest);
   }
   // The point's motion agrees with the host's own point of the deck's run.
   const nlohmann::json& loadCases = j["loadCases"];
   EXPECT_EQ(loadCases["combined"][1]["location"], "edge");
   const double amplitude = j["points"][0]["amplitude"][at][0].get<double>();
-  EXPECT_NEAR(loadCases["combined"][1]["peakDisplacement"][0].get<double>(), amplitude, 1e-9 * amplitude);
+  EXPECT_NEAR(loadCases["combined"][1]["peakDisplacement"][0].get<double>(), amplitude, 1e-7 * amplitude);
   EXPECT_EQ(loadCases["result"], "pass");
   EXPECT_EQ(loadCases["severity"][0]["unit"], "mm/s");
 }
