@@ -139,6 +139,19 @@ EngineResults FromJson(const json& doc) {
     case LoadType::kNone:
       break;
   }
+  if (doc.contains("refinement")) {
+    for (const json& f : doc["refinement"].at("frequencies")) {
+      RefinementFrequency e;
+      e.omega = f.at("omega").get<double>();
+      e.hz = f.at("hz").get<double>();
+      e.label = Text(f, "label");
+      e.status = Text(f, "status");
+      if (!f.at("stiffness").is_null()) e.stiffness = ComplexMatrix(f["stiffness"]);
+      if (f.contains("appliedLoad")) e.appliedLoad = ComplexVector(f["appliedLoad"]);
+      if (f.contains("response") && !f["response"].is_null()) e.response = ComplexVector(f["response"]);
+      r.refinement.push_back(std::move(e));
+    }
+  }
   return r;
 }
 
@@ -235,6 +248,25 @@ class PlainReader {
       }
       case LoadType::kNone:
         break;
+    }
+    if (const Node* refinement = tree_.Find(doc, "refinement")) {
+      const Node& list = Array(At(*refinement, "frequencies"));
+      r.refinement.reserve(list.count);
+      for (std::uint32_t k = 0; k < list.count; ++k) {
+        const Node& f = Element(list, k);
+        RefinementFrequency e;
+        e.omega = Number(At(f, "omega"));
+        e.hz = Number(At(f, "hz"));
+        e.label = Text(f, "label");
+        e.status = Text(f, "status");
+        const Node& stiffness = At(f, "stiffness");
+        if (stiffness.kind != JsonTree::Kind::kNull) e.stiffness = ComplexMatrix(stiffness);
+        if (const Node* load = tree_.Find(f, "appliedLoad")) e.appliedLoad = ComplexVector(*load);
+        if (const Node* response = tree_.Find(f, "response")) {
+          if (response->kind != JsonTree::Kind::kNull) e.response = ComplexVector(*response);
+        }
+        r.refinement.push_back(std::move(e));
+      }
     }
     return r;
   }
