@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "results/json_tree.h"
+#include "results/refinement.h"
 
 namespace trema::host {
 
@@ -72,7 +73,9 @@ double InterpolateAt(const std::vector<double>& xs, const std::vector<double>& v
     const double x0 = xs[k - 1];
     const double x1 = xs[k];
     if ((x0 <= x && x <= x1) || (x1 <= x && x <= x0)) {
-      if (x1 == x0) return values[k];
+      // A frequency of the sweep (the operating speed asked of the engine) takes its own value.
+      if (x == x1) return values[k];
+      if (x == x0) return values[k - 1];
       return values[k - 1] + (x - x0) / (x1 - x0) * (values[k] - values[k - 1]);
     }
   }
@@ -551,7 +554,11 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
   d.omega = r.omega;
   d.time = r.transient.time;
   d.operatingHz = in.operatingHz;
-  d.modes = results::NaturalFrequencies(r);
+  // Natural frequencies, peaks and the checks at or near them come from the
+  // deck's sweep merged with the frequencies the host asked besides it; the
+  // curves and tables (d.omega, the responses, forces) stay on the deck's sweep.
+  const results::EngineResults dense = results::DesignSweep(r);
+  d.modes = results::NaturalFrequencies(dense);
   if (in.operatingHz) d.operating = results::CheckOperatingSpeed(d.modes, *in.operatingHz);
 
   d.centre = Respond(r, {kCentreName, r.centreOfGravity});
@@ -566,11 +573,22 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
     }
   }
 
-  AddPeaks(r, d.centre, d.peaks);
-  AddRotationPeaks(r, d.peaks);
-  for (const LocationResponse& p : d.points) AddPeaks(r, p, d.peaks);
-  AddLimitChecks(r, in, d.centre, d.limitChecks);
-  for (const LocationResponse& p : d.points) AddLimitChecks(r, in, p, d.limitChecks);
+  if (r.loadType == LoadType::kHarmonic) {
+    const LocationResponse centre = Respond(dense, {kCentreName, r.centreOfGravity});
+    std::vector<LocationResponse> points;
+    for (const NamedPoint& p : in.points) points.push_back(Respond(dense, p));
+    AddPeaks(dense, centre, d.peaks);
+    AddRotationPeaks(dense, d.peaks);
+    for (const LocationResponse& p : points) AddPeaks(dense, p, d.peaks);
+    AddLimitChecks(dense, in, centre, d.limitChecks);
+    for (const LocationResponse& p : points) AddLimitChecks(dense, in, p, d.limitChecks);
+  } else {
+    AddPeaks(r, d.centre, d.peaks);
+    AddRotationPeaks(r, d.peaks);
+    for (const LocationResponse& p : d.points) AddPeaks(r, p, d.peaks);
+    AddLimitChecks(r, in, d.centre, d.limitChecks);
+    for (const LocationResponse& p : d.points) AddLimitChecks(r, in, p, d.limitChecks);
+  }
 
   if (r.loadType == LoadType::kTransient) d.wrapAround = results::CheckWrapAround(r);
   d.negativeDamping = results::FindNegativeDamping(r);

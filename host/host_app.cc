@@ -32,6 +32,7 @@
 #include "model_summary.h"
 #include "plot_data.h"
 #include "run_folder.h"
+#include "results/refinement.h"
 #include "results_publish.h"
 #include "run_outcome.h"
 #include "run_summary.h"
@@ -181,7 +182,7 @@ class HostRun {
   int Execute() {
     StartLoadingLibrary();
     const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
-                      WriteRunFiles() && CallEngine() && CollectResults() && WriteOutputs() && Publish() &&
+                      WriteRunFiles() && CallEngine() && RefineSweep() && CollectResults() && WriteOutputs() && Publish() &&
                       PrintOutcome();
     RemovePrivateRunFolder();
     return done ? ExitStatus() : kExitHostFailure;
@@ -439,6 +440,71 @@ class HostRun {
     const int32_t result = ShowsProgress() ? CallShowingProgress() : library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
     fs::current_path(previous.empty() ? setup_.runFolder : previous, ec);
     if (result != TREMA_RESULT_RUN) return Abandon("the engine refused the call (result " + std::to_string(result) + ")");
+    return true;
+  }
+
+  // The second engine call of a run with results: the deck's sweep once
+  // more, with the frequencies the design numbers need besides it (near each
+  // response peak and natural frequency, at the operating speed), in a folder
+  // of its own inside the private folder. Its results file, which holds the
+  // deck's sweep unchanged and the refinement block, then stands for the
+  // first one; the first run's report, plot data and progress file stay the
+  // run's own. A refinement that cannot be made leaves the first results as
+  // they are and says so.
+  bool RefineSweep() {
+    if (setup_.checkOnly) return true;
+    StagedResults first;
+    ReadStagedResults(staging_, first);
+    if (!first.results || !first.results->complete || first.results->loadType == results::LoadType::kNone) {
+      return true;
+    }
+    std::vector<results::Vector3d> points;
+    for (const NamedPoint& p : options_.points) points.push_back(p.position);
+    std::optional<double> operatingOmega;
+    if (options_.operatingHz) operatingOmega = *options_.operatingHz * 6.283185307179586;  // 2 pi
+    const std::vector<results::RefinementRequest> requests =
+        results::RefinementRequests(*first.results, points, operatingOmega);
+    if (requests.empty()) return true;
+
+    const fs::path folder = staging_ / kRefinementFolder;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      return RefinementMissing("cannot create " + folder.string() + ": " + std::strerror(errno));
+    }
+    const std::string names = NamesFileText(setup_) + ResultsNamesRecord() + "frequenciesFile=" +
+                              kRefinementRequestsFile + "\nprogress=buffered\n";
+    for (const auto& [file, text] :
+         {std::pair<const char*, std::string>{kNamesFile, names},
+          {kDeckCopy, deckText_},
+          {kMassFile, massText_},
+          {kRefinementRequestsFile, results::RefinementFileText(requests)}}) {
+      if (std::string problem = WriteNewFile(folder / file, text); !problem.empty()) return RefinementMissing(problem);
+    }
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(folder, ec);
+    if (ec) return RefinementMissing("cannot enter " + folder.string() + ": " + ec.message());
+    const int32_t result = library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
+    fs::current_path(previous.empty() ? staging_ : previous, ec);
+    if (result != TREMA_RESULT_RUN) return RefinementMissing("the engine refused the call");
+    StagedResults refined;
+    ReadStagedResults(folder, refined);
+    if (!refined.results || refined.results->refinement.size() != requests.size() ||
+        refined.results->omega != first.results->omega) {
+      return RefinementMissing(refined.results ? "its sweep differs from the first run's" : refined.error);
+    }
+    if (::rename((folder / kEngineResultsFile).c_str(), (staging_ / kEngineResultsFile).c_str()) != 0) {
+      return RefinementMissing(std::string("cannot keep its results: ") + std::strerror(errno));
+    }
+    return true;
+  }
+
+  // The design numbers then come from the deck's sweep alone: said on the
+  // terminal, and the run goes on.
+  static bool RefinementMissing(const std::string& why) {
+    std::fprintf(stderr,
+                 "trema: warning: the frequencies near the peaks and natural frequencies could not be analysed (%s); "
+                 "the design numbers are those of the deck's sweep\n",
+                 why.c_str());
     return true;
   }
 
