@@ -325,8 +325,8 @@ ordered_json PeakJson(const PeakEntry& p, LoadType type) {
 
 ordered_json OperatingJson(const results::OperatingSpeedCheck& c) {
   return {{"kind", "operatingSpeed"}, {"operatingHz", c.operatingHz}, {"naturalHz", c.naturalHz},
-          {"ratio", c.ratio},         {"band", 0.2},                   {"withinBand", c.withinBand},
-          {"status", c.withinBand ? "inside +-20 %" : "clear"}};
+          {"ratio", c.ratio},         {"separation", c.separation},    {"band", c.band},
+          {"withinBand", c.withinBand}, {"status", c.withinBand ? "risk" : "clear"}};
 }
 
 ordered_json ChecksJson(const DesignResults& d) {
@@ -368,9 +368,11 @@ ordered_json ModesJson(const DesignResults& d) {
                       {"position", results::ModePositionText(m.position)}};
     if (k < d.operating.size()) {
       j["operatingRatio"] = d.operating[k].ratio;
+      j["separation"] = d.operating[k].separation;
       j["withinOperatingBand"] = d.operating[k].withinBand;
     } else {
       j["operatingRatio"] = nullptr;
+      j["separation"] = nullptr;
       j["withinOperatingBand"] = nullptr;
     }
     modes.push_back(std::move(j));
@@ -559,7 +561,7 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
   // curves and tables (d.omega, the responses, forces) stay on the deck's sweep.
   const results::EngineResults dense = results::DesignSweep(r);
   d.modes = results::NaturalFrequencies(dense);
-  if (in.operatingHz) d.operating = results::CheckOperatingSpeed(d.modes, *in.operatingHz);
+  if (in.operatingHz) d.operating = results::CheckOperatingSpeed(d.modes, *in.operatingHz, in.separationBand);
 
   d.centre = Respond(r, {kCentreName, r.centreOfGravity});
   for (const NamedPoint& p : in.points) d.points.push_back(Respond(r, p));
@@ -582,6 +584,17 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
     for (const LocationResponse& p : points) AddPeaks(dense, p, d.peaks);
     AddLimitChecks(dense, in, centre, d.limitChecks);
     for (const LocationResponse& p : points) AddLimitChecks(dense, in, p, d.limitChecks);
+    if (in.operatingHz) {
+      std::array<double, 6> at{};
+      bool found = true;
+      for (int k = 0; k < 6 && found; ++k) {
+        std::vector<double> curve;
+        for (const results::Vector6cd& u : dense.harmonic.response) curve.push_back(std::abs(u(k)));
+        at[static_cast<std::size_t>(k)] = InterpolateAt(dense.omega, curve, *in.operatingHz * kTwoPi);
+        found = std::isfinite(at[static_cast<std::size_t>(k)]);
+      }
+      if (found) d.operatingAmplitude = at;
+    }
   } else {
     AddPeaks(r, d.centre, d.peaks);
     AddRotationPeaks(r, d.peaks);
@@ -594,6 +607,49 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
   d.negativeDamping = results::FindNegativeDamping(r);
   FlagModelLimits(r, in, d);
   return d;
+}
+
+void TakeDesignNumbers(RunSummary& s, const DesignResults& d) {
+  if (!d.available) return;
+  for (const PeakEntry& p : d.peaks) {
+    if (p.location != kCentreName || p.direction < 0 || p.direction > 5) continue;
+    DofSummary& dof = s.dofs[static_cast<std::size_t>(p.direction)];
+    dof.peak = p.peak.response ? p.peak.value : 0.0;
+    if (d.loadType == LoadType::kTransient) {
+      dof.peakAt = p.peak.omega;  // the time of the largest motion
+    } else {
+      dof.peakAt = p.peak.omega / kTwoPi;
+    }
+  }
+  if (d.loadType == LoadType::kHarmonic && d.operatingHz) {
+    for (std::size_t k = 0; k < 6; ++k) {
+      DofSummary& dof = s.dofs[k];
+      dof.hasOperating = d.operatingAmplitude.has_value();
+      if (dof.hasOperating) {
+        dof.operatingAmplitude = (*d.operatingAmplitude)[k];
+        dof.operatingVelocity = dof.operatingAmplitude * *d.operatingHz * kTwoPi;
+      }
+      dof.resonanceRisks.clear();
+    }
+    // A resonance risk is a mode too close to the running speed: one entry
+    // per mode, on the line of its dominant motion.
+    for (std::size_t k = 0; k < d.operating.size() && k < d.modes.size(); ++k) {
+      if (!d.operating[k].withinBand) continue;
+      s.dofs[static_cast<std::size_t>(d.modes[k].dominant)].resonanceRisks.push_back(d.modes[k].hz);
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (const bool amplitude : {true, false}) {
+      std::string& text = amplitude ? s.dofs[k].amplitudeCheck : s.dofs[k].velocityCheck;
+      for (const LimitEntry& c : d.limitChecks) {
+        if (c.location != kCentreName || c.direction != static_cast<int>(k) ||
+            c.quantity != (amplitude ? "amplitude" : "velocity")) {
+          continue;
+        }
+        text = !c.value ? std::string(kNotEvaluated) : c.ok ? "pass" : "FAIL";
+      }
+    }
+  }
 }
 
 bool AnyLimitFailed(const DesignResults& d) {
@@ -1015,7 +1071,7 @@ std::string DesignSummaryText(const DesignResults& d) {
   if (!d.modes.empty()) {
     out << "Natural frequencies (Re K(w) - w^2 M singular along the sweep)\n";
     out << "        Hz      rad/s   damping  dominant  position";
-    if (d.operatingHz) out << "     operating/natural";
+    if (d.operatingHz) out << "     separation from the operating speed";
     out << "\n";
     for (std::size_t k = 0; k < d.modes.size(); ++k) {
       const results::NaturalFrequency& m = d.modes[k];
@@ -1024,8 +1080,9 @@ std::string DesignSummaryText(const DesignResults& d) {
                     DirectionName(m.dominant), results::ModePositionText(m.position));
       out << row;
       if (k < d.operating.size()) {
-        out << "  " << Fmt(d.operating[k].ratio, "%.3f")
-            << (d.operating[k].withinBand ? "  INSIDE +-20 % OF THE OPERATING SPEED" : "");
+        const results::OperatingSpeedCheck& c = d.operating[k];
+        out << "  " << Fmt(100.0 * c.separation, "%5.1f") << " %"
+            << (c.withinBand ? "  RESONANCE RISK (within " + Fmt(100.0 * c.band, "%.3g") + " %)" : "  clear");
       }
       out << "\n";
     }

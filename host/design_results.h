@@ -7,6 +7,7 @@
 #ifndef TREMA_HOST_DESIGN_RESULTS_H_
 #define TREMA_HOST_DESIGN_RESULTS_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ std::string DenseKernelPath();
 struct DesignInput {
   std::vector<NamedPoint> points;
   std::optional<double> operatingHz;
+  double separationBand = results::kDefaultSeparationBand;
   Limits limits;
   bool pileInteraction = false;
   UnitNames units;
@@ -119,6 +121,10 @@ struct DesignResults {
   std::vector<std::optional<double>> transmissibility;           // harmonic
   std::vector<results::Vector6d> transmittedDensity;             // random: diagonal of K S K^H
   std::vector<PeakEntry> peaks;
+  // Harmonic loads with an operating speed: |u| of the six motions of the
+  // centre of gravity at that speed, computed there by the engine (nothing
+  // when it could not be analysed).
+  std::optional<std::array<double, 6>> operatingAmplitude;
   std::vector<LimitEntry> limitChecks;
   results::WrapAroundCheck wrapAround;
   std::vector<results::NegativeDamping> negativeDamping;
@@ -131,6 +137,13 @@ struct DesignResults {
 
 // Derives everything from the engine's results.
 DesignResults DeriveDesign(const results::EngineResults& engine, const DesignInput& input);
+
+// The summary's design numbers (peaks, the response at the operating speed,
+// the modes too close to it, the limit checks of the centre of gravity)
+// replaced by those of the design results, so that the terminal, --json and
+// the page show the one value each quantity has. Nothing changes when the
+// design results are not available.
+void TakeDesignNumbers(RunSummary& summary, const DesignResults& design);
 
 // True when a limit check failed.
 bool AnyLimitFailed(const DesignResults& design);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -576,10 +577,12 @@ class HostRun {
     DesignInput designInput;
     designInput.points = options_.points;
     designInput.operatingHz = options_.operatingHz;
+    designInput.separationBand = options_.separationBand;
     designInput.limits = options_.limits;
     designInput.pileInteraction = PileInteractionOn(work_);
     designInput.units = summary_.units;
     design_ = DesignOf(staged, designInput);
+    TakeDesignNumbers(summary_, design_);
     for (const Diagnostic& d : diagnostics_) {
       design_.diagnostics.push_back(
           {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
@@ -765,7 +768,10 @@ class HostRun {
     if (inputFailure_) return kExitInputFailure;
     // A limit asked for on a run that analysed nothing was not met.
     if (limitAsked && (!summary_.analysed || AnyLimitNotEvaluated(design_))) return kExitInputFailure;
-    if (limitFailed) return kExitLimitFailed;
+    // A mode too close to the running speed fails as a limit does.
+    const bool risk = std::any_of(design_.operating.begin(), design_.operating.end(),
+                                  [](const results::OperatingSpeedCheck& c) { return c.withinBand; });
+    if (limitFailed || risk) return kExitLimitFailed;
     // A deck read with a warning never passes as clean.
     if (!diagnostics_.empty()) return kExitInputIgnored;
     return kExitClean;
@@ -863,6 +869,7 @@ StudyRequest StudyRequestOf(const Options& options) {
   request.modulusFactors = options.studyModulusFactors;
   request.dampingFactors = options.studyDampingFactors;
   request.operatingHz = options.operatingHz;
+  request.separationBand = options.separationBand;
   request.limits = options.limits;
   request.noWait = options.noWait;
   request.overwrite = options.overwrite;
@@ -874,6 +881,9 @@ StudyRequest StudyRequestOf(const Options& options) {
   if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
   if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
   if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
+  if (options.separationBand != results::kDefaultSeparationBand) {
+    forward.insert(forward.end(), {"--separation-band", Printed(options.separationBand)});
+  }
   if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
   if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});
   for (const NamedPoint& point : options.points) {

@@ -14,7 +14,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // Constants of the engine's statistics table (single-precision values).
 constexpr double kStatisticsPi = static_cast<double>(3.1415927f);
 constexpr double kEulerGamma = static_cast<double>(0.5772f);
-constexpr double kOperatingBand = 0.2;
 
 Matrix6d Symmetric(const Matrix6d& a) { return 0.5 * (a + a.transpose()); }
 
@@ -298,15 +297,22 @@ std::vector<std::optional<double>> ForceTransmissibility(const EngineResults& r)
   return out;
 }
 
+double Separation(double naturalHz, double operatingHz) {
+  return operatingHz > 0.0 ? std::abs(naturalHz - operatingHz) / operatingHz
+                           : std::numeric_limits<double>::infinity();
+}
+
 std::vector<OperatingSpeedCheck> CheckOperatingSpeed(const std::vector<NaturalFrequency>& modes,
-                                                      double operatingHz) {
+                                                      double operatingHz, double band) {
   std::vector<OperatingSpeedCheck> out;
   for (const NaturalFrequency& m : modes) {
     OperatingSpeedCheck c;
     c.operatingHz = operatingHz;
     c.naturalHz = m.hz;
     c.ratio = m.hz > 0.0 ? operatingHz / m.hz : std::numeric_limits<double>::infinity();
-    c.withinBand = std::abs(c.ratio - 1.0) <= kOperatingBand;
+    c.separation = Separation(m.hz, operatingHz);
+    c.band = band;
+    c.withinBand = c.separation <= band;
     out.push_back(c);
   }
   return out;
