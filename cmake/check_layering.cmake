@@ -1,11 +1,14 @@
-# Checks that every source and header under src/<module>/ includes project
-# headers only from its own module and from the modules it declares as
-# dependencies, and that the declared dependencies form no cycle, so that a
-# new back-edge in the layering fails at once.
+# Checks that every source and header of a module (the engine's src/<module>/
+# and the host's host/<library>/) includes project headers only from its own
+# module and from the modules it declares as dependencies, and that the
+# declared dependencies form no cycle, so that a new back-edge in the layering
+# fails at once. An include "x/header.h" names the module x; the engine's
+# modules and the host's libraries share one set of names, so a host library
+# that includes an engine module (or the other way round) fails too.
 #
-# Inputs: TREMA_LAYERING_SOURCE_DIR (the src/ folder) and, for each module M
-# in TREMA_LAYERING_MODULES, TREMA_LAYERING_DEPENDS_<M> (its direct
-# dependencies). Run at configure time (include) and as a test (cmake -P with
+# Inputs: for each module M in TREMA_LAYERING_MODULES, TREMA_LAYERING_DIR_<M>
+# (its folder) and TREMA_LAYERING_DEPENDS_<M> (its direct dependencies). Run
+# at configure time (include) and as a test (cmake -P with
 # -DTREMA_LAYERING_FILE=<the generated list>).
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
@@ -15,9 +18,25 @@ if(DEFINED TREMA_LAYERING_FILE)
 endif()
 
 set(_trema_layering_errors "")
+# One name, one module: a second module of the same name would make its
+# includes ambiguous.
+set(_names ${TREMA_LAYERING_MODULES})
+list(REMOVE_DUPLICATES _names)
+if(NOT _names STREQUAL TREMA_LAYERING_MODULES)
+  string(APPEND _trema_layering_errors "\n  two modules share a name: ${TREMA_LAYERING_MODULES}")
+endif()
 foreach(_module IN LISTS TREMA_LAYERING_MODULES)
   set(_allowed ${_module} ${TREMA_LAYERING_DEPENDS_${_module}})
-  file(GLOB _files ${TREMA_LAYERING_SOURCE_DIR}/${_module}/*.h ${TREMA_LAYERING_SOURCE_DIR}/${_module}/*.cc)
+  foreach(_dep IN LISTS TREMA_LAYERING_DEPENDS_${_module})
+    if(NOT _dep IN_LIST TREMA_LAYERING_MODULES)
+      string(APPEND _trema_layering_errors "\n  ${_module} depends on ${_dep}, which is no module")
+    endif()
+  endforeach()
+  set(_dir ${TREMA_LAYERING_DIR_${_module}})
+  if(NOT IS_DIRECTORY "${_dir}")
+    string(APPEND _trema_layering_errors "\n  the folder of ${_module} is missing: ${_dir}")
+  endif()
+  file(GLOB _files ${_dir}/*.h ${_dir}/*.cc)
   foreach(_file IN LISTS _files)
     file(STRINGS ${_file} _includes REGEX "^#include \"[a-z_]+/")
     foreach(_line IN LISTS _includes)

@@ -12,7 +12,7 @@
 
 #include "analysis/results_file.h"
 #include "engine/run_engine.h"
-#include "results/engine_results.h"
+#include "engine_call/engine_results.h"
 #include "support/test_support.h"
 
 namespace trema {

@@ -1,6 +1,6 @@
 // The run's background thread: jobs in the order given, Wait() as the point
 // where their work is visible, SIGINT and SIGTERM kept off the thread.
-#include "background_jobs.h"
+#include "files/background_jobs.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

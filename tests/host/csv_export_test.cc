@@ -2,7 +2,7 @@
 // (kept here as written then: printf's "%.8g" through a string stream), byte
 // for byte on the engine's own plot data of the examples, a long sweep with
 // missing and extreme values, and every kind of double.
-#include "csv_export.h"
+#include "views/csv_export.h"
 
 #include <gtest/gtest.h>
 

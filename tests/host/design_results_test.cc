@@ -1,11 +1,11 @@
-#include "design_results.h"
+#include "design/design_results.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "sha256.h"
+#include "files/sha256.h"
 
 namespace trema::host {
 namespace {

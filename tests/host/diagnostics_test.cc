@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "engine_call/diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host_test_support.h"
-#include "run_folder.h"
+#include "files/run_folder.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "design_results.h"
-#include "html_report.h"
-#include "html_results.h"
-#include "plot_data.h"
-#include "results/engine_results.h"
-#include "run_summary.h"
+#include "design/design_results.h"
+#include "views/html_report.h"
+#include "views/html_results.h"
+#include "engine_call/plot_data.h"
+#include "engine_call/engine_results.h"
+#include "design/run_summary.h"
 
 namespace trema::host {
 namespace old_page {

@@ -1,7 +1,7 @@
 // The charts' coordinates with two decimals against the general conversion
 // (std::to_chars, fixed, precision 2): exact ties, values just beside them,
 // every magnitude, signs and zeros, and what is not finite.
-#include "html_report.h"
+#include "views/html_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plot_data.h"
+#include "engine_call/plot_data.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "csv_export.h"
-#include "html_report.h"
-#include "run_outcome.h"
-#include "run_summary.h"
+#include "views/csv_export.h"
+#include "views/html_report.h"
+#include "engine_call/run_outcome.h"
+#include "design/run_summary.h"
 
 namespace trema::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "run_folder.h"
+#include "files/run_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,11 +12,11 @@
 #include <fstream>
 #include <string>
 
-#include "background_jobs.h"
-#include "plot_data.h"
-#include "run_outcome.h"
-#include "run_summary.h"
-#include "safe_files.h"
+#include "files/background_jobs.h"
+#include "engine_call/plot_data.h"
+#include "engine_call/run_outcome.h"
+#include "design/run_summary.h"
+#include "files/safe_files.h"
 
 namespace trema::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "study.h"
+#include "study/study.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "host_test_support.h"
-#include "run_folder.h"
-#include "safe_files.h"
-#include "study_page.h"
+#include "files/run_folder.h"
+#include "files/safe_files.h"
+#include "study/study_page.h"
 
 namespace trema::host {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "analysis/plot_data.h"
 #include "engine_run.h"
-#include "results/derivations.h"
+#include "design/derivations.h"
 
 namespace trema {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/run_engine.h"
-#include "results/engine_results.h"
+#include "engine_call/engine_results.h"
 #include "support/test_support.h"
 
 namespace trema::testing {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "design_results.h"
+#include "design/design_results.h"
 #include "engine_run.h"
-#include "results/engine_results.h"
-#include "results/json_tree.h"
+#include "engine_call/engine_results.h"
+#include "engine_call/json_tree.h"
 
 namespace trema {
 namespace {

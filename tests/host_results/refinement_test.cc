@@ -1,7 +1,7 @@
 // Peaks and natural frequencies of a coarse sweep refined by a second engine
 // run at the frequencies the host asks besides it: within 1 % of the values a
 // sweep fine enough to have converged gives, on every harmonic example.
-#include "results/refinement.h"
+#include "design/refinement.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/run_engine.h"
-#include "results/derivations.h"
+#include "design/derivations.h"
 #include "support/test_support.h"
 
 namespace trema {
