@@ -33,7 +33,11 @@ constexpr const char* kDescription =
     "\n"
     "trema check DECK reads and checks the deck without analysing it: it prints\n"
     "the input diagnostics and a short summary of the model, and writes nothing\n"
-    "beside the deck unless --out is given.";
+    "beside the deck unless --out is given.\n"
+    "\n"
+    "trema mass PARTS sums the parts of a foundation block and its machines (a\n"
+    "TOML file of blocks, cylinders and masses, openings subtracted) and prints\n"
+    "the deck's MASS record and the centre of gravity for CONS.";
 
 constexpr const char* kFooter =
     "Exit status (the first that applies): 130/143 interrupted by SIGINT/SIGTERM;\n"
@@ -50,7 +54,7 @@ class HelpFormatter : public CLI::Formatter {
   HelpFormatter() { column_width(24); }
   std::string make_description(const CLI::App* /*app*/) const override { return {}; }
   std::string make_usage(const CLI::App* app, std::string /*name*/) const override {
-    return "Usage: trema [OPTIONS] DECK\n       trema check [OPTIONS] DECK\n\n" + app->get_description() + "\n";
+    return "Usage: trema [OPTIONS] DECK\n       trema check [OPTIONS] DECK\n       trema mass [--json] PARTS\n\n" + app->get_description() + "\n";
   }
   std::string make_positionals(const CLI::App* /*app*/) const override { return {}; }
 };
@@ -96,6 +100,7 @@ struct RawValues {
   std::vector<std::string> points;
   std::vector<std::string> decks;       // trema [OPTIONS] DECK
   std::vector<std::string> checkDecks;  // trema check [OPTIONS] DECK
+  std::vector<std::string> partsFiles;  // trema mass PARTS
 };
 
 // Every option of trema, in the order of the help text. An option added
@@ -232,6 +237,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "check", "read and check DECK without analysing it: its diagnostics and a\nsummary of the model it read (trema check [OPTIONS] DECK)");
   check->fallthrough();  // the options are those of a run, before or after "check"
   check->add_option("DECK", raw.checkDecks, "the input deck");
+  CLI::App* mass = app.add_subcommand(
+      "mass", "sum the parts of a block and its machines (a TOML file) into the\ndeck's MASS record and centre of gravity (trema mass [--json] PARTS)");
+  mass->fallthrough();
+  mass->add_option("PARTS", raw.partsFiles, "the parts file");
   app.footer(kFooter);
 
   try {
@@ -247,6 +256,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return parsed;
   }
 
+  if (mass->parsed()) {
+    o.command = Command::kMass;
+    if (raw.partsFiles.size() != 1 || !raw.decks.empty())
+      return ParseError("trema mass takes one parts file: trema mass [--json] PARTS");
+    for (const CLI::Option* option : app.get_options()) {
+      const std::string name = option->get_name();
+      if (option->count() > 0 && name != "--json")
+        return ParseError(name + " applies to a run or a check, not to trema mass");
+    }
+    o.parts = raw.partsFiles[0];
+    parsed.proceed = true;
+    return parsed;
+  }
   o.command = check->parsed() ? Command::kCheck : Command::kRun;
   const std::vector<std::string>& decks = check->parsed() ? raw.checkDecks : raw.decks;
   if (decks.empty()) return ParseError("no deck given: trema [OPTIONS] DECK, or trema check [OPTIONS] DECK");

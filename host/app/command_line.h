@@ -18,12 +18,14 @@ namespace trema::host {
 inline constexpr const char* kHostVersion = TREMA_VERSION;
 
 // What a command line asks for: a run of a deck (the default) or a check of
-// a deck without analysing it (`trema check DECK`).
-enum class Command { kRun, kCheck };
+// a deck without analysing it (`trema check DECK`),
+// or the mass and inertia of a block from its parts (`trema mass PARTS`).
+enum class Command { kRun, kCheck, kMass };
 
 struct Options {
   Command command = Command::kRun;
   std::filesystem::path deck;
+  std::filesystem::path parts;  // trema mass PARTS
   std::filesystem::path out;    // empty: the default run folder (a private one, removed, for a check)
   std::filesystem::path mass;
   std::filesystem::path lib;

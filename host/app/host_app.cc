@@ -38,6 +38,7 @@
 #include "engine_call/run_outcome.h"
 #include "design/run_summary.h"
 #include "files/safe_files.h"
+#include "machines/mass_parts.h"
 #include "study/study.h"
 #include "files/sha256.h"
 #include "trema/trema.h"
@@ -542,12 +543,8 @@ class HostRun {
     // The engine's raw results are read and parsed on the background thread
     // while its other files are read here (here, once they are needed, when
     // that thread has not begun them: it may still be flushing the run
-    // files). The first part of results.json depends on them alone: made
-    // there next, while the design results and the page are made here.
-    jobs_.Post([this] {
-      stagedRead_.Run();
-      if (staged_.tree) engineMembers_ = EngineMembersJson(*staged_.tree, ResultsJsonCapacity(staged_.text.size()));
-    });
+    // files).
+    jobs_.Post([this] { stagedRead_.Run(); });
     report_ = StagedText(staging_ / kReportFile);
     work_ = StagedText(staging_ / kWorkFile);
     outcome_ = ClassifyRun(report_, StagedText(staging_ / kProgressFile));
@@ -621,8 +618,7 @@ class HostRun {
     jobs_.Post([&] {
       resultsProblem = resultsSync_.WriteNewFile(
           staging_ / kResultsFile,
-          ResultsJsonFromMembers(staged_.text, std::move(engineMembers_), design_, provenance,
-                                 OutcomeText(outcome_.outcome), exitStatus),
+          ResultsJson(std::move(staged_.document), design_, provenance, OutcomeText(outcome_.outcome), exitStatus),
           setup_.runFolder / kResultsFile);
       resultsFlushProblem = resultsSync_.Finish();
     });
@@ -834,9 +830,7 @@ class HostRun {
   std::string summaryText_;
   std::string namesText_;
   DesignResults design_;
-  StagedResults staged_;  // the engine's raw results (text empty when it wrote none)
-  // The first part of results.json (nothing: made through a document).
-  std::optional<std::string> engineMembers_;
+  StagedResults staged_;  // the engine's raw results (document discarded when it wrote none)
   // The reading of the engine's raw results into staged_, on whichever
   // thread comes to it first.
   OnceJob stagedRead_{[this] { ReadStagedResults(staging_, staged_); }};
@@ -903,6 +897,7 @@ StudyRequest StudyRequestOf(const Options& options) {
 int Main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.proceed) return parsed.exitStatus;
+  if (parsed.options.command == Command::kMass) return RunMassFromParts(parsed.options.parts, parsed.options.json);
   // A file-size limit must end in a failed write the host reports, not in
   // the signal that would kill it mid-write.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -15,17 +15,15 @@ void ReadStagedResults(const std::filesystem::path& staging, StagedResults& stag
     return;
   }
   // Every frequency holds a complex 6x6 matrix or two: a generous bound.
-  if (!ReadRegularFile(path, std::uintmax_t{1} << 34, staged.text, staged.error)) return;
-  auto tree = std::make_unique<results::JsonTree>();
-  if (tree->Parse(staged.text)) {
-    staged.results = results::ReadPlainResults(*tree);
-    staged.tree = std::move(tree);
+  std::string text;
+  if (!ReadRegularFile(path, std::uintmax_t{1} << 34, text, staged.error)) return;
+  try {
+    staged.document = nlohmann::ordered_json::parse(text.begin(), text.end());
+  } catch (const nlohmann::ordered_json::exception& e) {
+    staged.error = std::string("not a results file: ") + e.what();
+    return;
   }
-  if (!staged.results) {
-    std::string error;
-    staged.results = results::ParseEngineResultsThroughDocument(staged.text, error);
-    if (!staged.results) staged.error = error;
-  }
+  staged.results = results::EngineResultsOf(staged.document, staged.error);
 }
 
 DesignResults DesignOf(const StagedResults& staged, const DesignInput& input) {

@@ -5,12 +5,10 @@
 #define TREMA_HOST_RESULTS_PUBLISH_H_
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "design/design_results.h"
-#include "engine_call/json_tree.h"
 
 namespace trema::host {
 
@@ -19,17 +17,15 @@ namespace trema::host {
 std::string ResultsNamesRecord();
 
 struct StagedResults {
-  std::string text;  // the file as the engine wrote it (empty when absent)
-  // The text read as a plain tree (none when it is not of the engine's plain
-  // form); refers to `text`, which must stay unchanged while it is used.
-  std::unique_ptr<const results::JsonTree> tree;
+  // The file as the engine wrote it, parsed (discarded when it is absent or
+  // not JSON): the first members of results.json.
+  nlohmann::ordered_json document = nlohmann::ordered_json::value_t::discarded;
   std::optional<results::EngineResults> results;
   std::string error;  // why it could not be read
 };
 
 // Reads the engine's raw results file from the private folder `staging`
-// into `staged` (its tree refers to its text: `staged` stays in place while
-// the tree is used).
+// into `staged`.
 void ReadStagedResults(const std::filesystem::path& staging, StagedResults& staged);
 
 // The design results of a run: derived when the engine's results were

@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "design/derivations.h"
 #include "engine_call/engine_results.h"
-#include "engine_call/json_tree.h"
 #include "design/run_summary.h"
 
 namespace trema::host {
@@ -155,6 +156,10 @@ bool SeparationNotEvaluated(const DesignResults& design);
 // True when a limit was asked for but could not be evaluated.
 bool AnyLimitNotEvaluated(const DesignResults& design);
 
+// The schema version of results.json (docs/results-schema.md lists the
+// changes from one version to the next).
+inline constexpr int kResultsSchemaVersion = 2;
+
 struct Provenance {
   std::string engineVersion;
   std::string hostVersion;
@@ -168,31 +173,11 @@ struct Provenance {
 // The current time as UTC ISO 8601 ("2026-12-17T02:59:00Z").
 std::string UtcNow();
 
-// results.json: the engine's raw results (`engineText`, empty when there
-// were none) with the host's keys added.
-std::string ResultsJson(std::string_view engineText, const DesignResults& design, const Provenance& provenance,
+// results.json: the engine's raw results (`engine`, the engine's results
+// file as parsed; anything but an object when there were none) with the
+// host's members added after them.
+std::string ResultsJson(nlohmann::ordered_json engine, const DesignResults& design, const Provenance& provenance,
                         std::string_view outcome, int exitStatus);
-// The same with the engine's text already read as a plain tree (null when
-// it is not of that form).
-std::string ResultsJson(std::string_view engineText, const results::JsonTree* plain, const DesignResults& design,
-                        const Provenance& provenance, std::string_view outcome, int exitStatus);
-// The first part of results.json, which depends on the engine's results
-// alone: the opening brace and the engine's members, re-indented from the
-// plain tree as the dump of the whole document writes them, in a string
-// with room for `reserve` bytes. Nothing when the text must go through a
-// document (no schema version, or a member the host sets itself).
-std::optional<std::string> EngineMembersJson(const results::JsonTree& plain, std::size_t reserve);
-// The room to reserve for results.json over an engine text of that size.
-std::size_t ResultsJsonCapacity(std::size_t engineTextSize);
-// results.json from its first part made by EngineMembersJson (nothing:
-// through a document of the whole file, from `engineText`).
-std::string ResultsJsonFromMembers(std::string_view engineText, std::optional<std::string> engineMembers,
-                                   const DesignResults& design, const Provenance& provenance,
-                                   std::string_view outcome, int exitStatus);
-// The same text through a document of the whole file (what ResultsJson
-// falls back to on engine text of another form than the engine's own).
-std::string ResultsJsonThroughDocument(std::string_view engineText, const DesignResults& design,
-                                       const Provenance& provenance, std::string_view outcome, int exitStatus);
 
 // The terminal section: natural frequencies, the worst check at each
 // location, the model limits met.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <complex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,21 +100,13 @@ struct EngineResults {
   std::vector<RefinementFrequency> refinement;
 };
 
-class JsonTree;
-
 // Reads the text of a results file. Returns nothing and sets `error` when
-// the text is not a results file of a known schema version or its arrays do
-// not agree in length.
+// the text is not JSON, not a results file of a known schema version or its
+// arrays do not agree in length.
 std::optional<EngineResults> ParseEngineResults(std::string_view text, std::string& error);
 
-// The same from the text already read as a plain tree: nothing when the tree
-// does not hold a results file as ParseEngineResults reads it (the text
-// then goes to ParseEngineResults, which says why).
-std::optional<EngineResults> ReadPlainResults(const JsonTree& tree);
-
-// ParseEngineResults through a general JSON document of the whole text
-// (what it falls back to on text of another form than the engine's own).
-std::optional<EngineResults> ParseEngineResultsThroughDocument(std::string_view text, std::string& error);
+// The same from the text already parsed.
+std::optional<EngineResults> EngineResultsOf(const nlohmann::ordered_json& document, std::string& error);
 
 // Reads a results file from disk (see ParseEngineResults).
 std::optional<EngineResults> ReadEngineResults(const std::string& path, std::string& error);
