@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -67,9 +68,29 @@ std::optional<double> PositiveNumber(const std::string& text) {
   return v;
 }
 
+}  // namespace
+
+std::optional<double> ParseSeparationBand(const std::string& text) {
+  std::string number = text;
+  double scale = 1.0;
+  if (!number.empty() && number.back() == '%') {
+    number.pop_back();
+    scale = 0.01;
+  }
+  char* end = nullptr;
+  const double v = std::strtod(number.c_str(), &end);
+  if (number.empty() || end == number.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  const double band = v * scale;
+  if (!(band > 0.0) || band > 1.0) return std::nullopt;
+  return band;
+}
+
+namespace {
+
 // The option values as typed, before their checks.
 struct RawValues {
   std::string operatingSpeed;
+  std::string separationBand;
   std::string limitAmplitude;
   std::string limitVelocity;
   std::string soilModulusFactor;
@@ -100,8 +121,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   // Design checks of the results.
   app.add_option("--operating-speed", raw.operatingSpeed,
                  "operating speed with its unit, e.g. 1500rpm, 25hz or 157rad/s:\n"
-                 "response and peak velocity there, resonance risks\n"
-                 "(amplitude peaks within +-20 % of it)")
+                 "response and velocity there, natural frequencies\n"
+                 "within the separation band of it (resonance risks)")
       ->type_name("S")
       ->check(CLI::Validator(
           [](std::string& v) {
@@ -110,6 +131,18 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
                                                 v + "')";
           },
           "", "speed"));
+  app.add_option("--separation-band", raw.separationBand,
+                 "a natural frequency whose separation |f_n - f_op| / f_op from the\n"
+                 "operating speed is at most this is a resonance risk: 15% or 0.15\n"
+                 "(default 20%)")
+      ->type_name("B")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            return ParseSeparationBand(v) ? std::string()
+                                          : "needs a fraction above 0 and at most 1, or a percentage, e.g. 0.15 "
+                                            "or 15% (got '" + v + "')";
+          },
+          "", "band"));
   const CLI::Validator positive(
       [](std::string& v) { return PositiveNumber(v) ? std::string() : "needs a positive number (got '" + v + "')"; },
       "", "positive");
@@ -181,7 +214,7 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--limit-amplitude", "--limit-velocity", "--point",
+constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--separation-band", "--limit-amplitude", "--limit-velocity", "--point",
                                            "--csv", "--loads", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {
@@ -257,6 +290,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
   }
   if (!raw.operatingSpeed.empty()) o.operatingHz = ParseOperatingSpeed(raw.operatingSpeed);
+  if (!raw.separationBand.empty()) o.separationBand = *ParseSeparationBand(raw.separationBand);
   if (!raw.limitAmplitude.empty()) o.limits.amplitude = PositiveNumber(raw.limitAmplitude);
   if (!raw.limitVelocity.empty()) o.limits.velocity = PositiveNumber(raw.limitVelocity);
   std::string error;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,6 +34,7 @@
 #include "engine_call/plot_data.h"
 #include "files/run_folder.h"
 #include "app/results_publish.h"
+#include "design/refinement.h"
 #include "engine_call/run_outcome.h"
 #include "design/run_summary.h"
 #include "files/safe_files.h"
@@ -184,7 +186,7 @@ class HostRun {
   int Execute() {
     StartLoadingLibrary();
     const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
-                      WriteRunFiles() && CallEngine() && CollectResults() && WriteOutputs() && Publish() &&
+                      WriteRunFiles() && CallEngine() && RefineSweep() && CollectResults() && WriteOutputs() && Publish() &&
                       PrintOutcome();
     RemovePrivateRunFolder();
     return done ? ExitStatus() : kExitHostFailure;
@@ -277,6 +279,19 @@ class HostRun {
     return true;
   }
 
+  // The frequencies of the machines' components (--loads), each solved at
+  // its exact frequency: asked besides the sweep with the design's own.
+  void AddMachineFrequencies(std::vector<results::RefinementRequest>& requests) const {
+    if (options_.loads.empty()) return;
+    for (const double omega : MachineOmegas(ParseLoads(loadsText_, options_.loads, 1.0))) {
+      requests.push_back({omega, kMachineFrequencyLabel});
+    }
+    std::stable_sort(requests.begin(), requests.end(),
+                     [](const results::RefinementRequest& a, const results::RefinementRequest& b) {
+                       return a.omega < b.omega;
+                     });
+  }
+
   // The machines' load cases on the engine's results, with the checks on
   // their combination.
   void SolveMachineLoads(const StagedResults& staged) {
@@ -286,7 +301,7 @@ class HostRun {
     std::vector<double> naturalHz;
     for (const results::NaturalFrequency& m : design_.modes) naturalHz.push_back(m.hz);
     loadCases_ = SolveLoadCases(ParseLoads(loadsText_, options_.loads, LengthPerMetre(r.units)), r, options_.points,
-                                options_.limits, naturalHz, kLoadSeparationBand);
+                                options_.limits, naturalHz, design_.separationBand);
   }
 
   // The engine library loads on the background thread while the run's
@@ -478,6 +493,72 @@ class HostRun {
     return true;
   }
 
+  // The second engine call of a run with results: the deck's sweep once
+  // more, with the frequencies the design numbers need besides it (near each
+  // response peak and natural frequency, at the operating speed), in a folder
+  // of its own inside the private folder. Its results file, which holds the
+  // deck's sweep unchanged and the refinement block, then stands for the
+  // first one; the first run's report, plot data and progress file stay the
+  // run's own. A refinement that cannot be made leaves the first results as
+  // they are and says so.
+  bool RefineSweep() {
+    if (setup_.checkOnly) return true;
+    StagedResults first;
+    ReadStagedResults(staging_, first);
+    if (!first.results || !first.results->complete || first.results->loadType == results::LoadType::kNone) {
+      return true;
+    }
+    std::vector<results::Vector3d> points;
+    for (const NamedPoint& p : options_.points) points.push_back(p.position);
+    std::optional<double> operatingOmega;
+    if (options_.operatingHz) operatingOmega = *options_.operatingHz * 6.283185307179586;  // 2 pi
+    std::vector<results::RefinementRequest> requests =
+        results::RefinementRequests(*first.results, points, operatingOmega);
+    AddMachineFrequencies(requests);
+    if (requests.empty()) return true;
+
+    const fs::path folder = staging_ / kRefinementFolder;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      return RefinementMissing("cannot create " + folder.string() + ": " + std::strerror(errno));
+    }
+    const std::string names = NamesFileText(setup_) + ResultsNamesRecord() + "frequenciesFile=" +
+                              kRefinementRequestsFile + "\nprogress=buffered\n";
+    for (const auto& [file, text] :
+         {std::pair<const char*, std::string>{kNamesFile, names},
+          {kDeckCopy, deckText_},
+          {kMassFile, massText_},
+          {kRefinementRequestsFile, results::RefinementFileText(requests)}}) {
+      if (std::string problem = WriteNewFile(folder / file, text); !problem.empty()) return RefinementMissing(problem);
+    }
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(folder, ec);
+    if (ec) return RefinementMissing("cannot enter " + folder.string() + ": " + ec.message());
+    const int32_t result = library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
+    fs::current_path(previous.empty() ? staging_ : previous, ec);
+    if (result != TREMA_RESULT_RUN) return RefinementMissing("the engine refused the call");
+    StagedResults refined;
+    ReadStagedResults(folder, refined);
+    if (!refined.results || refined.results->refinement.size() != requests.size() ||
+        refined.results->omega != first.results->omega) {
+      return RefinementMissing(refined.results ? "its sweep differs from the first run's" : refined.error);
+    }
+    if (::rename((folder / kEngineResultsFile).c_str(), (staging_ / kEngineResultsFile).c_str()) != 0) {
+      return RefinementMissing(std::string("cannot keep its results: ") + std::strerror(errno));
+    }
+    return true;
+  }
+
+  // The design numbers then come from the deck's sweep alone: said on the
+  // terminal, and the run goes on.
+  static bool RefinementMissing(const std::string& why) {
+    std::fprintf(stderr,
+                 "trema: warning: the frequencies near the peaks and natural frequencies could not be analysed (%s); "
+                 "the design numbers are those of the deck's sweep\n",
+                 why.c_str());
+    return true;
+  }
+
   // Progress is shown on a terminal unless --quiet.
   bool ShowsProgress() const { return !options_.quiet && isatty(STDERR_FILENO) != 0; }
 
@@ -542,10 +623,12 @@ class HostRun {
     DesignInput designInput;
     designInput.points = options_.points;
     designInput.operatingHz = options_.operatingHz;
+    designInput.separationBand = options_.separationBand;
     designInput.limits = options_.limits;
     designInput.pileInteraction = PileInteractionOn(work_);
     designInput.units = summary_.units;
     design_ = DesignOf(staged, designInput);
+    TakeDesignNumbers(summary_, design_);
     SolveMachineLoads(staged);
     for (const Diagnostic& d : diagnostics_) {
       design_.diagnostics.push_back(
@@ -738,8 +821,15 @@ class HostRun {
     }
     if (inputFailure_) return kExitInputFailure;
     // A limit asked for on a run that analysed nothing was not met.
-    if (limitAsked && (!summary_.analysed || AnyLimitNotEvaluated(design_))) return kExitInputFailure;
-    if (limitFailed || loadCases_.Fails()) return kExitLimitFailed;
+    if (limitAsked && !summary_.analysed) return kExitInputFailure;
+    // A mode too close to the running speed fails as a limit does; a check
+    // that could not be evaluated is no pass.
+    const bool risk = std::any_of(design_.operating.begin(), design_.operating.end(),
+                                  [](const results::OperatingSpeedCheck& c) { return c.withinBand; });
+    if (limitFailed || risk || AnyLimitNotEvaluated(design_) || SeparationNotEvaluated(design_) ||
+        loadCases_.Fails()) {
+      return kExitLimitFailed;
+    }
     // A deck read with a warning never passes as clean.
     if (!diagnostics_.empty()) return kExitInputIgnored;
     return kExitClean;
@@ -838,6 +928,7 @@ StudyRequest StudyRequestOf(const Options& options) {
   request.modulusFactors = options.studyModulusFactors;
   request.dampingFactors = options.studyDampingFactors;
   request.operatingHz = options.operatingHz;
+  request.separationBand = options.separationBand;
   request.limits = options.limits;
   request.noWait = options.noWait;
   request.overwrite = options.overwrite;
@@ -850,6 +941,9 @@ StudyRequest StudyRequestOf(const Options& options) {
   if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
   if (!options.loads.empty()) forward.insert(forward.end(), {"--loads", fs::absolute(options.loads, ec).string()});
   if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
+  if (options.separationBand != results::kDefaultSeparationBand) {
+    forward.insert(forward.end(), {"--separation-band", Printed(options.separationBand)});
+  }
   if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
   if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});
   for (const NamedPoint& point : options.points) {

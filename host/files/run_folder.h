@@ -36,6 +36,10 @@ inline constexpr const char* kLoadCasesCsv = "load_cases.csv";
 // results=FILE; read from the run's private folder, not published itself
 // (results.json carries all of it).
 inline constexpr const char* kEngineResultsFile = "engine-results.json";
+// The folder of the second engine call inside the private folder, and the
+// list of frequencies it is asked for.
+inline constexpr const char* kRefinementFolder = "refinement";
+inline constexpr const char* kRefinementRequestsFile = "frequencies.txt";
 
 // The host's own bookkeeping in the run folder: the list of the files the
 // last run wrote, the lock file, and the private folders runs happen in.

@@ -17,6 +17,9 @@ bool SameFrequency(double a, double b) { return std::abs(a - b) <= 1e-9 * std::m
 // K(ω) before the mass term, from the frequencies analysed besides the sweep
 // or from the sweep itself; nothing when ω was analysed in neither.
 std::optional<results::Matrix6cd> StiffnessAt(const results::EngineResults& r, double omega) {
+  for (const results::RefinementFrequency& f : r.refinement) {
+    if (f.stiffness && SameFrequency(f.omega, omega)) return *f.stiffness;
+  }
   for (std::size_t i = 0; i < r.omega.size() && i < r.stiffness.size(); ++i) {
     if (SameFrequency(r.omega[i], omega)) return r.stiffness[i];
   }

@@ -20,11 +20,6 @@
 
 namespace trema::host {
 
-// A natural frequency within this share of a running frequency f,
-// |f_n − f| / f ≤ band, is a resonance risk (the band of the operating-speed
-// check).
-inline constexpr double kLoadSeparationBand = 0.2;
-
 // The label a machine frequency carries in the refinement requests.
 inline constexpr const char* kMachineFrequencyLabel = "machine load";
 

@@ -98,8 +98,8 @@ def parse_results(source: Union[str, bytes, Mapping[str, Any]], folder: Optional
     Raises ValueError when the text is not the expected shape."""
     data = json.loads(source) if isinstance(source, (str, bytes)) else dict(source)
     version = data.get("schemaVersion")
-    if version != 1:
-        raise ValueError(f"results.json: schemaVersion {version!r} is not supported (expected 1)")
+    if version not in (1, 2):
+        raise ValueError(f"results.json: schemaVersion {version!r} is not supported (expected 1 or 2)")
     load_type = str(data.get("loadType", "none"))
     frequencies = data.get("frequencies") or []
     frequencies_hz = np.asarray([f["hz"] for f in frequencies], dtype=float)

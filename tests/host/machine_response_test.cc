@@ -172,6 +172,19 @@ force = [1, 0, 0]
   EXPECT_TRUE(l.Fails());
   EXPECT_EQ(LoadCasesJson(l)["result"], "not evaluated");
   EXPECT_TRUE(LoadCasesJson(l)["severity"][0]["zone"].is_null());
+  // Asked besides the sweep, the 50 Hz stiffness is there: solved by hand.
+  results::EngineResults beside = f.Results({25.0});
+  results::RefinementFrequency extra;
+  extra.omega = 2 * kPi * 50.0;
+  extra.hz = 50.0;
+  extra.label = kMachineFrequencyLabel;
+  extra.status = "ok";
+  extra.stiffness = f.K();
+  beside.refinement.push_back(extra);
+  const LoadCaseResults solved = SolveLoadCases(cases, beside, {}, {}, {}, 0.2);
+  ASSERT_TRUE(solved.evaluated);
+  const Complex expected = f.Receptance(0, extra.omega);
+  EXPECT_NEAR(std::abs(solved.machines[0].components[0].response[0] - expected), 0.0, 1e-9 * std::abs(expected));
 }
 
 // Checks on the combination: limits on the combined peaks, and every natural
