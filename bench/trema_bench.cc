@@ -14,14 +14,21 @@
 //      (a complex symmetric factorisation is n^3/6 complex multiply-adds);
 //   d. small decks end to end through the host (every example and a
 //      500-frequency footing deck, `trema --quiet`), median of repeated runs,
-//      against `trema --help` as the cost of starting the process.
+//      against `trema --help` as the cost of starting the process;
+//   e. pile groups with mirror planes: the 500-pile grid (two planes) solved
+//      in its symmetry classes and as whole systems (TREMA_GROUP_DENSE), the
+//      same grid with one pile moved (no plane), the cost against the pile
+//      count (50, 100, 200, 500) for both solutions with one and two planes
+//      and its measured exponent, and the share of the interaction factors
+//      in the group solution of one frequency on both paths.
 // Each measurement runs in a child process so that its peak resident memory
 // is its own. Timings on a shared machine are best-of (medians for the small
 // decks).
 //
 // Usage: trema_bench [--deck FILE] [--literal-frequencies N] [--skip-literal] [--kernel-only]
-//                    [--small-only] [--small-runs N]
-//   --kernel-only runs part c alone (a few seconds); --small-only part d.
+//                    [--small-only] [--small-runs N] [--symmetry-only]
+//   --kernel-only runs part c alone (a few seconds); --small-only part d;
+//   --symmetry-only the flop limit and part e.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -51,6 +58,9 @@ extern char** environ;
 #endif
 
 #include "engine/run_engine.h"
+#include "impedance/group_symmetry.h"
+#include "impedance/pile_group.h"
+#include "impedance/pile_group_factors.h"
 #include "numerics/dense_complex.h"
 #include "trema/version.h"
 
@@ -80,8 +90,9 @@ struct Measurement {
   bool ok = false;
 };
 
-// Runs the deck through the engine in a child process in `dir`.
-Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool literal, int threads) {
+// Runs the deck through the engine in a child process in `dir`; `dense`:
+// the group systems solved whole even for a symmetric layout.
+Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool literal, int threads, bool dense = false) {
   fs::create_directories(dir);
   {
     std::ofstream(dir / "deck.dat") << deck;
@@ -96,6 +107,7 @@ Measurement RunAnalysis(const std::string& deck, const fs::path& dir, bool liter
   if (child == 0) {
     close(pipefd[0]);
     fs::current_path(dir);
+    if (dense) setenv("TREMA_GROUP_DENSE", "1", 1);
     auto model = std::make_unique<trema::AnalysisModel>();
     model->execution.referencePath = literal;
     model->execution.threads = threads;
@@ -144,7 +156,59 @@ std::string WithFrequencies(const std::string& deck, int count, double* fullCoun
 // vector FMAs, enough to cover the FMA latency on every FMA unit (two units
 // of four-cycle latency need at least eight chains in flight). Each FMA is two
 // flops per lane.
+double FmaPeak256Once();
+
+// With the widest vectors of the machine: 512-bit FMAs where the benchmark
+// is compiled for AVX-512 (it is built for the machine it runs on).
 double FmaPeakOnce() {
+#if defined(__AVX512F__)
+  const long iterations = 40'000'000;
+  constexpr int kChains = 12;
+  __m512d c0 = _mm512_set1_pd(1.0), c1 = _mm512_set1_pd(1.1), c2 = _mm512_set1_pd(1.2);
+  __m512d c3 = _mm512_set1_pd(1.3), c4 = _mm512_set1_pd(1.4), c5 = _mm512_set1_pd(1.5);
+  __m512d c6 = _mm512_set1_pd(1.6), c7 = _mm512_set1_pd(1.7), c8 = _mm512_set1_pd(1.8);
+  __m512d c9 = _mm512_set1_pd(1.9), c10 = _mm512_set1_pd(2.0), c11 = _mm512_set1_pd(2.1);
+  const __m512d mul = _mm512_set1_pd(0.9999999);
+  const __m512d add = _mm512_set1_pd(1e-7);
+  const auto start = Clock::now();
+  for (long k = 0; k < iterations; ++k) {
+    c0 = _mm512_fmadd_pd(c0, mul, add);
+    c1 = _mm512_fmadd_pd(c1, mul, add);
+    c2 = _mm512_fmadd_pd(c2, mul, add);
+    c3 = _mm512_fmadd_pd(c3, mul, add);
+    c4 = _mm512_fmadd_pd(c4, mul, add);
+    c5 = _mm512_fmadd_pd(c5, mul, add);
+    c6 = _mm512_fmadd_pd(c6, mul, add);
+    c7 = _mm512_fmadd_pd(c7, mul, add);
+    c8 = _mm512_fmadd_pd(c8, mul, add);
+    c9 = _mm512_fmadd_pd(c9, mul, add);
+    c10 = _mm512_fmadd_pd(c10, mul, add);
+    c11 = _mm512_fmadd_pd(c11, mul, add);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const __m512d all = _mm512_add_pd(
+      _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(c0, c1), _mm512_add_pd(c2, c3)),
+                    _mm512_add_pd(_mm512_add_pd(c4, c5), _mm512_add_pd(c6, c7))),
+      _mm512_add_pd(_mm512_add_pd(c8, c9), _mm512_add_pd(c10, c11)));
+  if (_mm512_reduce_add_pd(all) == 42.0) std::puts("");
+  return 2.0 * 8.0 * kChains * static_cast<double>(iterations) / seconds / 1e9;
+#else
+  return FmaPeak256Once();
+#endif
+}
+
+const char* WidestFma() {
+#if defined(__AVX512F__)
+  return "512-bit";
+#elif defined(__AVX2__) && defined(__FMA__)
+  return "256-bit";
+#else
+  return "scalar";
+#endif
+}
+
+// The same with 256-bit vectors (scalar code without AVX2).
+double FmaPeak256Once() {
   const long iterations = 40'000'000;
 #if defined(__AVX2__) && defined(__FMA__)
   // Twelve named accumulators (an array would live in memory).
@@ -288,6 +352,49 @@ std::string IrregularLayout(const std::string& deck, int piles) {
     out << line << "\n";
   }
   return out.str();
+}
+
+// The deck with its pile block (after FIXE or PINN) replaced by `piles`.
+std::string WithPiles(const std::string& deck, const std::vector<std::pair<double, double>>& piles) {
+  std::istringstream in(deck);
+  std::ostringstream out;
+  std::string line;
+  int skip = -1;  // -1: before the block; then the rows still to skip
+  while (std::getline(in, line)) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (skip == 0 && (line.rfind("FIXE", 0) == 0 || line.rfind("PINN", 0) == 0)) {
+      skip = -2;  // a second block: not expected
+    }
+    out << line << "\n";
+    if (skip == -1 && (line.rfind("FIXE", 0) == 0 || line.rfind("PINN", 0) == 0)) {
+      std::getline(in, line);
+      skip = std::atoi(line.c_str());
+      out << piles.size() << "\n";
+      for (std::size_t k = 0; k < piles.size(); ++k) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%zu, %.3f, %.3f", k + 1, piles[k].first, piles[k].second);
+        out << text << "\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+// A columns x rows grid at 1.8 m (three diameters) about the origin: two
+// mirror planes; with `onePlane` the rows are spaced unevenly (1.8 m growing
+// by 0.1 m from row to row), so that only the plane normal to x remains.
+std::vector<std::pair<double, double>> GridPiles(int columns, int rows, bool onePlane) {
+  std::vector<std::pair<double, double>> piles;
+  double y = 0.0;
+  for (int r = 0; r < rows; ++r) {
+    const double row = onePlane ? y : 1.8 * (r - 0.5 * (rows - 1));
+    for (int c = 0; c < columns; ++c) piles.emplace_back(1.8 * (c - 0.5 * (columns - 1)), row);
+    y += 1.8 + 0.1 * r;
+  }
+  return piles;
 }
 
 // Runs `args` as a child process with its output discarded: wall time and
@@ -467,16 +574,206 @@ KernelResult KernelBenchmark(int n, int nrhs) {
 void PrintKernel(int cores) {
   const KernelResult kernel = KernelBenchmark(1000, 3);
   const double peak = FmaPeakGflops();
-  const bool avx2 = trema::detail::MachineDenseKernelPath() == trema::detail::DenseKernelPath::kAvx2Fma;
+  const trema::detail::DenseKernelPath machine = trema::detail::MachineDenseKernelPath();
+  const char* machineName = machine == trema::detail::DenseKernelPath::kAvx512    ? "AVX-512"
+                            : machine == trema::detail::DenseKernelPath::kAvx2Fma ? "AVX2/FMA"
+                                                                                   : "portable";
   std::printf("c. dense kernel n=1000, 3 rhs, one thread (factor + solve):\n");
   std::printf("   ours (%s path)   %6.2f GFLOP/s   residual %.1e   repeat bit-identical: %s\n",
-              avx2 ? "AVX2/FMA" : "portable", kernel.ours, kernel.residual, kernel.repeatable ? "yes" : "NO");
+              machineName, kernel.ours, kernel.residual, kernel.repeatable ? "yes" : "NO");
   std::printf("   ours (portable path)   %6.2f GFLOP/s\n", kernel.portable);
   std::printf("   OpenBLAS zsytrf/zsytrs %6.2f GFLOP/s\n", kernel.openblas);
-  std::printf("   FMA peak of one core   %6.2f GFLOP/s (of %d cores)\n\n", peak, cores);
+  std::printf("   FMA peak of one core   %6.2f GFLOP/s (%s vectors; of %d cores)\n\n", peak, WidestFma(), cores);
   std::printf("  our kernel vs OpenBLAS             %8.2f\n", kernel.ours / kernel.openblas);
   std::printf("  our kernel vs FMA peak             %8.2f\n", kernel.ours / peak);
   std::printf("  OpenBLAS vs FMA peak               %8.2f\n", kernel.openblas / peak);
+}
+
+// A fixed-head pile impedance in pile axes, for timing the group solution alone.
+trema::ImpedanceMatrix BenchPile() {
+  trema::ImpedanceMatrix k;
+  k(trema::kX, trema::kX) = {1.2e5, 3.0e3};
+  k(trema::kY, trema::kY) = {1.1e5, 2.8e3};
+  k(trema::kZ, trema::kZ) = {5.0e5, 1.0e4};
+  k(trema::kRx, trema::kRx) = {8.0e4, 9.0e2};
+  k(trema::kRy, trema::kRy) = {8.5e4, 9.5e2};
+  k(trema::kRz, trema::kRz) = {2.0e4, 2.0e2};
+  k(trema::kX, trema::kRy) = k(trema::kRy, trema::kX) = {-2.5e4, -4.0e2};
+  k(trema::kY, trema::kRx) = k(trema::kRx, trema::kY) = {2.4e4, 3.8e2};
+  return k;
+}
+
+// The group solution of one frequency of `deck`'s layout on this thread
+// (best of `reps`), and the evaluation of the dynamic interaction factors it
+// needs (one per distinct pair input, as the group solution evaluates them).
+struct GroupTiming {
+  double classes = 0.0;  // s, symmetry classes
+  double whole = 0.0;    // s, whole systems
+  double factors = 0.0;  // s
+  std::size_t distinct = 0;
+  int planes = 0;
+};
+
+GroupTiming TimeGroupSolution(const std::string& deck, const fs::path& dir) {
+  GroupTiming t;
+  fs::create_directories(dir);
+  double fullCount = 0.0;
+  std::ofstream(dir / "deck.dat") << WithFrequencies(deck, 1, &fullCount);
+  std::ofstream(dir / "mass.dat") << "0\n";
+  std::ofstream(dir / "names.dat") << TREMA_VERSION "\nbench\n\n\n\nbench\n" << (dir / "deck.dat").string()
+                                   << "\ndeck.dat\nreport.out\nplot.dat\nprogress.txt\nmass.dat\nwork.tmp\nscratch.tmp\n";
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  auto model = std::make_unique<trema::AnalysisModel>();
+  model->execution.threads = 1;
+  {
+    auto context = std::make_unique<trema::RunContext>();
+    trema::RunEngine(*context, *model);
+  }
+  fs::current_path(back);
+  const trema::PileGroupPlan plan(*model);
+  t.distinct = plan.DistinctPairInputs();
+  t.planes = plan.MirrorPlanes();
+  const trema::PileGroupScratch scratch(&plan);
+  const trema::ImpedanceMatrix kp = BenchPile();
+  const double omega = 200.0;
+  trema::ImpedanceMatrix g;
+  const auto best = [&](int reps, auto&& work) {
+    double b = 1e300;
+    for (int r = 0; r < reps; ++r) {
+      const auto start = Clock::now();
+      work();
+      b = std::min(b, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return b;
+  };
+  t.classes = best(5, [&] { trema::PileGroupImpedance(*model, kp, omega, g); });
+  setenv("TREMA_GROUP_DENSE", "1", 1);
+  t.whole = best(3, [&] { trema::PileGroupImpedance(*model, kp, omega, g); });
+  unsetenv("TREMA_GROUP_DENSE");
+  // The distinct inputs of the factor functions (as the plan groups them).
+  std::vector<trema::PairFactors> distinct;
+  {
+    std::vector<std::array<double, 8>> seen;
+    for (const trema::PairFactors& pf : model->tables.pairFactors) {
+      const std::array<double, 8> key{pf.spacing,     pf.vertical,     pf.lateral0[0],  pf.lateral0[1],
+                                      pf.lateral0[2], pf.lateral90[0], pf.lateral90[1], pf.lateral90[2]};
+      if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+        seen.push_back(key);
+        distinct.push_back(pf);
+      }
+      if (seen.size() > 4096) break;  // an irregular layout: not this measurement's case
+    }
+  }
+  volatile double sink = 0.0;
+  t.factors = best(20, [&] {
+    for (const trema::PairFactors& pf : distinct) {
+      const trema::Complex v = trema::DynamicVerticalFactor(0.9, pf.spacing, pf.vertical);
+      const trema::LateralWaveFactors w = trema::DynamicLateralWaves(0.9, pf.spacing, pf.lateral0, pf.lateral90);
+      sink = sink + v.real() + w.along[0].real();
+    }
+  });
+  return t;
+}
+
+// Part e.
+bool PrintSymmetry(const std::string& deck, const fs::path& scratch, const GroupShape& shape, double limitAll,
+                   double limitOne) {
+  const auto best = [&](const std::string& text, const std::string& name, int threads, bool dense, int tries) {
+    Measurement b;
+    for (int t = 0; t < tries; ++t) {
+      const Measurement m = RunAnalysis(text, scratch / name, false, threads, dense);
+      if (!m.ok) return m;
+      if (!b.ok || m.seconds < b.seconds) b = m;
+    }
+    return b;
+  };
+  bool ok = true;
+  std::printf("e. symmetric pile groups (%d piles, %.0f frequencies; limit = the whole systems' flops at the peak)\n",
+              shape.piles, shape.frequencies);
+  const Measurement classes = best(deck, "sym-classes", 0, false, 3);
+  const Measurement whole = best(deck, "sym-whole", 0, true, 3);
+  const Measurement classesOne = best(deck, "sym-classes-1", 1, false, 2);
+  const Measurement wholeOne = best(deck, "sym-whole-1", 1, true, 1);
+  std::string movedDeck = deck;
+  {
+    std::istringstream in(deck);
+    std::vector<std::pair<double, double>> piles;
+    std::string line;
+    int remaining = -1;
+    while (std::getline(in, line)) {
+      if (remaining > 0) {
+        int index = 0;
+        double x = 0.0, y = 0.0;
+        if (std::sscanf(line.c_str(), "%d , %lf , %lf", &index, &x, &y) == 3) piles.emplace_back(x, y);
+        --remaining;
+      } else if (remaining == 0) {
+        break;
+      }
+      if (remaining < 0 && (line.rfind("FIXE", 0) == 0 || line.rfind("PINN", 0) == 0)) {
+        std::getline(in, line);
+        remaining = std::atoi(line.c_str());
+      }
+    }
+    if (!piles.empty()) piles[0].first += 0.05;
+    movedDeck = WithPiles(deck, piles);
+  }
+  const Measurement moved = best(movedDeck, "sym-moved", 0, false, 3);
+  ok = ok && classes.ok && whole.ok && classesOne.ok && wholeOne.ok && moved.ok;
+  std::printf("   symmetry classes, all cores %7.3f s   %5.2f x the limit   peak RSS %7.1f MB\n", classes.seconds,
+              classes.seconds / limitAll, classes.peakMb);
+  std::printf("   whole systems, all cores    %7.3f s   %5.2f x the limit   peak RSS %7.1f MB\n", whole.seconds,
+              whole.seconds / limitAll, whole.peakMb);
+  std::printf("   symmetry classes, one thread %6.3f s   %5.2f x the one-core limit   peak RSS %7.1f MB\n",
+              classesOne.seconds, classesOne.seconds / limitOne, classesOne.peakMb);
+  std::printf("   whole systems, one thread   %7.3f s   %5.2f x the one-core limit   peak RSS %7.1f MB\n",
+              wholeOne.seconds, wholeOne.seconds / limitOne, wholeOne.peakMb);
+  std::printf("   one pile moved (no plane)   %7.3f s   %5.2f x the limit   %5.2f x the whole systems   peak RSS %7.1f MB\n",
+              moved.seconds, moved.seconds / limitAll, moved.seconds / whole.seconds, moved.peakMb);
+
+  // Cost against the pile count, all cores, best of two.
+  struct Size {
+    int columns, rows;
+  };
+  const Size sizes[] = {{10, 5}, {10, 10}, {20, 10}, {25, 20}};
+  std::printf("\n   piles   two planes: classes   whole     ratio   one plane: classes   whole     ratio\n");
+  double times[4][4] = {};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int n = sizes[k].columns * sizes[k].rows;
+    for (int plane = 0; plane < 2; ++plane) {
+      const std::string text = WithPiles(deck, GridPiles(sizes[k].columns, sizes[k].rows, plane == 1));
+      const Measurement c = best(text, "n-classes", 0, false, 2);
+      const Measurement w = best(text, "n-whole", 0, true, 2);
+      ok = ok && c.ok && w.ok;
+      times[k][2 * plane] = c.seconds;
+      times[k][2 * plane + 1] = w.seconds;
+    }
+    std::printf("   %5d   %17.3f s %7.3f s %6.3f   %16.3f s %7.3f s %6.3f\n", n, times[k][0], times[k][1],
+                times[k][0] / times[k][1], times[k][2], times[k][3], times[k][2] / times[k][3]);
+  }
+  // Exponent: least-squares slope of log t on log n over 100..500 piles.
+  std::printf("   exponent (100-500 piles)");
+  for (int col = 0; col < 4; ++col) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t k = 1; k < 4; ++k) {
+      const double lx = std::log(static_cast<double>(sizes[k].columns * sizes[k].rows));
+      const double ly = std::log(times[k][col]);
+      sx += lx;
+      sy += ly;
+      sxx += lx * lx;
+      sxy += lx * ly;
+    }
+    std::printf("  %s %.2f", col % 2 == 0 ? "classes" : "whole", (3 * sxy - sx * sy) / (3 * sxx - sx * sx));
+  }
+  std::printf("\n");
+
+  // The interaction factors' share of the group solution of one frequency.
+  const GroupTiming g = TimeGroupSolution(deck, scratch / "factors");
+  std::printf("\n   one frequency, one thread (%d planes, %zu distinct pair inputs): classes %.2f ms, whole %.2f ms,\n"
+              "   dynamic factors %.3f ms = %.1f %% of the classes' solution, %.2f %% of the whole systems'\n\n",
+              g.planes, g.distinct, g.classes * 1e3, g.whole * 1e3, g.factors * 1e3, 100.0 * g.factors / g.classes,
+              100.0 * g.factors / g.whole);
+  return ok;
 }
 
 }  // namespace
@@ -488,6 +785,7 @@ int main(int argc, char** argv) {
   bool skipLiteral = false;
   bool kernelOnly = false;
   bool smallOnly = false;
+  bool symmetryOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--deck") == 0 && i + 1 < argc) deckPath = argv[++i];
     else if (std::strcmp(argv[i], "--literal-frequencies") == 0 && i + 1 < argc) literalFrequencies = std::atoi(argv[++i]);
@@ -495,10 +793,11 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--skip-literal") == 0) skipLiteral = true;
     else if (std::strcmp(argv[i], "--kernel-only") == 0) kernelOnly = true;
     else if (std::strcmp(argv[i], "--small-only") == 0) smallOnly = true;
+    else if (std::strcmp(argv[i], "--symmetry-only") == 0) symmetryOnly = true;
     else {
       std::fprintf(stderr,
                    "usage: %s [--deck FILE] [--literal-frequencies N] [--skip-literal] [--kernel-only] "
-                   "[--small-only] [--small-runs N]\n",
+                   "[--small-only] [--small-runs N] [--symmetry-only]\n",
                    argv[0]);
       return 2;
     }
@@ -529,25 +828,41 @@ int main(int argc, char** argv) {
   const double flops = SweepFlops(shape);
   const double limitAll = flops / (peakAll * 1e9);
   const double limitOne = flops / (peakOne * 1e9);
-  std::printf("FMA peak: one core %.1f GFLOP/s, all %u cores %.1f GFLOP/s\n", peakOne, cores, peakAll);
+  double peak256 = 0.0;
+  for (int run = 0; run < 3; ++run) peak256 = std::max(peak256, FmaPeak256Once());
+  std::printf("FMA peak (%s vectors): one core %.1f GFLOP/s, all %u cores %.1f GFLOP/s (256-bit, one core: %.1f)\n",
+              WidestFma(), peakOne, cores, peakAll, peak256);
+  {
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0) std::printf("load average at the start: %.1f %.1f %.1f\n", load[0], load[1], load[2]);
+  }
   std::printf("flop limit: %d piles, %.0f frequencies, %.2f GFLOP: %.3f s on all cores, %.3f s on one\n\n",
               shape.piles, shape.frequencies, flops / 1e9, limitAll, limitOne);
 
-  // Best of three runs each: the machine may be shared.
+  if (symmetryOnly) {
+    const bool ok = PrintSymmetry(deck, scratch, shape, limitAll, limitOne);
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return ok ? 0 : 1;
+  }
+
+  // Best of three runs each: the machine may be shared. Part a solves the
+  // group systems whole (as for a layout without mirror planes); part e
+  // compares with the symmetry classes.
   const auto best = [&](const std::string& text, const char* name, int threads, int tries) {
     Measurement b;
     for (int t = 0; t < tries; ++t) {
-      const Measurement m = RunAnalysis(text, scratch / name, false, threads);
+      const Measurement m = RunAnalysis(text, scratch / name, false, threads, true);
       if (!m.ok) return m;
       if (!b.ok || m.seconds < b.seconds) b = m;
     }
     return b;
   };
   const Measurement parallel = best(deck, "production", 0, 3);
-  std::printf("a. production, all cores     %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", parallel.seconds,
+  std::printf("a. whole systems, all cores  %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", parallel.seconds,
               parallel.seconds / limitAll, parallel.peakMb, parallel.ok ? "" : "(FAILED)");
   const Measurement serial = best(deck, "serial", 1, 1);
-  std::printf("   production, one thread    %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", serial.seconds,
+  std::printf("   whole systems, one thread %9.2f s   %5.2f x the limit   peak RSS %7.1f MB  %s\n", serial.seconds,
               serial.seconds / limitOne, serial.peakMb, serial.ok ? "" : "(FAILED)");
   const Measurement irregular = best(IrregularLayout(deck, shape.piles), "irregular", 0, 3);
   std::printf("   irregular layout, all cores %7.2f s   %5.2f x the limit   %5.2f x the regular layout   peak RSS %7.1f MB  %s\n",
@@ -569,6 +884,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const bool smallOk = PrintSmallDecks(scratch / "small", smallRuns);
   PrintKernel(static_cast<int>(cores));
+  std::printf("\n");
+  const bool symmetryOk = PrintSymmetry(deck, scratch, shape, limitAll, limitOne);
 
   if (literalFull > 0.0) {
     std::printf("  production (all cores) vs literal  %8.1f x faster\n", literalFull / parallel.seconds);
@@ -577,5 +894,5 @@ int main(int argc, char** argv) {
   std::printf("  peak resident memory (all cores)   %8.1f MB\n", parallel.peakMb);
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  return parallel.ok && serial.ok && irregular.ok && smallOk ? 0 : 1;
+  return parallel.ok && serial.ok && irregular.ok && smallOk && symmetryOk ? 0 : 1;
 }

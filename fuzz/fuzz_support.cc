@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,9 @@ const fs::path& PrivateFolder() {
 // names file can give (it holds a '/'), so it must never appear.
 std::string DanglingTarget() { return "../" + PrivateFolder().filename().string() + ".made-through-a-link"; }
 
+// True once this process could make the device node "device".
+bool deviceMade = false;
+
 void Write(const char* name, std::string_view text) {
   std::ofstream out(PrivateFolder() / name, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -60,6 +64,15 @@ void PrepareSpecialEntries() {
     fs::remove_all(fifo, ec);
     if (::mkfifo(fifo.c_str(), 0600) != 0) std::abort();
   }
+  // A character device of its own (the null device's numbers, so that a run
+  // writing into it harms nothing): made only where the process may make
+  // device nodes, and never replaced by a run.
+  const std::string device = (folder / "device").string();
+  if (::lstat(device.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) {
+    fs::remove_all(device, ec);
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) fs::remove_all(device, ec);
+  }
+  deviceMade = ::lstat(device.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
   if (!fs::is_directory(fs::symlink_status(folder / "dir", ec))) {
     fs::remove_all(folder / "dir", ec);
     fs::create_directory(folder / "dir", ec);
@@ -92,8 +105,10 @@ void RunInPrivateFolder(std::string_view names, std::string_view deck, std::stri
   PrepareSpecialEntries();
   // A console dialogue (short names file) must read end of input, never block.
   if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
+  // A fresh model and run state for every input, as a host's first call has.
   auto model = std::make_unique<AnalysisModel>();
-  RunEngine(*model);
+  auto context = std::make_unique<RunContext>();
+  RunEngine(*context, *model);
 }
 
 namespace {
@@ -159,6 +174,10 @@ void CheckReadFilesKept(std::string_view names, std::string_view deck, std::stri
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
   };
+  if (ReadAll("names.dat") != names) {
+    std::fprintf(stderr, "the run changed the names file\n");
+    std::abort();
+  }
   const std::string deckName = named(8);
   const bool deckRead = deckName == "deck.dat" || deckName == "link.dat" || deckName == "hard.dat";
   if (deckRead && (ReadAll("deck.dat") != deck || ReadAll("hard.dat") != deck)) {
@@ -173,7 +192,9 @@ void CheckReadFilesKept(std::string_view names, std::string_view deck, std::stri
   struct stat status {};
   if (::lstat((folder / "fifo").c_str(), &status) != 0 || !S_ISFIFO(status.st_mode) ||
       !fs::is_directory(fs::symlink_status(folder / "dir", ec)) ||
-      fs::read_symlink(folder / "link.dat", ec) != "deck.dat" || fs::read_symlink(folder / "zero", ec) != "/dev/zero") {
+      fs::read_symlink(folder / "link.dat", ec) != "deck.dat" || fs::read_symlink(folder / "zero", ec) != "/dev/zero" ||
+      fs::read_symlink(folder / "null", ec) != "/dev/null" ||
+      (deviceMade && (::lstat((folder / "device").c_str(), &status) != 0 || !S_ISCHR(status.st_mode)))) {
     std::fprintf(stderr, "the run replaced a special entry\n");
     std::abort();
   }

@@ -22,14 +22,16 @@ void CheckRunFiles();
 // Names in the private folder that a names file may give to alias or reach a
 // special file: "fifo" (a FIFO), "dir" (a directory), "link.dat" (a
 // symbolic link to deck.dat), "hard.dat" (a hard link to deck.dat), "zero"
-// and "null" (symbolic links to /dev/zero and /dev/null) and "dangling" (a
-// symbolic link to a missing file beside the folder). Made again before
+// and "null" (symbolic links to /dev/zero and /dev/null), "device" (a
+// character device node of its own, where the process may make one) and
+// "dangling" (a symbolic link to a missing file beside the folder). Made again before
 // every run; a run must leave them as they are.
 void PrepareSpecialEntries();
 
-// Aborts when a run changed a file it may only read: the deck and the mass
-// component file, when `names` names them, hold what RunInPrivateFolder
-// wrote, and the special entries are what PrepareSpecialEntries made.
+// Aborts when a run changed a file it may only read: names.dat, and the deck
+// and the mass component file when `names` names them, hold what
+// RunInPrivateFolder wrote, and the special entries are what
+// PrepareSpecialEntries made.
 void CheckReadFilesKept(std::string_view names, std::string_view deck, std::string_view masses);
 
 // The names file of a standard run (deck.dat, report.out, ...).

@@ -122,7 +122,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   app.add_option("--operating-speed", raw.operatingSpeed,
                  "operating speed with its unit, e.g. 1500rpm, 25hz or 157rad/s:\n"
                  "response and velocity there, natural frequencies\n"
-                 "within the separation band of it (resonance risks)")
+                 "within the separation band of it (resonance risks); placed in\n"
+                 "the sweep (and warned when the sweep misses it), also by check")
       ->type_name("S")
       ->check(CLI::Validator(
           [](std::string& v) {
@@ -214,7 +215,7 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--operating-speed", "--separation-band", "--limit-amplitude", "--limit-velocity", "--point",
+constexpr const char* kRunOnlyOptions[] = {"--separation-band", "--limit-amplitude", "--limit-velocity", "--point",
                                            "--csv", "--loads", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {

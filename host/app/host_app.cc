@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,6 +32,7 @@
 #include "engine_call/engine_library.h"
 #include "views/html_report.h"
 #include "views/html_results.h"
+#include "views/model_echo.h"
 #include "engine_call/model_summary.h"
 #include "engine_call/plot_data.h"
 #include "files/run_folder.h"
@@ -323,6 +326,20 @@ class HostRun {
   // The run folder and the CSV folder exist and can take the outputs.
   bool PrepareFolders() {
     std::error_code ec;
+    if (std::string problem = LinkedFolderProblem(setup_.runFolder, "run folder", "--out"); !problem.empty()) {
+      return Failure(problem);
+    }
+    if (!options_.csv.empty()) {
+      if (std::string problem = LinkedFolderProblem(options_.csv, "CSV folder", "--csv"); !problem.empty()) {
+        return Failure(problem);
+      }
+    }
+    csvDir_ = options_.csv.empty() ? fs::path() : fs::absolute(options_.csv, ec);
+    // A CSV folder that exists already is surveyed before any folder is made.
+    if (!csvDir_.empty() && fs::is_directory(csvDir_, ec)) {
+      csvInRunFolder_ = fs::weakly_canonical(csvDir_, ec) == fs::weakly_canonical(fs::absolute(setup_.runFolder), ec);
+      if (!SurveyCsvFolderFor(nullptr)) return false;
+    }
     fs::create_directories(setup_.runFolder, ec);
     if (ec || !fs::is_directory(setup_.runFolder)) {
       return Failure("cannot create the run folder " + setup_.runFolder.string() + (ec ? ": " + ec.message() : ""));
@@ -343,6 +360,33 @@ class HostRun {
       }
     }
     outputs_ = RunOutputNames(csvInRunFolder_);
+    // Checked again once the run folder is taken.
+    return true;
+  }
+
+  // The CSV folder apart from the run folder: the deck or mass file under a
+  // CSV name is refused, and so are files trema did not write there unless
+  // --overwrite is given. `clean`, when given, receives the names a run
+  // removes there.
+  bool SurveyCsvFolderFor(std::vector<std::string>* clean) {
+    if (csvDir_.empty() || csvInRunFolder_) return true;
+    const FolderSurvey survey = SurveyCsvFolder(csvDir_, {setup_.deck, setup_.massFile});
+    if (!survey.inputClash.empty()) {
+      return Failure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --csv folder");
+    }
+    if (!survey.special.empty()) {
+      return Failure("in the CSV folder " + csvDir_.string() + ", " + Joined(survey.special) +
+                     ": trema cannot write its files there; remove them or choose another --csv folder");
+    }
+    if (!survey.foreign.empty() && !options_.overwrite) {
+      return Failure("the CSV folder " + csvDir_.string() +
+                     " holds files trema did not write under the names of its CSV files: " + Joined(survey.foreign) +
+                     "; move them, choose another --csv folder, or give --overwrite");
+    }
+    if (clean != nullptr) {
+      *clean = survey.owned;
+      if (options_.overwrite) clean->insert(clean->end(), survey.foreign.begin(), survey.foreign.end());
+    }
     return true;
   }
 
@@ -381,6 +425,8 @@ class HostRun {
                      " holds files trema did not write under the names of its outputs: " + Joined(survey.foreign) +
                      "; move them, choose another --out, or give --overwrite");
     }
+    std::vector<std::string> csvClean;
+    if (!SurveyCsvFolderFor(&csvClean)) return false;
     // The manifest is in place before anything is removed; its flush to
     // disk runs while the engine does, checked before the outputs are written.
     // A manifest that already lists this run's outputs stays as it is (and
@@ -430,9 +476,13 @@ class HostRun {
       });
     }
     if (!csvDir_.empty() && !csvInRunFolder_) {
-      if (std::string problem = RemoveEntries(csvDir_, CsvFileNames()); !problem.empty()) {
+      // The CSV manifest first: a run cut short after the removal still
+      // finds these names its own.
+      if (std::string problem = ReplaceFile(csvDir_ / kCsvManifestFile, ManifestText(CsvFileNames()));
+          !problem.empty()) {
         return FailHolding(problem);
       }
+      if (std::string problem = RemoveEntries(csvDir_, csvClean); !problem.empty()) return FailHolding(problem);
     }
     return true;
   }
@@ -455,7 +505,8 @@ class HostRun {
     // The engine also writes its raw results, read back for results.json;
     // when no progress is shown, nothing reads the progress file before the
     // engine returns, and it is buffered like the engine's other files.
-    namesText_ = NamesFileText(setup_) + ResultsNamesRecord() + (ShowsProgress() ? "" : "progress=buffered\n");
+    namesText_ = NamesFileText(setup_) + ResultsNamesRecord() + ModelNamesRecord() +
+                 (ShowsProgress() ? "" : "progress=buffered\n");
     const std::string& namesText = namesText_;
     for (const auto& [file, text] : {std::pair<const char*, const std::string*>{kNamesFile, &namesText},
                                      {kDeckCopy, &deckText_},
@@ -608,6 +659,10 @@ class HostRun {
       }
     }
     diagnostics_ = ParseDiagnostics(StagedText(staging_ / kDiagnosticsFile));
+    modelEcho_ = ParseModelEcho(StagedText(staging_ / kEngineModelFile));
+    if (std::optional<Diagnostic> sweep = SweepMissesOperatingSpeed(modelEcho_, options_.operatingHz)) {
+      diagnostics_.push_back(std::move(*sweep));
+    }
     digest_ = Digest(diagnostics_);
     diagnosticsText_ = DiagnosticsText(diagnostics_, options_.deck.string(), deckText_,
                                        privateRunFolder_ ? std::string() : (setup_.runFolder / kReportFile).string());
@@ -629,6 +684,7 @@ class HostRun {
     designInput.units = summary_.units;
     design_ = DesignOf(staged, designInput);
     TakeDesignNumbers(summary_, design_);
+    if (modelEcho_.is_object()) design_.modelJson = modelEcho_.dump();
     SolveMachineLoads(staged);
     for (const Diagnostic& d : diagnostics_) {
       design_.diagnostics.push_back(
@@ -637,6 +693,7 @@ class HostRun {
     engineVersion_ = staged.results ? staged.results->engineVersion : std::string();
     summaryText_ = hasResults_ ? SummaryText(summary_) + DesignSummaryText(design_) : std::string();
     if (loadCases_.asked) summaryText_ += "\n" + LoadCasesText(loadCases_);
+    massFileWarning_ = MassFileWarning();
     if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
       const int count = digest_.warnings + digest_.errors;
       const Diagnostic& first = *digest_.shown.front();
@@ -645,6 +702,21 @@ class HostRun {
                       Position(first, options_.deck.string());
     }
     return true;
+  }
+
+  // The engine lists the mass component file in the report and tells there
+  // when it cannot: a file the user gave that could not be listed is a
+  // warning on the terminal, as input ignored or misread is.
+  std::string MassFileWarning() const {
+    if (setup_.massFile.empty() || inputFailure_) return {};
+    constexpr std::string_view kMark = "*** MASS COMPONENT FILE ";
+    const std::size_t at = report_.find(kMark);
+    if (at == std::string::npos) return {};
+    std::size_t end = report_.find(" ***", at + kMark.size());
+    if (end == std::string::npos) end = report_.find('\n', at);
+    std::string what = report_.substr(at + kMark.size(), end == std::string::npos ? std::string::npos : end - at - kMark.size());
+    for (char& c : what) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "the mass component file " + setup_.massFile.string() + " " + what;
   }
 
   // results.json, the HTML page and the CSV files, written in the private
@@ -703,7 +775,11 @@ class HostRun {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
       if (loadCases_.asked) page.designHtml += LoadCasesHtml(loadCases_);
+      page.design = &design_;
+      if (staged_.results) page.engine = &*staged_.results;
+      page.plan = ReadFoundationPlan(work_);
     }
+    page.modelHtml = ModelEchoHtml(modelEcho_, options_.operatingHz);
     const std::string pageProblem =
         pageSync_.WriteNewFile(staging_ / kHtmlFile, HtmlReport(page), setup_.runFolder / kHtmlFile);
     const std::string pageFlushProblem = pageSync_.Finish();
@@ -760,6 +836,7 @@ class HostRun {
     if (!diagnosticsText_.empty() && (!options_.quiet || inputFailure_ || !inputWarning_.empty())) {
       std::fputs(diagnosticsText_.c_str(), stderr);
     }
+    if (!massFileWarning_.empty()) std::fprintf(stderr, "trema: warning: %s\n", massFileWarning_.c_str());
     const bool check = options_.command == Command::kCheck;
     if (!options_.quiet || inputFailure_) {
       std::FILE* out = inputFailure_ || options_.json ? stderr : stdout;
@@ -771,6 +848,7 @@ class HostRun {
       if (check) {
         const std::string model = ModelSummary(work_);
         if (!model.empty() && !inputFailure_) std::fprintf(out, "\nModel read\n%s", model.c_str());
+        std::fputs(ModelEchoText(modelEcho_, options_.operatingHz).c_str(), out);
         if (options_.out.empty()) return FlushStandardOutput();
         std::fputs("\n", out);
       }
@@ -780,7 +858,9 @@ class HostRun {
       std::fprintf(out, "  progress:  %s\n", (setup_.runFolder / kProgressFile).c_str());
       std::fprintf(out, "  results:   %s\n", (setup_.runFolder / kResultsFile).c_str());
       if (!csvFiles_.empty()) std::fprintf(out, "  csv:       %s\n", csvDir_.c_str());
-      if (!summaryText_.empty() && !options_.json) std::fprintf(out, "\n%s", summaryText_.c_str());
+      if (!summaryText_.empty() && !options_.json) {
+        std::fprintf(out, "\n%s%s", ModelEchoShortText(modelEcho_).c_str(), summaryText_.c_str());
+      }
     }
     return FlushStandardOutput();
   }
@@ -799,6 +879,7 @@ class HostRun {
     AddDesignKeys(json, design_);
     if (loadCases_.asked) json["loadCases"] = LoadCasesJson(loadCases_);
     json["diagnostics"] = DiagnosticsJson(diagnostics_);
+    if (modelEcho_.is_object()) json["model"] = modelEcho_;
     if (!inputWarning_.empty()) {
       const Diagnostic& first = *digest_.shown.front();
       json["inputIgnored"] = {{"count", digest_.warnings + digest_.errors},
@@ -831,7 +912,7 @@ class HostRun {
       return kExitLimitFailed;
     }
     // A deck read with a warning never passes as clean.
-    if (!diagnostics_.empty()) return kExitInputIgnored;
+    if (!diagnostics_.empty() || !massFileWarning_.empty()) return kExitInputIgnored;
     return kExitClean;
   }
 
@@ -899,9 +980,11 @@ class HostRun {
   std::string engineVersion_;
   std::vector<std::pair<const char*, std::string>> csvFiles_;
   std::vector<Diagnostic> diagnostics_;
+  nlohmann::ordered_json modelEcho_;  // the engine's echo of the model (null when none)
   DiagnosticsDigest digest_;
   std::string diagnosticsText_;
   std::string inputWarning_;  // input ignored or misread, on a run that was not refused
+  std::string massFileWarning_;  // the mass component file could not be listed
   bool privateRunFolder_ = false;  // a check without --out: the run folder is temporary
 };
 
@@ -958,6 +1041,16 @@ StudyRequest StudyRequestOf(const Options& options) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  // A standard stream that was closed is held by a descriptor that cannot be
+  // written: otherwise the first file opened (the lock file, a result) would
+  // take its number and receive what is printed. Printing into it then fails
+  // as printing into any unwritable output does (status 2).
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = ::open("/dev/null", O_RDONLY);
+      if (held >= 0 && held != fd) ::close(held);
+    }
+  }
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.proceed) return parsed.exitStatus;
   if (parsed.options.command == Command::kMass) return RunMassFromParts(parsed.options.parts, parsed.options.json);

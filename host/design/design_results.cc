@@ -705,6 +705,7 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
                        {"denseKernel", prov.denseKernel}};
   doc["outcome"] = std::string(outcome);
   doc["exitStatus"] = exitStatus;
+  if (!d.modelJson.empty()) doc["model"] = ordered_json::parse(d.modelJson, nullptr, false);
   doc["lengthUnit"] = d.units.length;
   doc["operatingHz"] = Optional(d.operatingHz);
   doc["naturalFrequencies"] = ModesJson(d);
@@ -861,7 +862,7 @@ std::string AddDesignToSummaryJson(std::string_view summaryJson, const DesignRes
   ordered_json doc = ordered_json::parse(summaryJson.begin(), summaryJson.end(), nullptr, false);
   if (!doc.is_object()) return std::string(summaryJson);
   AddDesignKeys(doc, d);
-  return doc.dump(2) + "\n";
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 void AddDesignKeys(ordered_json& doc, const DesignResults& d) {

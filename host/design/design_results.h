@@ -109,6 +109,9 @@ struct DiagnosticEntry {
 };
 
 struct DesignResults {
+  // The engine's echo of the model read, as compact JSON (results.json's
+  // object `model`); empty when the engine wrote none.
+  std::string modelJson;
   bool available = false;  // the engine's results were read
   results::LoadType loadType = results::LoadType::kNone;
   std::vector<double> omega;

@@ -84,8 +84,10 @@ std::string ModelSummary(std::string_view workFile) {
           load = "harmonic";
           // HARM CONS NONQ|QUAD, then the largest and smallest circular frequency and the step.
           if (i + 6 < items.size() && IsNumber(items[i + 4]) && IsNumber(items[i + 5]) && IsNumber(items[i + 6])) {
+            // The analysis takes a step of 0 as 1.
+            const double step = Value(items[i + 6]);
             load += ", " + Plain(Value(items[i + 5])) + " to " + Plain(Value(items[i + 4])) + " rad/s in steps of " +
-                    Plain(Value(items[i + 6]));
+                    (step == 0.0 ? std::string("1 (a step of 0 is taken as 1)") : Plain(step));
           }
         } else if (kind == "TRAN") {
           load = "transient";

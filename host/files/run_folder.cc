@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "files/safe_files.h"
@@ -19,9 +20,14 @@ namespace trema::host {
 namespace fs = std::filesystem;
 
 fs::path DefaultRunFolder(const fs::path& deck) {
-  fs::path parent = deck.parent_path();
-  if (parent.empty()) parent = ".";
-  return parent / (deck.stem().string() + "_run");
+  // The deck's folder without its "." parts (which name the same folder), so
+  // that the path made absolute and printed reads <folder>/<deck>_run, never
+  // <folder>/./<deck>_run.
+  fs::path folder;
+  for (const fs::path& part : deck.parent_path()) {
+    if (part != ".") folder /= part;
+  }
+  return folder / (deck.stem().string() + "_run");
 }
 
 namespace {
@@ -64,6 +70,16 @@ bool HostNamesFile(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string LinkedFolderProblem(const fs::path& folder, const char* role, const char* option) {
+  // "w/", "w/." and "w" name the same last component.
+  fs::path last = folder.lexically_normal();
+  while (!last.empty() && !last.has_filename() && last != last.parent_path()) last = last.parent_path();
+  if (last.empty() || KindOf(last) != EntryKind::kLink) return {};
+  return std::string("the ") + role + " " + folder.string() +
+         " is a link: trema writes into a folder itself, never through a link; give the folder's own path or " +
+         "choose another " + option;
+}
 
 std::string NamesFileText(const RunSetup& setup) {
   std::error_code ec;
@@ -131,21 +147,15 @@ std::vector<std::string> ManifestNames(const std::string& text) {
   return names;
 }
 
-FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::string>& names,
-                             const std::vector<fs::path>& inputs) {
-  FolderSurvey survey;
-  // What the host wrote here before.
-  std::vector<std::string> earlier;
-  std::string error;
-  if (ReadRegularFile(folder / kManifestFile, 1 << 16, survey.manifest, error)) {
-    earlier = ManifestNames(survey.manifest);
-  } else if (HostNamesFile(folder)) {
-    // A folder of a host that kept no manifest: its standard files, as it
-    // wrote them (plain files).
-    for (const std::string& name : RunOutputNames(true)) {
-      if (KindOf(folder / name) == EntryKind::kRegular) earlier.push_back(name);
-    }
-  }
+namespace {
+
+// Sorts the entries `names` of `folder` (and `earlier`, the names the host
+// wrote there before) into the survey: an input under an output's name, a
+// directory or special file under a name to write, the host's own earlier
+// files and the files it did not write.
+void ClassifyEntries(const fs::path& folder, const std::vector<std::string>& names,
+                     const std::vector<std::string>& earlier, const std::vector<fs::path>& inputs,
+                     const char* folderRole, FolderSurvey& survey) {
   // The deck and the mass file as files (through a link, as the run reads
   // them), to find them under an output's name, by name or as a hard link.
   struct Input {
@@ -163,12 +173,6 @@ FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::stri
   for (const std::string& name : earlier) {
     if (!Contains(all, name)) all.push_back(name);
   }
-  for (const char* own : {kManifestFile, kLockFile}) {
-    const EntryKind kind = KindOf(folder / own);
-    if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
-      survey.special.push_back(std::string(own) + " is " + KindText(folder / own));
-    }
-  }
   for (const std::string& name : all) {
     const fs::path entry = folder / name;
     // One look at the entry gives what it is and which file it is.
@@ -176,7 +180,7 @@ FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::stri
     if (::lstat(entry.c_str(), &st) != 0) continue;
     for (const Input& file : files) {
       if (file.device == st.st_dev && file.inode == st.st_ino && survey.inputClash.empty()) {
-        survey.inputClash = file.path->string() + " is the run folder's " + name;
+        survey.inputClash = file.path->string() + " is the " + folderRole + "'s " + name;
       }
     }
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
@@ -189,6 +193,70 @@ FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::stri
       survey.foreign.push_back(name);
     }
   }
+}
+
+// True when the first line of `path` (a regular file, not followed) is the
+// header row of a CSV file the host writes: a file of an earlier host that
+// kept no manifest in its CSV folder.
+bool HasCsvHeaderRow(const fs::path& path) {
+  if (KindOf(path) != EntryKind::kRegular) return false;
+  std::string text;
+  std::string error;
+  if (!ReadRegularFile(path, kMaxDeckBytes, text, error)) return false;
+  const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+  return first.starts_with("frequency [Hz],circular frequency [rad/s]") || first.starts_with("time [s],") ||
+         first == "time [s]";
+}
+
+}  // namespace
+
+FolderSurvey SurveyRunFolder(const fs::path& folder, const std::vector<std::string>& names,
+                             const std::vector<fs::path>& inputs) {
+  FolderSurvey survey;
+  // What the host wrote here before.
+  std::vector<std::string> earlier;
+  std::string error;
+  if (ReadRegularFile(folder / kManifestFile, 1 << 16, survey.manifest, error)) {
+    earlier = ManifestNames(survey.manifest);
+  } else if (HostNamesFile(folder)) {
+    // A folder of a host that kept no manifest: its standard files, as it
+    // wrote them (plain files).
+    for (const std::string& name : RunOutputNames(true)) {
+      if (KindOf(folder / name) == EntryKind::kRegular) earlier.push_back(name);
+    }
+  }
+  for (const char* own : {kManifestFile, kLockFile}) {
+    const EntryKind kind = KindOf(folder / own);
+    if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+      survey.special.push_back(std::string(own) + " is " + KindText(folder / own));
+    }
+  }
+  ClassifyEntries(folder, names, earlier, inputs, "run folder", survey);
+  return survey;
+}
+
+FolderSurvey SurveyCsvFolder(const fs::path& folder, const std::vector<fs::path>& inputs) {
+  FolderSurvey survey;
+  const std::vector<std::string> names = CsvFileNames();
+  // What the host wrote here before: the CSV files its CSV manifest lists,
+  // those the manifest of a run folder lists (the folder may be one), and,
+  // in a folder without a CSV manifest, CSV files that begin with the
+  // host's header row.
+  std::vector<std::string> earlier;
+  std::string error;
+  const bool csvManifest = ReadRegularFile(folder / kCsvManifestFile, 1 << 16, survey.manifest, error);
+  std::string runManifest;
+  if (!ReadRegularFile(folder / kManifestFile, 1 << 16, runManifest, error)) runManifest.clear();
+  for (const std::string& name : names) {
+    const bool listed = (csvManifest && Contains(ManifestNames(survey.manifest), name)) ||
+                        Contains(ManifestNames(runManifest), name);
+    if (listed || (!csvManifest && HasCsvHeaderRow(folder / name))) earlier.push_back(name);
+  }
+  const EntryKind kind = KindOf(folder / kCsvManifestFile);
+  if (kind == EntryKind::kDirectory || kind == EntryKind::kSpecial) {
+    survey.special.push_back(std::string(kCsvManifestFile) + " is " + KindText(folder / kCsvManifestFile));
+  }
+  ClassifyEntries(folder, names, earlier, inputs, "CSV folder", survey);
   return survey;
 }
 

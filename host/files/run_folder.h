@@ -45,6 +45,9 @@ inline constexpr const char* kRefinementRequestsFile = "frequencies.txt";
 // last run wrote, the lock file, and the private folders runs happen in.
 inline constexpr const char* kManifestFile = ".trema-manifest";
 inline constexpr const char* kLockFile = ".trema-lock";
+// In a CSV folder apart from the run folder: the list of the CSV files the
+// last run wrote there.
+inline constexpr const char* kCsvManifestFile = ".trema-csv-manifest";
 inline constexpr const char* kStagingPrefix = ".trema-run-";
 // Inside a private folder: the previous run's outputs, moved out of the run
 // folder when a run begins and deleted while it runs.
@@ -69,6 +72,11 @@ struct RunSetup {
 
 // The default run folder of a deck: "<deck stem>_run" beside the deck.
 std::filesystem::path DefaultRunFolder(const std::filesystem::path& deck);
+
+// Empty when `folder` can take a run's files, else why not: a folder whose
+// last path component is a symbolic link is refused, as variant folders that
+// are links are (`option` is the option that named it, e.g. "--out").
+std::string LinkedFolderProblem(const std::filesystem::path& folder, const char* role, const char* option);
 
 // The text of the names file: its 14 records, then the extension records
 // `diagnostics=` and `check=1` when the setup asks for them, and the soil
@@ -98,6 +106,13 @@ struct FolderSurvey {
 // lists or, in a folder without one, those beside a names file the host wrote.
 FolderSurvey SurveyRunFolder(const std::filesystem::path& folder, const std::vector<std::string>& names,
                              const std::vector<std::filesystem::path>& inputs);
+
+// Surveys a CSV folder apart from the run folder, as SurveyRunFolder does a
+// run folder, for the CSV file names. The host's earlier CSV files are those
+// its CSV manifest (kCsvManifestFile) or the folder's run manifest lists or,
+// in a folder without a CSV manifest, those that begin with the header row of
+// a CSV file the host writes.
+FolderSurvey SurveyCsvFolder(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& inputs);
 
 // The manifest text listing `names`, and the names a manifest text lists
 // (only names a run can write; anything else in it is ignored).

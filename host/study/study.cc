@@ -19,10 +19,12 @@
 #include <sstream>
 #include <thread>
 
+#include "design/design_results.h"
 #include "engine_call/plot_data.h"
 #include "files/run_folder.h"
 #include "engine_call/run_outcome.h"
 #include "files/safe_files.h"
+#include "files/sha256.h"
 #include "study/study_page.h"
 
 extern char** environ;
@@ -223,7 +225,28 @@ bool ReadResultsJson(std::string_view text, VariantResult& result) {
   }
 }
 
-VariantResult ReadVariantResult(const StudyVariant& variant, const fs::path& folder, int exitStatus) {
+std::string ResultsMismatch(std::string_view resultsJson, const StudyVariant& variant, const VariantCheck& check) {
+  const json doc = json::parse(resultsJson.begin(), resultsJson.end(), nullptr, false);
+  if (!doc.is_object() || !doc.contains("provenance") || !doc["provenance"].is_object()) {
+    return "its results.json tells no provenance";
+  }
+  const json& prov = doc["provenance"];
+  const auto text = [&prov](const char* key) {
+    return prov.contains(key) && prov[key].is_string() ? prov[key].get<std::string>() : std::string();
+  };
+  const auto factor = [&prov](const char* key) {
+    return prov.contains(key) && prov[key].is_number() ? prov[key].get<double>() : kNaN;
+  };
+  if (text("deckSha256") != check.deckSha256) return "its results are of another deck";
+  if (factor("soilModulusFactor") != variant.modulusFactor || factor("soilDampingFactor") != variant.dampingFactor) {
+    return "its results are of other soil factors";
+  }
+  if (text("date") < check.startedAt) return "its results are of a run before the study began";
+  return {};
+}
+
+VariantResult ReadVariantResult(const StudyVariant& variant, const fs::path& folder, int exitStatus,
+                                const VariantCheck* check) {
   VariantResult result;
   result.variant = variant;
   result.exitStatus = exitStatus;
@@ -233,6 +256,15 @@ VariantResult ReadVariantResult(const StudyVariant& variant, const fs::path& fol
     return result;
   }
   const std::string results = ReadSmall(folder / kVariantResultsFile);
+  if (check != nullptr && !results.empty()) {
+    // Another run may have written into the variant's folder meanwhile.
+    result.refused = ResultsMismatch(results, variant, *check);
+    if (!result.refused.empty()) {
+      result.outcome = "refused: " + result.refused;
+      result.loadType = "none";
+      return result;
+    }
+  }
   if (!results.empty() && ReadResultsJson(results, result)) {
     result.fromResultsFile = true;
     return result;
@@ -465,7 +497,8 @@ std::string StudyJson(const std::string& deck, const std::vector<VariantResult>&
     checks.push_back(entry);
   }
   study["envelope"] = checks;
-  return study.dump(2) + "\n";
+  // The deck's path may not be UTF-8: such bytes are replaced, never a failure.
+  return study.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::vector<std::string> VariantCommand(const StudyRequest& request, const StudyVariant& variant) {
@@ -571,6 +604,9 @@ int RunStudy(const StudyRequest& request) {
                         std::to_string(modulus.size()) + " modulus x " + std::to_string(damping.size()) +
                         " damping factors give " + std::to_string(variants.size()) + ")");
   }
+  if (std::string problem = LinkedFolderProblem(request.runFolder, "run folder", "--out"); !problem.empty()) {
+    return StudyFailure(problem);
+  }
   std::error_code ec;
   fs::create_directories(request.runFolder, ec);
   if (ec || !fs::is_directory(request.runFolder)) {
@@ -604,6 +640,27 @@ int RunStudy(const StudyRequest& request) {
       return StudyFailure((request.runFolder / v.folder).string() + " is " + KindText(request.runFolder / v.folder) +
                           ": the study runs a variant there; remove it or choose another --out");
     }
+    // A variant folder another run is using would give the study that run's
+    // results: refused.
+    if (kind == EntryKind::kDirectory) {
+      FolderLock variantLock;
+      if (variantLock.Acquire(request.runFolder / v.folder, false, [] {}).size() != 0) {
+        return StudyFailure("another trema run is using the variant folder " + (request.runFolder / v.folder).string() +
+                            "; wait for it to finish or choose another --out");
+      }
+    }
+  }
+  // Each variant's results are taken only when they are of this deck, its
+  // factors and a run after this moment.
+  VariantCheck check;
+  check.startedAt = UtcNow();
+  {
+    std::string deckText;
+    std::string error;
+    if (!ReadRegularFile(request.deck, std::uintmax_t{1} << 32, deckText, error)) {
+      return StudyFailure("the deck cannot be used: " + error);
+    }
+    check.deckSha256 = Sha256Hex(deckText);
   }
   // The manifest keeps listing what earlier runs of the host left here, so
   // that a later run still knows them as its own.
@@ -651,7 +708,15 @@ int RunStudy(const StudyRequest& request) {
 
   std::vector<VariantResult> results;
   for (std::size_t i = 0; i < variants.size(); ++i) {
-    results.push_back(ReadVariantResult(variants[i], request.runFolder / variants[i].folder, pool.statuses[i]));
+    results.push_back(
+        ReadVariantResult(variants[i], request.runFolder / variants[i].folder, pool.statuses[i], &check));
+    if (!results.back().refused.empty()) {
+      std::fprintf(stderr, "trema: %s: %s; not taken into the study\n",
+                   (request.runFolder / variants[i].folder).c_str(), results.back().refused.c_str());
+      // A study with a variant it could not take is not a success.
+      pool.statuses[i] = std::max(pool.statuses[i], 2);
+      results.back().exitStatus = pool.statuses[i];
+    }
   }
   const int status = WorstExitStatus(pool.statuses);
   const std::vector<EnvelopeCheck> envelope =

@@ -56,6 +56,7 @@ struct VariantResult {
   int exitStatus = 0;
   std::string outcome;          // the host's outcome words, or why there is none
   bool fromResultsFile = false; // read from results.json (else from the plot data)
+  std::string refused;          // why the folder's results are not this variant's (empty: they are)
   std::string loadType;         // harmonic, transient, random or none
   std::string lengthUnit;
   std::vector<double> naturalHz;
@@ -66,10 +67,25 @@ struct VariantResult {
   std::array<std::vector<double>, 6> curves;
 };
 
+// What a study asks of a variant's results.json before it takes them: the
+// digest of the study's deck and a date not before the study started (the
+// factors are the variant's own).
+struct VariantCheck {
+  std::string deckSha256;
+  std::string startedAt;  // UTC, ISO 8601, as results.json dates a run
+};
+
 // Reads a variant's published results from its folder: results.json when
 // the host wrote one, else the plot data and report. `exitStatus` is the
-// variant process's status.
-VariantResult ReadVariantResult(const StudyVariant& variant, const std::filesystem::path& folder, int exitStatus);
+// variant process's status. With `check`, a results.json of another deck,
+// other factors or an earlier run is refused: the variant then has no
+// results and `refused` says why.
+VariantResult ReadVariantResult(const StudyVariant& variant, const std::filesystem::path& folder, int exitStatus,
+                                const VariantCheck* check = nullptr);
+
+// Empty when the provenance of `resultsJson` matches `check` and the
+// variant's factors, else why not.
+std::string ResultsMismatch(std::string_view resultsJson, const StudyVariant& variant, const VariantCheck& check);
 
 // Fills a variant's outcome, load type, natural frequencies and curves from
 // the text of its results.json. Returns false (and leaves the curves empty)

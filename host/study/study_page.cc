@@ -6,8 +6,10 @@
 #include <limits>
 #include <sstream>
 
-#include "views/html_report.h"
 #include "design/run_summary.h"
+#include "views/html_report.h"
+#include "views/interactive_chart.h"
+#include "views/page_assets.h"
 
 namespace trema::host {
 
@@ -41,7 +43,12 @@ std::string NaturalFrequencyChart(const std::vector<VariantResult>& variants, st
   const double width = 760.0;
   const double plotW = width - left - right;
   const double plotH = row * static_cast<double>(std::max<std::size_t>(variants.size(), 1));
-  const double height = top + plotH + 46.0;
+  // Below the axis: its title, then the legend of the dots' colours (the
+  // order of the mode in its variant) and of the operating speed.
+  std::size_t modeCount = 0;
+  for (const VariantResult& v : variants) modeCount = std::max(modeCount, v.naturalHz.size());
+  const double legendTop = top + plotH + 52.0;
+  const double height = legendTop + 24.0;
   std::ostringstream svg;
   svg << "<svg class=\"chart\" id=\"natural-frequencies\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << " " << height
@@ -77,22 +84,44 @@ std::string NaturalFrequencyChart(const std::vector<VariantResult>& variants, st
         << Printed("%.2f", X(t)) << "\" y=\"" << top + plotH + 16 << "\" text-anchor=\"middle\">"
         << Printed("%g", t) << "</text>\n";
   }
-  svg << "<text class=\"axis\" x=\"" << left + plotW / 2 << "\" y=\"" << height - 8
+  svg << "<text class=\"axis\" x=\"" << left + plotW / 2 << "\" y=\"" << top + plotH + 36
       << "\" text-anchor=\"middle\">natural frequency (Hz)</text>\n";
   for (std::size_t i = 0; i < variants.size(); ++i) {
     const double y = top + row * (static_cast<double>(i) + 0.5);
     svg << "<text class=\"legend\" x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
         << HtmlEscape(VariantLabel(variants[i].variant)) << "</text>\n";
+    int same = 0;  // modes of this variant at the frequency of the one before
     for (std::size_t k = 0; k < variants[i].naturalHz.size(); ++k) {
       const double hz = variants[i].naturalHz[k];
+      same = k > 0 && std::fabs(hz - variants[i].naturalHz[k - 1]) <= 1e-3 * std::fabs(hz) ? same + 1 : 0;
       if (!std::isfinite(hz) || hz < 0.0 || hz > x1) continue;
+      // Dots of modes at one frequency side by side in the row, not on top
+      // of each other.
+      const double dotY = y + (same % 2 == 1 ? -6.0 : same > 0 ? 6.0 : 0.0);
       svg << "<circle class=\"mode\" data-variant=\"" << HtmlEscape(variants[i].variant.folder) << "\" cx=\""
-          << Printed("%.2f", X(hz)) << "\" cy=\"" << y << "\" r=\"5\" fill=\""
+          << Printed("%.2f", X(hz)) << "\" cy=\"" << dotY << "\" r=\"5\" fill=\""
           << kDotColours[k % std::size(kDotColours)] << "\"><title>" << HtmlEscape(Printed("%.3f Hz", hz))
           << "</title></circle>\n";
     }
   }
-  svg << "</svg>\n";
+  svg << "<g class=\"legend\" id=\"natural-frequencies-legend\">\n";
+  double lx = 10.0;
+  for (std::size_t k = 0; k < std::min(modeCount, std::size(kDotColours)); ++k) {
+    svg << "<circle cx=\"" << Printed("%.2f", lx + 5.0) << "\" cy=\"" << legendTop + 6.0 << "\" r=\"5\" fill=\""
+        << kDotColours[k] << "\"/><text class=\"legend\" x=\"" << Printed("%.2f", lx + 14.0) << "\" y=\""
+        << legendTop + 10.0 << "\">mode " << k + 1
+        << (k + 1 == std::size(kDotColours) && modeCount > std::size(kDotColours) ? " and on" : "") << "</text>\n";
+    lx += 66.0;
+  }
+  if (operatingHz) {
+    svg << "<line class=\"marker\" x1=\"" << Printed("%.2f", lx) << "\" y1=\"" << legendTop + 6.0 << "\" x2=\""
+        << Printed("%.2f", lx + 18.0) << "\" y2=\"" << legendTop + 6.0 << "\"/><text class=\"legend\" x=\""
+        << Printed("%.2f", lx + 22.0) << "\" y=\"" << legendTop + 10.0 << "\">operating speed</text>\n"
+        << "<rect x=\"" << Printed("%.2f", lx + 118.0) << "\" y=\"" << legendTop << "\" width=\"14\" height=\"12\" "
+        << "fill=\"#fdecea\" stroke=\"#ccc\"/><text class=\"legend\" x=\"" << Printed("%.2f", lx + 136.0)
+        << "\" y=\"" << legendTop + 10.0 << "\">band +-20 %</text>\n";
+  }
+  svg << "</g>\n</svg>\n";
   return svg.str();
 }
 
@@ -111,7 +140,21 @@ std::string StudyPage(const StudyPageInput& in) {
        << ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
        << ".chart .curve{fill:none;stroke-width:1.8}\n"
        << ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
-       << "</style>\n</head>\n<body>\n";
+       << assets::UplotStyle() << "\n"
+       << ".ichart{display:inline-block;vertical-align:top;margin:6px;max-width:100%}\n"
+       << ".ichart .u-title{font-size:14px;text-align:left;padding-left:8px}.ichart .u-legend{font-size:12px}\n"
+       << ".chart-controls{font-size:12px;color:#444;margin:2px 8px}.chart-controls .hint{color:#888;margin-left:12px}\n"
+       << ".units{font-size:13px;margin:8px 0}.units select{margin:0 12px 0 4px}body:not(.scripted) .units{display:none}\n"
+       << ".label-list{font-size:12px;columns:2;margin:2px 8px 12px 8px;text-align:left}\n"
+       << "</style>\n</head>\n<body data-length-unit=\"";
+  std::string lengthUnit;
+  for (const VariantResult& v : in.variants) {
+    if (!v.x.empty() && !v.lengthUnit.empty()) {
+      lengthUnit = v.lengthUnit;
+      break;
+    }
+  }
+  page << HtmlEscape(lengthUnit) << "\">\n";
   page << "<h1>Soil study: " << HtmlEscape(in.title) << "</h1>\n<p>Deck " << HtmlEscape(in.deck) << ", "
        << in.variants.size() << " variants of the soil shear modulus G and the soil material damping D"
        << (in.operatingHz ? ", operating speed " + Printed("%.4g", *in.operatingHz) + " Hz" : std::string()) << ".</p>\n";
@@ -177,7 +220,10 @@ std::string StudyPage(const StudyPageInput& in) {
   if (!loadType.empty()) {
     const bool transient = loadType == "transient";
     const bool random = loadType == "random";
-    page << "<h2>Response of all variants</h2>\n<div class=\"charts\">\n";
+    page << "<h2>Response of all variants</h2>\n"
+         << "<p class=\"units\" id=\"unit-choice\"><label>Displacements in <select id=\"length-unit\"></select>"
+            "</label></p>\n<p>Click a variant in a chart's legend to hide or show its curve.</p>\n"
+            "<div class=\"charts\">\n";
     for (std::size_t d = 0; d < 6; ++d) {
       ChartSpec chart;
       chart.id = "study-" + loadType + "-" + kDofNames[d];
@@ -186,10 +232,13 @@ std::string StudyPage(const StudyPageInput& in) {
                                                                   : std::string("Amplitude ")) +
                     kDofNames[d];
       chart.xLabel = transient ? "time (s)" : "frequency (Hz)";
-      chart.yLabel = random ? unit + "^2/(rad/s)" : unit;
-      // Peak labels of more than three curves would hide each other; the
-      // envelope table gives every variant's peak.
-      chart.markPeaks = !transient && in.variants.size() <= 3;
+      const std::string valueUnit = random ? unit + "^2/(rad/s)" : unit;
+      chart.yLabel = std::string(transient ? "Motion" : random ? "Spectral density" : "Amplitude") + " (" +
+                     valueUnit + ")";
+      // The peaks are listed under the chart: labels in it would hide each
+      // other.
+      chart.markPeaks = false;
+      chart.quantity = d < 3 ? (random ? "length2" : "length") : "";
       bool any = false;
       for (const VariantResult& v : in.variants) {
         if (v.loadType != loadType || v.x.empty()) continue;
@@ -201,11 +250,28 @@ std::string StudyPage(const StudyPageInput& in) {
         chart.markerX = *in.operatingHz;
         chart.markerLabel = "operating speed";
       }
-      page << SvgChart(chart);
+      std::string figure;
+      AppendInteractiveChart(figure, chart);
+      page << figure << "<ul class=\"label-list\" id=\"" << HtmlEscape(chart.id) << "-peaks\">";
+      for (const Series& series : chart.series) {
+        double peak = -1.0;
+        double at = 0.0;
+        for (std::size_t k = 0; k < series.x.size() && k < series.y.size(); ++k) {
+          if (std::isfinite(series.y[k]) && std::fabs(series.y[k]) > peak) {
+            peak = std::fabs(series.y[k]);
+            at = series.x[k];
+          }
+        }
+        if (peak < 0.0) continue;
+        page << "<li>" << HtmlEscape(series.name) << ": largest " << Printed("%.4g", peak) << " "
+             << HtmlEscape(valueUnit) << " at " << Printed("%.4g", at) << (transient ? " s" : " Hz") << "</li>";
+      }
+      page << "</ul>\n";
     }
     page << "</div>\n";
   }
-  page << "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
+  page << "<script>\n" << assets::UplotScriptWithLicence() << "\n</script>\n<script>\n" << assets::PageScript()
+       << "</script>\n</body>\n</html>\n";
   return page.str();
 }
 

@@ -11,6 +11,12 @@
 #include <limits>
 #include <utility>
 
+#include "design/design_results.h"
+#include "views/interactive_chart.h"
+#include "views/page_assets.h"
+#include "views/page_verdict.h"
+#include "views/time_histories.h"
+
 namespace trema::host {
 
 namespace {
@@ -469,13 +475,18 @@ namespace {
 struct ChartGroup {
   std::string heading;
   std::vector<ChartSpec> charts;
-  bool logToggle = false;  // the group offers linear and logarithmic versions
 };
 
 std::vector<ChartGroup> BuildCharts(const PageInput& in) {
   std::vector<ChartGroup> groups;
   const PlotData& plot = in.plot;
   const std::string& len = in.summary.units.length;
+  std::vector<ModeMark> modes;
+  if (in.design != nullptr && in.design->available) {
+    std::vector<double> hz;
+    for (const results::NaturalFrequency& m : in.design->modes) hz.push_back(m.hz);
+    modes = ModeMarks(hz);
+  }
   auto curve = [&](std::size_t d, bool hz) {
     Series s;
     s.name = kDofNames[d];
@@ -490,46 +501,100 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
   if (plot.kind == LoadKind::kHarmonic) {
     ChartGroup g;
     g.heading = "Response amplitudes";
-    g.logToggle = true;
-    for (bool logY : {false, true}) {
-      ChartSpec t = MakeChart(logY ? "harmonic-translations-log" : "harmonic-translations", "Translation amplitudes",
-                              "Frequency (Hz)", "Amplitude (" + len + ")", {}, logY, true);
-      ChartSpec r = MakeChart(logY ? "harmonic-rotations-log" : "harmonic-rotations", "Rotation amplitudes",
-                              "Frequency (Hz)", "Amplitude (rad)", {}, logY, true);
-      for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
-      for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
-      if (in.summary.operatingHz) {
-        for (ChartSpec* c : {&t, &r}) MarkOperatingSpeed(*c, *in.summary.operatingHz);
+    ChartSpec t = MakeChart("harmonic-translations", "Translation amplitudes", "Frequency (Hz)",
+                            "Amplitude (" + len + ")", {}, false, true);
+    t.quantity = "length";
+    ChartSpec r = MakeChart("harmonic-rotations", "Rotation amplitudes", "Frequency (Hz)", "Amplitude (rad)", {},
+                            false, true);
+    for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
+    for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
+    g.charts.push_back(std::move(t));
+    g.charts.push_back(std::move(r));
+    // The velocity amplitudes w |u| of the centre of gravity's translations.
+    if (in.design != nullptr && in.design->available && !in.design->centre.harmonic.velocity.empty()) {
+      ChartSpec v = MakeChart("harmonic-velocities", "Velocity amplitudes", "Frequency (Hz)",
+                              "Velocity (" + len + "/s)", {}, false, true);
+      v.quantity = "velocity";
+      for (int k = 0; k < 3; ++k) {
+        Series s;
+        s.name = kDofNames[static_cast<std::size_t>(k)];
+        for (std::size_t p = 0; p < in.design->centre.harmonic.velocity.size() && p < in.design->omega.size(); ++p) {
+          s.x.push_back(in.design->omega[p] / kTwoPi);
+          s.y.push_back(in.design->centre.harmonic.velocity[p](k));
+        }
+        v.series.push_back(std::move(s));
       }
-      g.charts.push_back(std::move(t));
-      g.charts.push_back(std::move(r));
+      g.charts.push_back(std::move(v));
+    }
+    for (ChartSpec& c : g.charts) {
+      if (in.summary.operatingHz) MarkOperatingSpeed(c, *in.summary.operatingHz);
+      c.modes = modes;
     }
     groups.push_back(std::move(g));
   } else if (plot.kind == LoadKind::kTransient) {
     ChartGroup g;
-    g.heading = "Time histories";
+    g.heading = "Load and response histories";
+    const results::EngineResults* engine = in.engine;
+    const bool load = engine != nullptr && engine->loadType == results::LoadType::kTransient &&
+                      !engine->transient.load.empty() && engine->transient.load.size() == engine->transient.time.size();
+    if (load) {
+      const std::string& force = in.summary.units.force;
+      ChartSpec f = MakeChart("transient-load-forces", "Load history: forces", "Time (s)", "Force (" + force + ")", {},
+                              false, true);
+      ChartSpec m = MakeChart("transient-load-moments", "Load history: moments", "Time (s)",
+                              "Moment (" + force + "-" + len + ")", {}, false, true);
+      bool anyMoment = false;
+      for (std::size_t d = 0; d < 6; ++d) {
+        Series s;
+        s.name = std::array<const char*, 6>{"FX", "FY", "FZ", "MX", "MY", "MZ"}[d];
+        s.x = engine->transient.time;
+        for (const results::Vector6d& row : engine->transient.load) {
+          s.y.push_back(row(static_cast<Eigen::Index>(d)));
+          if (d >= 3 && row(static_cast<Eigen::Index>(d)) != 0.0) anyMoment = true;
+        }
+        (d < 3 ? f : m).series.push_back(std::move(s));
+      }
+      g.charts.push_back(std::move(f));
+      if (anyMoment) g.charts.push_back(std::move(m));
+    }
     ChartSpec t =
         MakeChart("transient-translations", "Translations", "Time (s)", "Displacement (" + len + ")", {}, false, true);
+    t.quantity = "length";
     ChartSpec r = MakeChart("transient-rotations", "Rotations", "Time (s)", "Rotation (rad)", {}, false, true);
     for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, false));
     for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, false));
     g.charts.push_back(std::move(t));
     g.charts.push_back(std::move(r));
+    {
+      // The impact and the motion it starts first; the whole record a
+      // double-click away.
+      std::vector<double> time;
+      std::vector<double> size;
+      for (const ResponseRow& row : plot.response) {
+        time.push_back(row.x);
+        size.push_back(std::max({std::fabs(row.y[0]), std::fabs(row.y[1]), std::fabs(row.y[2])}));
+      }
+      const double view = ImpactViewEnd(time, size);
+      for (ChartSpec& c : g.charts) {
+        c.viewLo = 0.0;
+        c.viewHi = view;
+      }
+    }
     groups.push_back(std::move(g));
   } else if (plot.kind == LoadKind::kRandom) {
     ChartGroup g;
     g.heading = "Response spectra";
-    g.logToggle = true;
-    for (bool logY : {false, true}) {
-      ChartSpec t = MakeChart(logY ? "random-translations-log" : "random-translations", "Spectra of translations",
-                              "Frequency (Hz)", "Spectral density (" + len + "**2/(rad/s))", {}, logY, true);
-      ChartSpec r = MakeChart(logY ? "random-rotations-log" : "random-rotations", "Spectra of rotations",
-                              "Frequency (Hz)", "Spectral density (rad**2/(rad/s))", {}, logY, true);
-      for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
-      for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
-      g.charts.push_back(std::move(t));
-      g.charts.push_back(std::move(r));
-    }
+    ChartSpec t = MakeChart("random-translations", "Spectra of translations", "Frequency (Hz)",
+                            "Spectral density (" + len + "**2/(rad/s))", {}, false, true);
+    t.quantity = "length2";
+    ChartSpec r = MakeChart("random-rotations", "Spectra of rotations", "Frequency (Hz)",
+                            "Spectral density (rad**2/(rad/s))", {}, false, true);
+    for (std::size_t d = 0; d < 3; ++d) t.series.push_back(curve(d, true));
+    for (std::size_t d = 3; d < 6; ++d) r.series.push_back(curve(d, true));
+    t.modes = modes;
+    r.modes = modes;
+    g.charts.push_back(std::move(t));
+    g.charts.push_back(std::move(r));
     groups.push_back(std::move(g));
   }
   if (!plot.constants.empty()) {
@@ -563,6 +628,9 @@ std::vector<ChartGroup> BuildCharts(const PageInput& in) {
       damping.charts.push_back(MakeChart(std::string("damping-") + kDampingNames[k], kDampingNames[k], "Frequency (Hz)",
                                          cUnits[k], std::move(cs), false, false, 370, 240));
     }
+    for (ChartGroup* g : {&stiffness, &damping}) {
+      for (ChartSpec& c : g->charts) c.modes = modes;
+    }
     groups.push_back(std::move(stiffness));
     groups.push_back(std::move(damping));
   }
@@ -582,45 +650,26 @@ std::vector<std::string> ChartIds(const PageInput& input) {
 namespace {
 
 constexpr std::string_view kPageHead =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Trema - ";
-constexpr std::string_view kPageStyle =
-    "</title>\n<style>\n"
-    "body{font-family:system-ui,sans-serif;margin:24px;color:#222;max-width:1600px}\n"
-    "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
-    ".outcome{padding:8px 12px;border-radius:4px;display:inline-block}\n"
-    ".ok{background:#e6f4ea;color:#135e2a}.bad{background:#fdecea;color:#8a1c12}\n"
-    ".amber{background:#fff4d6;color:#7a4b00;border-left:4px solid #f0a500;padding:8px 12px}\n"
-    "pre{background:#f7f7f7;padding:12px;overflow:auto;font-size:12px;line-height:1.25}\n"
-    ".chart{background:#fff;margin:6px}.chart .title{font-weight:600;font-size:14px}\n"
-    ".chart .frame{fill:none;stroke:#888}.chart .grid{stroke:#e3e3e3}\n"
-    ".chart .tick,.chart .legend,.chart .peaklabel{font-size:11px}.chart .axis{font-size:12px}\n"
-    ".chart .curve{fill:none;stroke-width:1.8}\n"
-    ".chart .marker{stroke:#555;stroke-dasharray:5 4}.chart .markerlabel{font-size:11px;fill:#555}\n"
-    ".chart .band{fill:#fdd835;fill-opacity:0.25;stroke:none}\n"
-    "table.design{border-collapse:collapse;margin:6px 0}table.design td,table.design th{border:1px solid #ccc;"
-    "padding:3px 8px}table.design td.num{text-align:right}tr.flag td{background:#fdecea}\n"
-    "ul.limits li{margin:4px 0}\n"
-    "table.stats{border-collapse:collapse}table.stats td,table.stats th{border:1px solid #ccc;"
-    "padding:3px 8px;text-align:right}\n"
-    ".scale-log .linear-only{display:none}.linear .log-only{display:none}\n"
-    "</style>\n</head>\n<body class=\"linear\">\n";
-constexpr std::string_view kPageEnd =
-    "</pre>\n"
-    // Marks a page whose scripts ran to the end (browser checks look for it).
-    "<script>document.body.setAttribute('data-loaded','yes');</script>\n</body>\n</html>\n";
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Trema - ";
 
 // About the size of the page: reserved at once, the page is written without
 // moving (escaped text is assumed to grow by a sixteenth at most).
 std::size_t PageSizeHint(const PageInput& in, const std::vector<ChartGroup>& groups) {
   const auto escaped = [](const std::string& text) { return text.size() + text.size() / 16; };
-  std::size_t size = kPageHead.size() + kPageStyle.size() + kPageEnd.size() + 1024 + 2 * escaped(in.title) +
+  std::size_t size = kPageHead.size() + assets::PageStyle().size() + assets::UplotStyle().size() +
+                     assets::UplotScript().size() + assets::UplotLicense().size() + assets::PageScript().size() + 8192 + 2 * escaped(in.title) +
                      escaped(in.outcome) + escaped(in.outcomeDetail) + escaped(in.inputWarning) +
-                     escaped(in.diagnosticsText) + escaped(in.summaryText) + in.designHtml.size() +
-                     in.designChartsHtml.size() + escaped(in.reportText);
+                     escaped(in.diagnosticsText) + in.modelHtml.size() + in.designHtml.size() + in.designChartsHtml.size() +
+                     escaped(in.reportText);
   if (in.plot.kind == LoadKind::kRandom) size += 6 * 256 + 256;
   for (const ChartGroup& g : groups) {
     size += 64 + escaped(g.heading);
-    for (const ChartSpec& c : g.charts) size += 64 + SvgChartSizeHint(c);
+    for (const ChartSpec& c : g.charts) {
+      std::size_t points = 0;
+      for (const Series& s : c.series) points += s.x.size() + s.y.size();
+      size += 512 + 2 * SvgChartSizeHint(c) + 14 * points;
+    }
   }
   return size;
 }
@@ -632,22 +681,26 @@ std::string HtmlReport(const PageInput& in) {
   std::string text;
   text.reserve(PageSizeHint(in, groups));
   PageText page(text);
-  page << kPageHead << Escaped{in.title} << kPageStyle;
+  page << kPageHead << Escaped{in.title} << "</title>\n<style>\n" << assets::UplotStyle() << "\n"
+       << assets::PageStyle() << "</style>\n</head>\n<body data-length-unit=\""
+       << Escaped{in.summary.units.length} << "\">\n";
   page << "<h1>" << Escaped{in.title} << "</h1>\n";
   const bool ok = in.outcome == "analysis completed" || in.outcome == "stopped before the analysis";
-  page << "<p class=\"outcome " << (ok ? "ok" : "bad") << "\" id=\"outcome\">" << Escaped{in.outcome};
-  if (!in.outcomeDetail.empty()) page << ": " << Escaped{in.outcomeDetail};
-  page << "</p>\n";
+  const bool completed = in.outcome == "analysis completed";
+  page << VerdictHtml(in.outcome, in.outcomeDetail, ok, completed, in.design);
   if (!in.inputWarning.empty()) {
     page << "<p class=\"amber\" id=\"input-warning\">" << Escaped{in.inputWarning} << "</p>\n";
   }
   if (!in.diagnosticsText.empty()) {
     page << "<pre id=\"diagnostics\">" << Escaped{in.diagnosticsText} << "</pre>\n";
   }
-  if (!in.summaryText.empty()) {
-    page << "<h2>Results summary</h2>\n<pre id=\"summary\">" << Escaped{in.summaryText} << "</pre>\n";
-  }
+  page << in.modelHtml;
   page << in.designHtml;
+  if (in.design != nullptr && in.design->available && !in.design->modes.empty()) {
+    page << "<h2>Mode shapes</h2>\n<p class=\"note\">The block at rest (dashed) and displaced by each mode (scaled "
+            "for the drawing; components below 1e-9 of the largest of their kind shown as 0).</p>\n"
+         << ModeShapesHtml(in.design->modes, in.plan, in.design->centre.point.position);
+  }
   if (in.plot.kind == LoadKind::kRandom) {
     const std::string& len = in.summary.units.length;
     page << "<h2>Response statistics</h2>\n<table class=\"stats\" id=\"random-statistics\">\n"
@@ -664,28 +717,23 @@ std::string HtmlReport(const PageInput& in) {
     }
     page << "</table>\n";
   }
-  bool anyToggle = false;
-  for (const ChartGroup& g : groups) anyToggle = anyToggle || g.logToggle;
-  if (anyToggle) {
-    page << "<p><label><input type=\"checkbox\" id=\"logscale\" onchange=\"document.body.className="
-            "this.checked?'scale-log':'linear'\"> logarithmic amplitude scale</label></p>\n";
+  if (!groups.empty() || !in.designChartsHtml.empty()) {
+    page << "<p class=\"units\" id=\"unit-choice\"><label>Displacements in <select id=\"length-unit\"></select>"
+            "</label><label>velocities in <select id=\"velocity-unit\"></select></label><span class=\"hint\">"
+            "Charts: drag to zoom, double-click to reset, values under the cursor in the legend, click a legend "
+            "entry to hide its curve.</span></p>\n";
   }
   for (const ChartGroup& g : groups) {
     page << "<h2>" << Escaped{g.heading} << "</h2>\n<div class=\"charts\">\n";
-    for (const ChartSpec& c : g.charts) {
-      if (g.logToggle) {
-        page << "<span class=\"" << (c.logY ? "log-only" : "linear-only") << "\">";
-        AppendSvgChart(text, c);
-        page << "</span>\n";
-      } else {
-        AppendSvgChart(text, c);
-      }
-    }
+    for (const ChartSpec& c : g.charts) AppendInteractiveChart(text, c);
     page << "</div>\n";
   }
   page << in.designChartsHtml;
-  // The report, the bulk of the page, last.
-  page << "<h2>Report</h2>\n<pre id=\"report\">" << Escaped{in.reportText} << kPageEnd;
+  // The report, the bulk of the page, then the chart library and the
+  // page's script (which marks the page loaded when it has run).
+  page << "<h2>Report</h2>\n<pre id=\"report\">" << Escaped{in.reportText} << "</pre>\n<script>\n"
+       << assets::UplotScriptWithLicence() << "\n</script>\n<script>\n" << assets::PageScript()
+       << "</script>\n</body>\n</html>\n";
   return text;
 }
 

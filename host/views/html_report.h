@@ -1,5 +1,7 @@
-// A self-contained HTML page of a run: title, outcome, results summary, the
-// curves as inline SVG charts and the full text report. It needs no network.
+// A self-contained HTML page of a run: title, the verdict, the design
+// tables, the mode shapes, the curves as interactive charts (the chart
+// library and the page's script inline, a static SVG drawing of each chart in
+// <noscript>) and the full text report. It needs no network.
 #ifndef TREMA_HOST_HTML_REPORT_H_
 #define TREMA_HOST_HTML_REPORT_H_
 
@@ -10,15 +12,28 @@
 #include <string_view>
 #include <vector>
 
-#include "engine_call/plot_data.h"
 #include "design/run_summary.h"
+#include "engine_call/plot_data.h"
+#include "views/mode_shapes.h"
+
+namespace trema::results {
+struct EngineResults;
+}  // namespace trema::results
 
 namespace trema::host {
+
+struct DesignResults;
 
 struct Series {
   std::string name;
   std::vector<double> x;
   std::vector<double> y;
+};
+
+// A natural frequency marked on a chart over frequency in Hz.
+struct ModeMark {
+  double hz = 0.0;
+  std::string label;  // "f1 7.38 Hz"
 };
 
 struct ChartSpec {
@@ -38,6 +53,15 @@ struct ChartSpec {
   double bandLo = std::numeric_limits<double>::quiet_NaN();
   double bandHi = std::numeric_limits<double>::quiet_NaN();
   std::string bandLabel;
+  // The interactive chart only: what the values measure, so that the reader
+  // may choose their unit ("length", "velocity", "length2" for a spectral
+  // density of lengths; empty: shown in the unit of yLabel), the natural
+  // frequencies marked on a frequency axis, and the abscissae shown first
+  // (all of them when not set).
+  std::string quantity;
+  std::vector<ModeMark> modes;
+  double viewLo = std::numeric_limits<double>::quiet_NaN();
+  double viewHi = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Marks the operating speed (Hz) on a chart over frequency in Hz: its line
@@ -75,11 +99,24 @@ struct PageInput {
   // limits) after the summary, and their charts after the response charts.
   std::string designHtml;
   std::string designChartsHtml;
+  // The engineering echo of the model read (a section of its own, before
+  // the results summary; empty when the engine wrote none).
+  std::string modelHtml;
+  // The design results (natural frequencies for the charts and the mode
+  // shapes, the checks for the verdict) and the engine's results (the
+  // transient load history); null when the run has none. They must outlive
+  // the call of HtmlReport.
+  const DesignResults* design = nullptr;
+  const results::EngineResults* engine = nullptr;
+  // The plan of the foundation the mode shapes are drawn on.
+  FoundationPlan plan;
 };
 
 std::string HtmlReport(const PageInput& input);
 
-// The ids of the charts the page holds for this input (for tests and hosts).
+// The ids of the charts the page holds for this input (for tests and hosts):
+// each is drawn by the page's script and kept as a static SVG drawing of the
+// same id in <noscript>.
 std::vector<std::string> ChartIds(const PageInput& input);
 
 // The text with &, <, > and " as entities and control bytes other than line

@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "views/html_report.h"
+#include "views/interactive_chart.h"
+#include "views/mode_shapes.h"
+#include "views/time_histories.h"
 
 namespace trema::host {
 
@@ -63,9 +66,11 @@ std::vector<Chart> Charts(const DesignResults& d) {
     if (d.loadType == LoadType::kHarmonic) {
       ChartSpec a = Spec(id + "-amplitude", pt.point.name + ": amplitudes", "Frequency (Hz)", "Amplitude (" + len + ")",
                          false, true);
+      a.quantity = "length";
       ChartSpec ph = Spec(id + "-phase", pt.point.name + ": phases", "Frequency (Hz)", "Phase (deg)", false, false);
       ChartSpec v = Spec(id + "-velocity", pt.point.name + ": velocities", "Frequency (Hz)",
                          "Velocity (" + len + "/s)", false, true);
+      v.quantity = "velocity";
       for (int k = 0; k < 3; ++k) {
         a.series.push_back(SeriesOf(kAxes[static_cast<std::size_t>(k)], hz, pt.harmonic.amplitude, k));
         ph.series.push_back(SeriesOf(kAxes[static_cast<std::size_t>(k)], hz, pt.harmonic.phaseDeg, k));
@@ -78,11 +83,13 @@ std::vector<Chart> Charts(const DesignResults& d) {
     } else if (d.loadType == LoadType::kTransient) {
       ChartSpec h = Spec(id + "-history", pt.point.name + ": motions", "Time (s)", "Displacement (" + len + ")",
                          false, true);
+      h.quantity = "length";
       for (int k = 0; k < 3; ++k) h.series.push_back(SeriesOf(kAxes[static_cast<std::size_t>(k)], d.time, pt.history, k));
       charts.push_back({std::move(h), group});
     } else if (d.loadType == LoadType::kRandom) {
       ChartSpec s = Spec(id + "-density", pt.point.name + ": spectral densities", "Frequency (Hz)",
                          "Spectral density (" + len + "**2/(rad/s))", true, true);
+      s.quantity = "length2";
       for (int k = 0; k < 3; ++k) s.series.push_back(SeriesOf(kAxes[static_cast<std::size_t>(k)], hz, pt.randomSpectrum, k));
       charts.push_back({std::move(s), group});
     }
@@ -109,6 +116,25 @@ std::vector<Chart> Charts(const DesignResults& d) {
     charts.push_back({std::move(m), group});
   } else if (!d.transmitted.empty()) {
     const bool spectrum = d.loadType == LoadType::kTransient;
+    if (spectrum && !d.time.empty()) {
+      // The transmitted force in time, from its spectrum on the record's
+      // transform grid as the engine brings the motions back to time.
+      const std::vector<results::Vector6d> history = SynthesiseHistory(d.transmitted, d.time.size());
+      const std::string timeGroup = "Transmitted force in time (reaction of the soil or piles)";
+      ChartSpec f = Spec("transmitted-force-history", "Transmitted forces in time", "Time (s)",
+                         "Force (" + force + ")", false, true);
+      ChartSpec m = Spec("transmitted-moment-history", "Transmitted moments in time", "Time (s)",
+                         "Moment (" + moment + ")", false, true);
+      for (std::size_t k = 0; k < 6; ++k) {
+        Series s;
+        s.name = kForceNames[k];
+        s.x = d.time;
+        for (const results::Vector6d& row : history) s.y.push_back(row(static_cast<Eigen::Index>(k)));
+        (k < 3 ? f : m).series.push_back(s);
+      }
+      charts.push_back({std::move(f), timeGroup});
+      charts.push_back({std::move(m), timeGroup});
+    }
     const std::string what = spectrum ? " (spectrum amplitudes)" : " (amplitudes)";
     ChartSpec f = Spec("transmitted-forces", "Transmitted forces" + what, "Frequency (Hz)", "Force (" + force + ")",
                        false, true);
@@ -143,7 +169,46 @@ std::vector<Chart> Charts(const DesignResults& d) {
       charts.push_back({std::move(t), group});
     }
   }
+  if (d.loadType == LoadType::kTransient) {
+    // The impact first, as on the centre of gravity's charts.
+    std::vector<double> size;
+    for (const results::Vector3d& row : d.centre.history) size.push_back(row.cwiseAbs().maxCoeff());
+    const double view = ImpactViewEnd(d.time, size);
+    for (Chart& c : charts) {
+      if (c.spec.xLabel != "Time (s)") continue;
+      c.spec.viewLo = 0.0;
+      c.spec.viewHi = view;
+    }
+  }
+  std::vector<double> naturalHz;
+  for (const results::NaturalFrequency& m : d.modes) naturalHz.push_back(m.hz);
+  for (Chart& c : charts) {
+    if (c.spec.xLabel == "Frequency (Hz)") c.spec.modes = ModeMarks(naturalHz);
+  }
   return charts;
+}
+
+// The largest absolute value of each series and where it is, as a list under
+// a chart (its labels in the chart itself could overlap).
+std::string PeakList(const ChartSpec& spec, const std::string& xUnit, const std::string& yUnit) {
+  std::string out = "<ul class=\"label-list\" id=\"" + HtmlEscape(spec.id) + "-peaks\">";
+  for (const Series& s : spec.series) {
+    double peak = -1.0;
+    double at = 0.0;
+    double signedPeak = 0.0;
+    for (std::size_t k = 0; k < s.x.size() && k < s.y.size(); ++k) {
+      if (std::isfinite(s.y[k]) && std::fabs(s.y[k]) > peak) {
+        peak = std::fabs(s.y[k]);
+        signedPeak = s.y[k];
+        at = s.x[k];
+      }
+    }
+    if (peak < 0.0) continue;
+    out += "<li>peak " + HtmlEscape(s.name) + " " + Fmt(signedPeak) + " " + HtmlEscape(yUnit) + " at " + Fmt(at) + " " +
+           xUnit + "</li>";
+  }
+  out += "</ul>\n";
+  return out;
 }
 
 std::string Cell(const std::string& text, bool number = false) {
@@ -163,11 +228,12 @@ std::string DesignTablesHtml(const DesignResults& d) {
             "<th>dominant motion</th><th>position</th><th>mode shape (X, Y, Z, RX, RY, RZ)</th>";
     if (d.operatingHz) page << "<th>separation from the operating speed</th>";
     page << "</tr>\n";
+    const std::vector<std::array<double, 6>> shapes = CleanModeShapes(d.modes);
     for (std::size_t k = 0; k < d.modes.size(); ++k) {
       const results::NaturalFrequency& m = d.modes[k];
       const bool flagged = k < d.operating.size() && d.operating[k].withinBand;
       std::string shape;
-      for (std::size_t j = 0; j < 6; ++j) shape += (j ? ", " : "") + Fmt(m.mode[j], "%.3g");
+      for (std::size_t j = 0; j < 6; ++j) shape += (j ? ", " : "") + Fmt(shapes[k][j], "%.3g");
       page << "<tr" << (flagged ? " class=\"flag\"" : "") << ">" << Cell(Fmt(m.hz), true) << Cell(Fmt(m.omega), true)
            << Cell(Fmt(100.0 * m.dampingRatio, "%.2f") + " %", true) << Cell(DirectionName(m.dominant))
            << Cell(results::ModePositionText(m.position)) << Cell(shape);
@@ -237,7 +303,7 @@ std::string DesignChartsHtml(const DesignResults& d) {
   if (!d.available) return {};
   const std::vector<Chart> charts = Charts(d);
   std::size_t size = 0;
-  for (const Chart& c : charts) size += 2 * c.group.size() + 64 + SvgChartSizeHint(c.spec);
+  for (const Chart& c : charts) size += 2 * c.group.size() + 512 + 3 * SvgChartSizeHint(c.spec);
   std::string page;
   page.reserve(size);
   std::string_view group;
@@ -249,7 +315,11 @@ std::string DesignChartsHtml(const DesignResults& d) {
       AppendHtmlEscaped(page, group);
       page += "</h2>\n<div class=\"charts\">\n";
     }
-    AppendSvgChart(page, c.spec);
+    AppendInteractiveChart(page, c.spec);
+    if (c.spec.id == "transmitted-force-history" || c.spec.id == "transmitted-moment-history") {
+      page += PeakList(c.spec, "s", c.spec.id == "transmitted-force-history" ? d.units.force
+                                                                             : d.units.force + "-" + d.units.length);
+    }
   }
   if (!group.empty()) page += "</div>\n";
   return page;

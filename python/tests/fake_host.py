@@ -7,10 +7,12 @@ line says what to do: "FAKE <fixture> <exit status> [error text]". It
 publishes the fixture as DIR/results.json, its stiffness multiplied by the
 modulus factor, its provenance holding the command line and the working
 folder; the error text goes to stderr. "FAKE none <status>" publishes
-nothing."""
+nothing; "FAKE kill-worker <status>" kills the process that started it (a
+study's worker)."""
 
 import json
 import os
+import signal
 import sys
 from pathlib import Path
 
@@ -58,6 +60,10 @@ def main(argv):
         print(f"trema: cannot read the deck {deck}: {error}", file=sys.stderr)
         return 2
     _, fixture, status = words[:3]
+    if fixture == "kill-worker":
+        # The process that started this host (a worker of a study) dies.
+        os.kill(os.getppid(), signal.SIGKILL)
+        return 137
     if len(words) > 3:
         print(words[3], file=sys.stderr)
     if fixture != "none":

@@ -88,3 +88,11 @@ def test_loads_dict_gives_the_load_cases():
     at = int(np.argmin(abs(r.omega - 150.0)))
     assert np.allclose(response, r.response[at], rtol=1e-6, atol=1e-7 * abs(r.response[at]).max())
     assert r.load_cases["severity"][0]["zone"] == "A"
+
+
+@pytest.mark.parametrize("name", ["check", "run"])
+def test_deck_named_like_a_subcommand_or_the_run_folder_runs(tmp_path, name):
+    deck = tmp_path / name
+    deck.write_bytes(DECK.read_bytes())
+    expected = trema.run(DECK).impedance
+    np.testing.assert_array_equal(trema.run(deck).impedance, expected)

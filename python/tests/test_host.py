@@ -1,6 +1,5 @@
 """Finding the host and building its command line."""
 
-import os
 
 import pytest
 
@@ -32,7 +31,7 @@ def test_factors_of_one_add_nothing_to_the_command_line():
 
 
 def test_a_deck_named_like_an_option_is_not_taken_for_one():
-    assert host_arguments("t", "-x.dat", "r")[-1] == os.path.join(".", "-x.dat")
+    assert host_arguments("t", "-x.dat", "r")[-2:] == ["--", "-x.dat"]
 
 
 @pytest.mark.parametrize(

@@ -110,3 +110,36 @@ def test_study_checks_every_case_before_running_any(fake_deck):
     with pytest.raises(TypeError, match="no 'deck'"):
         trema.study([{}])
     assert trema.study([]) == []
+
+
+@pytest.mark.parametrize("where", ["pool"])
+def test_a_case_whose_worker_dies_fails_alone(fake_deck, where, request):
+    good = fake_deck(name="good.dat")
+    killer = fake_deck("kill-worker", 0, name="killer.dat")
+    factors = [0.5, 1.0, 2.0]
+    cases = [{"deck": good, "soil_modulus_factor": f, "host": FAKE_HOST} for f in factors]
+    cases.insert(1, {"deck": killer, "host": FAKE_HOST})
+    kwargs = {"max_workers": 2} if where == "pool" else {"client": request.getfixturevalue("dask_client")}
+    returned = trema.study(cases, errors="return", **kwargs)
+    assert isinstance(returned[1], trema.TremaError)
+    assert "worker process" in returned[1].message and "killer.dat" in returned[1].message
+    kept = [r for i, r in enumerate(returned) if i != 1]
+    assert [r.impedance[0, 0, 0].real for r in kept] == [f * 1.0e6 for f in factors]
+    with pytest.raises(trema.StudyError) as raised:
+        trema.study(cases, **kwargs)
+    assert set(raised.value.failures) == {1}
+
+
+@pytest.mark.parametrize("name", ["run", "run-folder", "-dash.dat"])
+def test_deck_names_that_collide_with_the_run_folder_work(fake_deck, name):
+    result = trema.run(fake_deck(name=name), host=FAKE_HOST)
+    assert result.impedance.shape[0] > 0
+
+
+@pytest.mark.parametrize("name", ['a"b', "a\x01b", "a\x7fb", "a,b", "a b", "a=b", ""])
+def test_point_names_the_host_refuses_are_refused_before_running(fake_deck, tmp_path, name):
+    missing_host = tmp_path / "no-host-here"
+    with pytest.raises(ValueError, match="point name"):
+        trema.run(fake_deck(), points={name: (0.0, 0.0, 0.0)}, host=missing_host)
+    with pytest.raises(ValueError, match="point name"):
+        trema.study([{"deck": fake_deck(), "points": {name: (0.0, 0.0, 0.0)}}])

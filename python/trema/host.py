@@ -71,6 +71,10 @@ def host_supports_results(host: Optional[Union[str, os.PathLike]] = None) -> boo
     return "--soil-modulus-factor" in text and "--point" in text
 
 
+# Words the host reads as a subcommand where a deck is expected.
+_SUBCOMMANDS = ("check", "mass")
+
+
 def _factor(name: str, value, *, zero_allowed: bool) -> float:
     try:
         number = float(value)
@@ -97,8 +101,12 @@ def normalise_points(points: Optional[PointSpec]) -> List[Tuple[str, Tuple[float
         except (TypeError, ValueError):
             raise ValueError(f"a point is a (name, (x, y, z)) pair, not {item!r}") from None
         name = str(name)
-        if not name or any(c in name for c in "=,") or any(c.isspace() for c in name):
-            raise ValueError(f"point name {name!r} must be non-empty, without '=', ',' or white space")
+        # The host's own rule (no commas, quotes or control characters), and
+        # no '=' or white space, so that NAME=x,y,z stays one word.
+        if (not name or any(c in name for c in "=,\"") or any(c.isspace() for c in name)
+                or any(ord(c) < 0x20 or ord(c) == 0x7F for c in name)):
+            raise ValueError(f"point name {name!r} must be non-empty, without '=', ',', '\"', white space "
+                             "or control characters")
         if name in seen:
             raise ValueError(f"point name {name!r} is given twice")
         seen.add(name)
@@ -137,11 +145,12 @@ def host_arguments(
         args += ["--point", f"{name}={x!r},{y!r},{z!r}"]
     if loads is not None:
         args += ["--loads", str(loads)]
-    # "--" would be clearer, but the host does not take it: a deck whose name
-    # starts with '-' is passed with a folder in front instead.
+    # The host ends its options at "--": a deck whose name starts with '-' or
+    # is one of the host's subcommands ("check", "mass") follows one, so that
+    # it is read as the deck.
     deck_arg = str(deck)
-    if deck_arg.startswith("-"):
-        deck_arg = os.path.join(".", deck_arg)
+    if deck_arg.startswith("-") or deck_arg in _SUBCOMMANDS:
+        args.append("--")
     args.append(deck_arg)
     return args
 

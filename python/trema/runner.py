@@ -35,6 +35,9 @@ def run_deck_text(
 ) -> Result:
     """Runs a deck given as its file name and bytes (see run)."""
     name = Path(deck_name).name or "deck.dat"
+    # Factors and points are checked before anything runs or is looked for.
+    host_arguments("trema", name, "run", soil_modulus_factor=soil_modulus_factor,
+                   soil_damping_factor=soil_damping_factor, points=points)
     loads_text = None if loads is None else loads_toml(loads)
     host_path = find_host(host)
     if workdir is not None:
@@ -43,11 +46,12 @@ def run_deck_text(
     try:
         deck = folder / name
         deck.write_bytes(deck_text)
+        # The run folder beside the deck, under a name the deck does not take.
+        run_folder = folder / ("run" if name != "run" else "run-folder")
         loads_file = None
         if loads_text is not None:
             loads_file = folder / ("loads.toml" if name != "loads.toml" else "machine-loads.toml")
             loads_file.write_text(loads_text, encoding="utf-8")
-        run_folder = folder / "run"
         args = host_arguments(
             host_path,
             name,

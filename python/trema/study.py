@@ -2,6 +2,7 @@
 
 import os
 from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
 from pathlib import Path
 from typing import Any, Dict, List, Mapping, Optional, Sequence, Union
 
@@ -51,6 +52,69 @@ def _run_task(task: Dict[str, Any]) -> Union[Result, TremaError]:
         return error
 
 
+def _worker_died(task: Dict[str, Any], cause: BaseException) -> TremaError:
+    """The failure of a case whose worker process died while running it."""
+    name = task.get("deck_name", "deck")
+    return TremaError(f"{name}: the worker process running this case died ({type(cause).__name__}: {cause})",
+                      deck=name)
+
+
+def _run_on_pool(tasks: List[Dict[str, Any]], workers: int) -> List[Any]:
+    """Runs the tasks on a process pool. A worker that dies breaks the pool
+    and every task still on it: each task left without an outcome then runs
+    once more alone, in a pool of its own, so that only the case that kills
+    its worker fails (with the cause) and every other result is kept."""
+    outcomes: List[Any] = [None] * len(tasks)
+    done = [False] * len(tasks)
+    with ProcessPoolExecutor(max_workers=workers) as pool:
+        futures = {pool.submit(_run_task, task): i for i, task in enumerate(tasks)}
+        for future, i in futures.items():
+            try:
+                outcomes[i] = future.result()
+                done[i] = True
+            except BrokenProcessPool:
+                pass
+    for i, task in enumerate(tasks):
+        if done[i]:
+            continue
+        with ProcessPoolExecutor(max_workers=1) as alone:
+            try:
+                outcomes[i] = alone.submit(_run_task, task).result()
+            except BrokenProcessPool as error:
+                outcomes[i] = _worker_died(task, error)
+    return outcomes
+
+
+def _run_on_dask(client, tasks: List[Dict[str, Any]]) -> List[Any]:
+    """Runs the tasks on a Dask client. A task whose worker dies is retried
+    by the scheduler up to its limit of allowed failures and then fails with
+    KilledWorker; a task that fails so is run once more alone, and fails its
+    case (with the cause) only when it fails again: the other cases' results
+    are kept."""
+    from distributed import wait
+
+    futures = client.map(_run_task, tasks, pure=False)
+    wait(futures)
+    outcomes: List[Any] = [None] * len(tasks)
+    for i, future in enumerate(futures):
+        if future.status != "finished":
+            # A worker that dies takes the tasks waiting on it down too: each
+            # such task runs once more, alone on the cluster, and only one
+            # that fails then fails its case.
+            alone = client.submit(_run_task, tasks[i], pure=False)
+            wait([alone])
+            future = alone
+        if future.status == "finished":
+            outcomes[i] = future.result()
+        else:
+            try:
+                cause = future.exception()
+            except Exception as error:  # a cancelled future has no exception to give
+                cause = error
+            outcomes[i] = _worker_died(tasks[i], cause)
+    return outcomes
+
+
 def study(
     cases: Sequence[Mapping[str, Any]],
     client=None,
@@ -67,7 +131,9 @@ def study(
     its workers, in a private folder of the worker, returning arrays. The
     workers need the trema host (TREMA_HOST or PATH on each worker).
 
-    Every case runs to its end even when others fail. errors="raise" then
+    Every case runs to its end even when others fail; a case whose worker
+    process dies (killed, out of memory) fails with that cause, and the
+    other cases' results are kept. errors="raise" then
     raises StudyError when any case failed (its .results and .failures hold
     everything); errors="return" puts the TremaError of a failed case in its
     place of the returned list."""
@@ -78,8 +144,7 @@ def study(
     if not tasks:
         return []
     if client is not None:
-        futures = client.map(_run_task, tasks, pure=False)
-        outcomes = client.gather(futures)
+        outcomes = _run_on_dask(client, tasks)
     else:
         workers = max_workers if max_workers is not None else (os.cpu_count() or 1)
         if workers < 1:
@@ -88,8 +153,7 @@ def study(
         if workers == 1:
             outcomes = [_run_task(task) for task in tasks]
         else:
-            with ProcessPoolExecutor(max_workers=workers) as pool:
-                outcomes = list(pool.map(_run_task, tasks))
+            outcomes = _run_on_pool(tasks, workers)
     failures = {i: o for i, o in enumerate(outcomes) if isinstance(o, TremaError)}
     if failures and errors == "raise":
         raise StudyError(outcomes, failures)

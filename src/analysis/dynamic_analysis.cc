@@ -199,20 +199,12 @@ StepStatus StiffnessAt(const AnalysisModel& model, double omega, bool kept, bool
   return {};
 }
 
-// Working storage all threads of a pile group with interaction may hold
-// together. Each thread keeps its own flexibility matrix, pair factors and
-// packing panels; large groups on many cores would otherwise claim gigabytes
-// for storage that buys no speed once the memory bandwidth is saturated.
-constexpr double kGroupThreadMemoryBudget = 200.0 * 1024.0 * 1024.0;  // bytes
-// A rate no core reaches in the group factorisations (flop/s): the time of
-// their flops at this rate is less than any frequency of the group takes.
-constexpr double kFlopRateBound = 6.0e10;
-
 // The most threads a pass may use: the model's setting, else TREMA_THREADS,
 // else the machine's cores; one on the reference path; within the memory of
 // a group with interaction. `plan`: the pair table prepared for a group with
 // interaction, or null.
 int ThreadLimit(const AnalysisModel& model, int frequencies, const PileGroupPlan* plan) {
+  const FrequencyPoolOptions& options = model.execution.pool;
   int threads = AvailableThreads(model.execution.threads, model.execution.referencePath);
   // Each thread of a group with interaction keeps its own working storage
   // (the flexibility matrix of order 2n for fixed heads, the factors of each
@@ -224,9 +216,9 @@ int ThreadLimit(const AnalysisModel& model, int frequencies, const PileGroupPlan
     const double pairs = 0.5 * pileCount * (pileCount - 1.0);
     const double classes = plan != nullptr ? static_cast<double>(plan->DistinctPairInputs()) : pairs;
     const double bytesPerThread = 16.0 * order * order + 112.0 * classes + 4.0 * 1024.0 * 1024.0;
-    threads = std::min(threads, std::max(1, static_cast<int>(kGroupThreadMemoryBudget / bytesPerThread)));
+    threads = std::min(threads, std::max(1, static_cast<int>(options.groupMemoryBudgetBytes / bytesPerThread)));
   }
-  return std::clamp(threads, 1, std::max(1, std::min(frequencies, 64)));
+  return std::clamp(threads, 1, std::max(1, std::min(frequencies, options.maxThreads)));
 }
 
 // Seconds that one frequency surely takes, known before any is computed: the
@@ -241,7 +233,7 @@ double LeastSecondsPerFrequency(const AnalysisModel& model) {
   const double vertical = static_cast<double>(n);
   const double lateral = model.tables.headFixedInt != 0 ? 2.0 * vertical : vertical;
   const auto factorisation = [](double m) { return 4.0 * m * m * m / 3.0; };
-  return (factorisation(vertical) + 2.0 * factorisation(lateral)) / kFlopRateBound;
+  return (factorisation(vertical) + 2.0 * factorisation(lateral)) / model.execution.pool.flopRateBound;
 }
 
 // The first-pass stiffness of every frequency, computed on several threads.
@@ -255,25 +247,26 @@ struct PassResult {
   std::vector<StepStatus> status;
 };
 
-// Threads over the frequencies of a pass, sized to the work. The calling
-// thread computes frequencies in order and measures them; helper threads
-// (at most ThreadLimit - 1) are started once the frequencies left are known
-// to take at least `threadWork` seconds per thread that would share them,
-// since a thread costs its start and fresh memory of its own. The first
-// frequency is measured apart from the others (it also pays for what the run
-// does once), and the later ones by the quickest, so that a short pass does
-// not start helpers it cannot use. A pass of a few
-// milliseconds therefore stays on the calling thread (without asking the
-// machine for its cores), and one known to be long from the start
-// (`leastPerFrequency`) takes every thread at once.
+// Threads over the frequencies of a pass, sized to the work by the model's
+// FrequencyPoolOptions. The calling thread computes frequencies in order and
+// measures them; helper threads (at most ThreadLimit - 1) are started once
+// the frequencies left are known to take at least `threadWorkSeconds` per
+// thread that would share them, since a thread costs its start and fresh
+// memory of its own. The first frequency is measured apart from the others
+// (it also pays for what the run does once), and the later ones by the
+// quickest, so that a short pass does not start helpers it cannot use. A
+// pass of a few milliseconds therefore stays on the calling thread (without
+// asking the machine for its cores), and one known to be long from the start
+// (LeastSecondsPerFrequency) takes every thread at once.
 class FrequencyPool {
  public:
-  // What the first frequency of a run may take beyond its own work (s).
-  static constexpr double kOnceSeconds = 0.002;
-
-  FrequencyPool(const AnalysisModel& model, std::size_t count, double threadWork, double leastPerFrequency,
-                const PileGroupPlan* plan)
-      : model_(model), count_(count), threadWork_(threadWork), least_(leastPerFrequency), plan_(plan) {}
+  FrequencyPool(const AnalysisModel& model, std::size_t count, const PileGroupPlan* plan)
+      : model_(model),
+        count_(count),
+        threadWork_(model.execution.pool.threadWorkSeconds),
+        once_(model.execution.pool.firstFrequencyOnceSeconds),
+        least_(LeastSecondsPerFrequency(model)),
+        plan_(plan) {}
 
   FrequencyPool(const FrequencyPool&) = delete;
   FrequencyPool& operator=(const FrequencyPool&) = delete;
@@ -339,7 +332,7 @@ class FrequencyPool {
           const std::size_t taken = std::min(next_.load(), count_);
           const auto left = static_cast<double>(count_ - taken);
           if (done == 1) {
-            Grow((seconds - kOnceSeconds) * left, helper);
+            Grow((seconds - once_) * left, helper);
           } else {
             quickest = done == 2 ? seconds : std::min(quickest, seconds);
             Grow(quickest * left, helper);
@@ -388,6 +381,7 @@ class FrequencyPool {
   const AnalysisModel& model_;
   std::size_t count_;
   double threadWork_;
+  double once_;
   double least_;
   const PileGroupPlan* plan_;
   std::atomic<std::size_t> next_{0};
@@ -408,7 +402,7 @@ void ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& ome
   result.foundation.resize(count);
   if (sideLayers) result.stiffness.resize(count);
   result.status.resize(count);
-  FrequencyPool pool(model, count, model.execution.threadWorkSeconds, LeastSecondsPerFrequency(model), plan);
+  FrequencyPool pool(model, count, plan);
   pool.Run(
       [&](std::size_t i) {
         if (sideLayers) {
@@ -721,6 +715,15 @@ void FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& o
   ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get(), stopAtFailure, result, consume);
 }
 
+// A frequency range that runs backwards (maximum below minimum): no
+// frequency to analyse.
+void ReportReversedRange(RunContext& context, const AnalysisModel& model) {
+  constexpr const char* kRangeError =
+      "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
+  context.io.Write(model.run.reportChannel, kRangeError);
+  context.io.Write(kProgressChannel, kRangeError);
+}
+
 // The headings of a pass in the report and the progress file; a frequency
 // range that runs backwards is reported here, at every pass.
 void AnnouncePass(RunContext& context, const AnalysisModel& model, int pass, int count) {
@@ -733,12 +736,7 @@ void AnnouncePass(RunContext& context, const AnalysisModel& model, int pass, int
     context.io.Write(kProgressChannel, "/,/,'- SPECIAL OUTPUT OPTION',)");
   }
   context.io.Write(kProgressChannel, "/,/,'** DYNAMIC STIFFNESS COMPUTATIONS **',)");
-  if (count < 0) {
-    constexpr const char* kRangeError =
-        "/,/,'* INPUT ERROR :',/,'  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY',/,'  PLEASE CHECK!',)";
-    context.io.Write(report, kRangeError);
-    context.io.Write(kProgressChannel, kRangeError);
-  }
+  if (count < 0) ReportReversedRange(context, model);
 }
 
 // What both passes share.
@@ -890,7 +888,22 @@ bool RunSecondPass(RunContext& context, AnalysisModel& model, const PassSetup& s
 bool CheckAnalysisLimits(RunContext& context, AnalysisModel& model) {
   if (!GravityAdmissible(context, model)) return false;
   FrequencyPlan plan;
-  return PlanFrequencies(context, model, plan);
+  if (!PlanFrequencies(context, model, plan)) return false;
+  if (plan.count < 0) {
+    ReportReversedRange(context, model);
+    return false;
+  }
+  // The refusals of the preparation and of the first frequency that depend
+  // on the data alone: the same messages as in a full run.
+  const int type = model.foundation.foundationType;
+  if (type == kPileFoundation || type == kMultilayerFooting) return PileInputAdmissible(context, model);
+  if (type == kHalfSpaceFooting && !(model.soil.belowVs > 0.0) && plan.count >= 1) {
+    StepStatus status;
+    status.halfSpaceRefused = true;
+    ReportStepFailure(context, model, status, 0.0);
+    return false;
+  }
+  return true;
 }
 
 void DynamicAnalysis(RunContext& context, AnalysisModel& model) {

@@ -55,7 +55,8 @@ SegmentStiffness StiffnessOf(const AnalysisModel& model, int i, bool soilColumn)
           f.youngsModulus * f.pileInertiaY[s], shear * f.pileTorsionConst[s]};
 }
 
-// Checks what the pile equations need and reports every fault found.
+}  // namespace
+
 bool PileInputAdmissible(RunContext& context, const AnalysisModel& model) {
   const FoundationModel& f = model.foundation;
   const SoilProfile& soil = model.soil;
@@ -113,8 +114,6 @@ bool PileInputAdmissible(RunContext& context, const AnalysisModel& model) {
   if (!admissible) io.Write(channel, "1X,'***PROGRAM WILL NOT EXECUTE***'");
   return admissible;
 }
-
-}  // namespace
 
 bool PreparePileAnalysis(RunContext& context, AnalysisModel& model) {
   if (!PileInputAdmissible(context, model)) return false;

@@ -18,6 +18,10 @@ namespace trema {
 // stops without computing any frequency.
 bool PreparePileAnalysis(RunContext& context, AnalysisModel& model);
 
+// The checks PreparePileAnalysis makes before it changes anything: every
+// fault found is reported, then the refusal line; false when any was found.
+bool PileInputAdmissible(RunContext& context, const AnalysisModel& model);
+
 // The head impedance matrix of one pile (or of the soil column of a
 // multilayer footing) at circular frequency omega, in pile axes, each element
 // k + i*omega*c single-narrowed, with only the terms the head condition

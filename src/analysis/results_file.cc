@@ -187,6 +187,16 @@ void ReportWriteFailure(RunContext& context, const std::string& file, const char
   }
 }
 
+// True when the name is a device, FIFO or socket, or a symbolic link to one:
+// such a name is never replaced. (A link to a regular file, or to nothing, is
+// replaced by the new file; a folder is told as a name it cannot replace.)
+bool NamesASpecialFile(const std::string& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) return false;
+  if (S_ISLNK(status.st_mode) && ::stat(file.c_str(), &status) != 0) return false;
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 bool Finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 template <typename T>
@@ -557,6 +567,13 @@ std::string ResultsText(const RunContext& context, const AnalysisModel& model) {
 void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (!context.results.active) return;
   const std::string& file = model.run.extensions.resultsFileName;
+  // Only a regular file (or a link, which is replaced) is ever renamed over:
+  // a device, FIFO or socket under the name stays as it is, and nothing is
+  // created beside it.
+  if (NamesASpecialFile(file)) {
+    ReportWriteFailure(context, file, "not a regular file");
+    return;
+  }
 
   // A new file beside FILE, renamed over it once complete: a reader never
   // sees half a file, and a link named FILE is replaced, not written through.
@@ -585,6 +602,12 @@ void WriteResultsFile(RunContext& context, const AnalysisModel& model) {
   if (!ok) {
     std::remove(temporary.c_str());
     ReportWriteFailure(context, file, "write failed");
+    return;
+  }
+  // Looked at again: the name may have changed while the run went on.
+  if (NamesASpecialFile(file)) {
+    std::remove(temporary.c_str());
+    ReportWriteFailure(context, file, "not a regular file");
     return;
   }
   if (std::rename(temporary.c_str(), file.c_str()) != 0) {

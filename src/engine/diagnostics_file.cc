@@ -5,9 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "input/input_messages.h"
+#include "input/model_echo.h"
 
 namespace trema {
 
@@ -19,7 +25,12 @@ bool WriteFreshFile(const std::string& path, const std::string& content, std::st
   if (fd < 0) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      // A link is removed, not followed, unless it leads to a device, FIFO
+      // or socket: a name that stands for one is left as it is.
+      struct stat target {};
+      const bool special = S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+                           !S_ISDIR(target.st_mode);
+      if ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) || special) {
         error = "not a regular file";
         return false;
       }
@@ -59,8 +70,8 @@ std::string TrimmedName(const std::string& name) {
   return last == std::string::npos ? std::string() : name.substr(0, last + 1);
 }
 
-// True when `path` names the same existing file as one of the run's files
-// (the deck, names.dat, the report ...): writing there would destroy it.
+}  // namespace
+
 bool IsARunFile(const AnalysisModel& model, const std::string& path) {
   struct stat target {};
   if (stat(path.c_str(), &target) != 0) return false;
@@ -77,7 +88,82 @@ bool IsARunFile(const AnalysisModel& model, const std::string& path) {
   return stat("names.dat", &names) == 0 && names.st_dev == target.st_dev && names.st_ino == target.st_ino;
 }
 
+namespace {
+
+// Writes `content` to a new file beside `path` and renames it over `path`:
+// a reader never sees half a file, and a link named `path` is replaced, not
+// written through. A directory or other non-regular entry under the name is
+// refused (the rename would fail on a directory and must not replace a
+// device). False with `error` set on failure; nothing is left behind.
+bool ReplaceWholeFile(const std::string& path, const std::string& content, std::string& error) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  std::string temporary = path + ".XXXXXX";
+  std::vector<char> pattern(temporary.begin(), temporary.end());
+  pattern.push_back('\0');
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = "cannot create a file in its folder";
+    return false;
+  }
+  temporary.assign(pattern.data());
+  fchmod(fd, 0644);
+  std::size_t written = 0;
+  bool ok = true;
+  while (ok && written < content.size()) {
+    const ssize_t n = write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+    } else {
+      written += static_cast<std::size_t>(n);
+    }
+  }
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    error = "write failed";
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    error = "cannot replace it";
+    return false;
+  }
+  return true;
+}
+
+// True when two output names of the extension records resolve to one path
+// (the files need not exist yet).
+bool SameOutputName(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+  return pa == pb;
+}
+
 }  // namespace
+
+void WriteModelFile(RunContext& context, const AnalysisModel& model) {
+  const std::string& name = model.run.extensions.modelFileName;
+  if (name.empty()) return;
+  std::string error;
+  const RunExtensions& ext = model.run.extensions;
+  if (IsARunFile(model, name) || SameOutputName(name, ext.diagnosticsFileName) ||
+      SameOutputName(name, ext.resultsFileName)) {
+    error = "it is another file of the run";
+  } else if (ReplaceWholeFile(name, ModelEchoJson(context, model), error)) {
+    return;
+  }
+  for (int channel : {kConsoleChannel, model.run.reportChannel}) {
+    if (channel != kConsoleChannel && !context.io.IsOpen(channel)) continue;
+    context.io.Write(channel, "/,1X,'*** CANNOT WRITE MODEL FILE: ',A,' (',A,') ***'", {name, error});
+  }
+}
 
 void WriteDiagnosticsFile(RunContext& context, const AnalysisModel& model) {
   const std::string& name = model.run.extensions.diagnosticsFileName;

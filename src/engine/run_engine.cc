@@ -1,10 +1,14 @@
 #include "engine/run_engine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "analysis/dynamic_analysis.h"
 #include "analysis/results_file.h"
@@ -35,6 +39,34 @@ void WriteCheckedMessage(RunContext& context, const AnalysisModel& model) {
   context.io.Write(model.run.reportChannel, "'1',/,/,/,' *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***'");
 }
 
+// The report of a run is bounded by its work: a fixed room for the title
+// page, the echo of an ordinary deck and the tables of the analysis (whose
+// frequencies, piles and layers have limits of their own), and twice the
+// size of the deck for the echo of what the deck holds. A deck of 16 MB that
+// repeats one keyword would otherwise echo it hundreds of MB long.
+constexpr std::uint64_t kReportRoomBytes = std::uint64_t{16} << 20;
+
+std::uint64_t ReportLimit(const AnalysisModel& model) {
+  std::string deck = model.run.inputFileName;
+  while (!deck.empty() && (deck.back() == ' ' || deck.back() == '\r')) deck.pop_back();
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(deck, ec);
+  return kReportRoomBytes + 2 * static_cast<std::uint64_t>(ec ? 0 : size);
+}
+
+// Ends a run whose report reached its limit: the limit is lifted for the
+// message, on the console and as the report's last, which says the program
+// does not go on.
+void WriteReportLimitMessage(RunContext& context, const AnalysisModel& model, std::uint64_t limit) {
+  context.io.SetByteLimit(model.run.reportChannel, 0);
+  for (int channel : {kConsoleChannel, model.run.reportChannel}) {
+    context.io.Write(channel,
+                     "/,1X,'*** THE REPORT WOULD EXCEED ',I10,' BYTES (16 MB AND TWICE THE SIZE OF THE DECK) ***',"
+                     "/,1X,'*** PROGRAM WILL NOT EXECUTE ***'",
+                     {static_cast<int>(std::min<std::uint64_t>(limit, 2147483647u))});
+  }
+}
+
 RunStageHook stageHook = nullptr;
 
 void EnterStage(std::string_view stage) {
@@ -48,6 +80,8 @@ void RunStages(RunContext& context, AnalysisModel& model) {
   OpenRunFiles(context, model);
   StartResultsRecord(context, model);
   if (RunFilesReady(context) && !RefuseInvalidExtensionRecords(context, model)) {
+    const std::uint64_t reportLimit = ReportLimit(model);
+    context.io.SetByteLimit(kReportChannel, reportLimit);
     EnterStage("preprocess");
     PreprocessDeck(context, model);
     SetRunDefaults(model);
@@ -56,12 +90,16 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     ReadInputDeck(context, model, status, run.stopRequested);
 
     bool analyse = false;
-    if (run.fatalInputError == kFlagSet) {
+    bool accepted = false;
+    if (context.io.ByteLimitReached(kReportChannel)) {
+      WriteReportLimitMessage(context, model, reportLimit);
+    } else if (run.fatalInputError == kFlagSet) {
       WriteFatalErrorMessage(context, model);
     } else if (run.stopRequested == kFlagSet) {
       WriteStopMessage(context, model);
     } else {
       CheckInputComplete(context, model);
+      accepted = run.fatalInputError == kFlagClear;
       if (run.fatalInputError == kFlagSet) {
         WriteFatalErrorMessage(context, model);
       } else if (run.extensions.checkOnly) {
@@ -76,9 +114,11 @@ void RunStages(RunContext& context, AnalysisModel& model) {
     // the analysis, so that a host finds them whatever the analysis does.
     SettleDiagnostics(context);
     WriteDiagnosticsFile(context, model);
+    if (accepted) WriteModelFile(context, model);
     if (analyse) {
       EnterStage("analysis");
       DynamicAnalysis(context, model);
+      if (context.io.ByteLimitReached(kReportChannel)) WriteReportLimitMessage(context, model, reportLimit);
     }
   } else {
     WriteDiagnosticsFile(context, model);

@@ -131,19 +131,31 @@ bool AddExtraOmegaFile(const std::string& name, RunExtensions& ext) {
   }
   return true;
 }
+// The records of names.dat that name a file the run writes besides its
+// channels. Every such record is listed here and nowhere else: the check made
+// before anything is opened compares each of them with the run's inputs and
+// its other outputs, so a new record cannot name a file that escapes it.
+struct OutputRecord {
+  std::string_view key;
+  std::string RunExtensions::*name;
+  const char* role;
+};
+constexpr std::array<OutputRecord, 3> kOutputRecords = {{
+    {"diagnostics", &RunExtensions::diagnosticsFileName, "DIAGNOSTICS"},
+    {"results", &RunExtensions::resultsFileName, "RESULTS"},
+    {"model", &RunExtensions::modelFileName, "MODEL"},
+}};
 
 // Parses one key=value record; returns false when the key is known but the
 // value cannot be used. Unknown keys and records without '=' are ignored.
 bool ApplyExtensionRecord(std::string_view key, std::string_view value, RunExtensions& ext) {
   if (key == "frequencies") return AddExtraOmegaList(value, ext);
   if (key == "frequenciesFile") return AddExtraOmegaFile(std::string(value), ext);
-  if (key == "diagnostics") {
-    ext.diagnosticsFileName = std::string(value);
-    return !value.empty();
-  }
-  if (key == "results") {
-    ext.resultsFileName = std::string(value);
-    return !value.empty();
+  for (const OutputRecord& record : kOutputRecords) {
+    if (key == record.key) {
+      ext.*record.name = std::string(value);
+      return !value.empty();
+    }
   }
   if (key == "progress") {
     if (value != "live" && value != "buffered") return false;
@@ -192,14 +204,16 @@ void ReadExtensionRecords(ReportWriter& io, RunExtensions& ext) {
 }
 
 struct RunFile {
-  int channel;
+  int channel;  // -1: a file written without a channel (see kOutputRecords)
   std::string* name;
   const char* role;
   bool output;    // written by the run (else only read)
   bool readBack;  // an output the run reads again (work files)
 };
 
-// The run's files, in the order they are opened.
+constexpr int kNoChannel = -1;
+
+// The run's files on channels, in the order they are opened.
 std::vector<RunFile> RunFilesOf(RunOptions& run) {
   return {
       {kInputDeckChannel, &run.inputFileName, "INPUT", false, true},
@@ -210,6 +224,18 @@ std::vector<RunFile> RunFilesOf(RunOptions& run) {
       {kWorkChannel, &run.workFileName, "WORK", true, true},
       {kScratchChannel, &run.scratchFileName, "SCRATCH", true, true},
   };
+}
+
+// Every file of the run, for the check made before anything is opened: the
+// files on channels, then the outputs named by extension records, then the
+// names file itself when it was read (`namesFile` holds its name).
+std::vector<RunFile> AllFilesOf(RunOptions& run, std::string* namesFile) {
+  std::vector<RunFile> files = RunFilesOf(run);
+  for (const OutputRecord& record : kOutputRecords) {
+    files.push_back({kNoChannel, &(run.extensions.*record.name), record.role, true, false});
+  }
+  if (namesFile != nullptr) files.push_back({kNoChannel, namesFile, "NAMES", false, false});
+  return files;
 }
 
 // What a run file name refers to, for the checks made before anything is
@@ -323,10 +349,12 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
   std::vector<FileIdentity> ids(files.size());
   std::vector<bool> named(files.size(), false);
   std::vector<bool> usable(files.size(), false);
+  std::vector<bool> clashed(files.size(), false);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const RunFile& file = files[i];
     const std::string name = Trimmed(*file.name);
-    const bool optional = file.channel == kMassChannel;
+    // The mass component file and the outputs without a channel are optional.
+    const bool optional = file.channel == kMassChannel || file.channel == kNoChannel;
     if (name.empty()) {
       if (!optional && toOpen[i]) refusals.push_back({Refusal::Kind::kNoName, &file});
       continue;
@@ -335,8 +363,9 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
     named[i] = true;
     if (ids[i].exists && !ids[i].regular) {
       // A directory cannot be opened; a FIFO, device or socket would block
-      // the run or feed it endless data.
-      if (toOpen[i]) {
+      // the run or feed it endless data. (An output without a channel is
+      // never written there either: its writer tells why when the run ends.)
+      if (toOpen[i] && file.channel != kNoChannel) {
         refusals.push_back({ids[i].directory ? Refusal::Kind::kCannotOpen : Refusal::Kind::kNotRegular, &file});
       }
       continue;
@@ -355,17 +384,27 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
       }
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (!named[j] || (!file.output && !files[j].output)) continue;
+      if (!named[j] || clashed[j] || (!file.output && !files[j].output)) continue;
       if (SameFile(ids[i], ids[j])) {
-        refusals.push_back({Refusal::Kind::kSameFile, &file, &files[j]});
-        usable[i] = false;
-        break;
+        // The output is refused: of two outputs the later one, of an output
+        // and a file the run reads the output, so that a refused name is
+        // never opened and its message never lands in a file the run reads.
+        const std::size_t refused = file.output ? i : j;
+        const std::size_t kept = refused == i ? j : i;
+        refusals.push_back({Refusal::Kind::kSameFile, &files[refused], &files[kept]});
+        usable[refused] = false;
+        clashed[refused] = true;
+        // Of two outputs without a channel neither is written: the file
+        // they share holds what it held.
+        if (files[kept].channel == kNoChannel && files[kept].output) clashed[kept] = true;
+        if (refused == i) break;
       }
     }
   }
+
   for (std::size_t i = 0; i < files.size(); ++i) {
     const RunFile& file = files[i];
-    if (!toOpen[i] || !usable[i]) continue;
+    if (!toOpen[i] || !usable[i] || file.channel == kNoChannel) continue;
     if (file.channel == kMassChannel) {
       // A missing mass component file leaves its channel closed, so that its
       // reads meet the end; it is never created.
@@ -379,11 +418,18 @@ void CheckAndOpen(ReportWriter& io, const std::vector<RunFile>& files, const std
     const bool opened = file.output ? io.OpenOutput(file.channel, ids[i].name, file.readBack)
                                     : io.Open(file.channel, ids[i].name);
     if (!opened) refusals.push_back({Refusal::Kind::kCannotOpen, &file});
+    // A deck saved with a byte-order mark reads as the same deck without it.
+    if (opened && file.channel == kInputDeckChannel) io.SkipByteOrderMark(file.channel);
   }
   // Told in the order of the files.
   std::stable_sort(refusals.begin(), refusals.end(),
                    [](const Refusal& a, const Refusal& b) { return a.file < b.file; });
   for (const Refusal& refusal : refusals) TellRefusal(io, refusal);
+  // An output without a channel whose name clashes is not written at all
+  // (its name is cleared once the refusal is told).
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].channel == kNoChannel && clashed[i]) files[i].name->clear();
+  }
   // A run with a refused name does not start: its deck is not read.
   if (!refusals.empty()) io.Close(kInputDeckChannel);
 }
@@ -408,7 +454,7 @@ void OpenRunFiles(RunContext& context, AnalysisModel& model) {
   run.extensions = RunExtensions{};
 
   // A missing names file reads like an empty one (it is not created).
-  if (IsRegularFile(kNamesFile)) io.Open(kNamesChannel, kNamesFile);
+  const bool namesRead = IsRegularFile(kNamesFile) && io.Open(kNamesChannel, kNamesFile);
   io.Read(kNamesChannel, "A12,/,/,/,/,/,A256",
           {ReadTarget::Text(&run.programVersion, 12), ReadTarget::Text(&run.preparedBy, kNameLength)});
   std::size_t readCount = 0;
@@ -419,7 +465,8 @@ void OpenRunFiles(RunContext& context, AnalysisModel& model) {
     ++readCount;
   }
 
-  const std::vector<RunFile> files = RunFilesOf(run);
+  std::string namesFile = kNamesFile;
+  const std::vector<RunFile> files = AllFilesOf(run, namesRead ? &namesFile : nullptr);
 
   if (readCount == records.size()) {
     ReadExtensionRecords(io, run.extensions);

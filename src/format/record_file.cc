@@ -177,6 +177,16 @@ bool Channel::Open(const std::string& filePath) {
   return true;
 }
 
+bool Channel::SkipByteOrderMark() {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (records.empty() || !records.front().starts_with(kMark)) return false;
+  records.front().erase(0, kMark.size());
+  recordSizes_.clear();
+  flushedEnd_ = 0;
+  onDisk_ = false;
+  return true;
+}
+
 bool Channel::OpenOutput(const std::string& filePath, bool readBack) {
   Close();
   if (filePath.empty()) return false;
@@ -217,6 +227,9 @@ bool Channel::Close() {
   pastEnd = false;
   onDisk_ = false;
   failed_ = false;
+  byteLimit_ = 0;
+  bytesAdded_ = 0;
+  byteLimitReached_ = false;
   keepRecords_ = true;
   recordCount_ = 0;
   return ok;
@@ -242,6 +255,15 @@ void Channel::Rewind() {
 }
 
 void Channel::Write(std::vector<std::string>&& newRecords) {
+  if (byteLimit_ != 0) {
+    std::uint64_t bytes = 0;
+    for (const std::string& record : newRecords) bytes += record.size() + 1;
+    if (byteLimitReached_ || bytesAdded_ + bytes > byteLimit_) {
+      byteLimitReached_ = true;
+      return;
+    }
+    bytesAdded_ += bytes;
+  }
   pastEnd = false;
   const bool cut = position < RecordCount();
   if (keepRecords_) {

@@ -86,6 +86,10 @@ struct Channel {
   // give the end of the file, while the position, stepping back, rewinding
   // and the cut of a later write behave as for any channel.
   bool OpenOutput(const std::string& path, bool readBack = true);
+  // Drops a UTF-8 byte-order mark that begins the first record (editors on
+  // Windows write one); true when there was one. The file on disk keeps it:
+  // should the channel be written, its records replace the file whole.
+  bool SkipByteOrderMark();
   // Releases the file (buffered records go to the disk first); false when a
   // write to it or its closing failed.
   bool Close();
@@ -108,7 +112,15 @@ struct Channel {
   void Backspace();
   void Rewind();
   // Writes records at the current position, cutting the file there first.
+  // Dropped whole when they would take the bytes written past the limit.
   void Write(std::vector<std::string>&& newRecords);
+  // Caps the bytes writes may add (0: no cap); lifting or changing it clears
+  // the mark of a write dropped.
+  void SetByteLimit(std::uint64_t bytes) {
+    byteLimit_ = bytes;
+    byteLimitReached_ = false;
+  }
+  bool byteLimitReached() const { return byteLimitReached_; }
 
   // Records of the file: held in `records` when they can be read back, else
   // only counted.
@@ -141,6 +153,9 @@ struct Channel {
   // (with the buffer written).
   bool onDisk_ = false;
   bool failed_ = false;
+  std::uint64_t byteLimit_ = 0;
+  std::uint64_t bytesAdded_ = 0;
+  bool byteLimitReached_ = false;
   int fd_ = -1;  // open for writing once the first write needed it
   // False on an output channel that is never read back: `records` stays
   // empty and `recordCount_` counts the records of the file.

@@ -336,6 +336,20 @@ bool ReportWriter::Open(int channel, const std::string& path) {
   return true;
 }
 
+void ReportWriter::SetByteLimit(int channel, std::uint64_t bytes) {
+  if (detail::Channel* file = Find(channel)) file->SetByteLimit(bytes);
+}
+
+bool ReportWriter::ByteLimitReached(int channel) const {
+  const detail::Channel* file = Find(channel);
+  return file != nullptr && file->byteLimitReached();
+}
+
+bool ReportWriter::SkipByteOrderMark(int channel) {
+  detail::Channel* opened = Find(channel);
+  return opened != nullptr && opened->SkipByteOrderMark();
+}
+
 bool ReportWriter::OpenOutput(int channel, const std::string& path, bool readBack) {
   auto opened = std::make_unique<detail::Channel>();
   opened->writeBehind = WritesBehind(channel);
@@ -525,6 +539,12 @@ void ReportWriter::Backspace(int channel) {
 std::size_t ReportWriter::RecordPosition(int channel) const {
   const detail::Channel* file = Find(channel);
   return file == nullptr ? 0 : file->position;
+}
+
+std::string_view ReportWriter::LastRecord(int channel) const {
+  const detail::Channel* file = Find(channel);
+  if (file == nullptr || file->position == 0 || file->position > file->records.size()) return {};
+  return file->records[file->position - 1];
 }
 
 std::vector<std::string> ReportWriter::Format(std::string_view layout, std::span<const FieldValue> values) {

@@ -210,6 +210,14 @@ class ReportWriter {
   // give endOfFile, while Backspace, Rewind, the record position and the cut
   // made by a later write behave as on any channel.
   bool OpenOutput(int channel, const std::string& path, bool readBack = true);
+  // Drops a UTF-8 byte-order mark at the start of the channel's first record
+  // (in memory; see detail::Channel::SkipByteOrderMark).
+  bool SkipByteOrderMark(int channel);
+  // Caps what writes may add to the channel's file at `bytes` (0: no cap,
+  // the default). A write that would pass the cap is dropped whole, and so
+  // is every later one until the cap is lifted; ByteLimitReached tells it.
+  void SetByteLimit(int channel, std::uint64_t bytes);
+  bool ByteLimitReached(int channel) const;
   // Closes the channel; the file stays on disk. False when a write to the
   // file or its closing failed (see WriteFailed).
   bool Close(int channel);
@@ -262,6 +270,10 @@ class ReportWriter {
   // Records of `channel` read or written so far (0 for a closed channel or the
   // console): after a read, the record just read is this number minus one.
   std::size_t RecordPosition(int channel) const;
+  // The whole text of the record read last on `channel` (all its columns,
+  // also those beyond the widths a layout took), or empty when there is none
+  // (nothing read yet, the console, a channel whose records are not kept).
+  std::string_view LastRecord(int channel) const;
   // The records `values` formatted by `layout` would give, written nowhere.
   std::vector<std::string> Format(std::string_view layout, std::span<const FieldValue> values);
 

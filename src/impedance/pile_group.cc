@@ -7,7 +7,10 @@
 // the cap follow from the inverse of those matrices weighted by the pile
 // positions. Only bilinear forms v^T F^-1 u with a few weight vectors are
 // needed, so the production path solves F X = V once per matrix instead of
-// forming the inverse.
+// forming the inverse. A layout with mirror planes has each system solved in
+// its symmetry classes (see group_symmetry.h): one matrix of about half (one
+// plane) or a quarter (two planes) of the order per class, formed directly
+// from the pair couplings, and only the classes the weight vectors reach.
 #include "impedance/pile_group.h"
 
 #include <algorithm>
@@ -15,10 +18,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "impedance/group_symmetry.h"
 #include "impedance/pile_group_factors.h"
 #include "impedance/rigid_transform.h"
 #include "numerics/dense_complex.h"
@@ -220,6 +226,8 @@ struct PileGroupPlan::Data {
   std::vector<std::uint32_t> inputClass;
   std::vector<std::array<double, 4>> angleWeights;
   std::vector<std::uint32_t> representative;
+  // The mirror planes of the layout and its symmetry classes.
+  GroupSymmetry symmetry;
 
   bool Serves(const std::vector<PairFactors>& table) const {
     return source == table.data() && pairs == table.size() && inputClass.size() == table.size();
@@ -293,6 +301,7 @@ struct PileGroupScratch::State {
   LargeVector<Complex> matrix;
   std::vector<Complex> weights;
   std::vector<Complex> solutions;
+  std::vector<Complex> classSolutions;  // right-hand sides and solutions of one symmetry class
   LdltWorkspace ldlt;
 };
 
@@ -306,7 +315,7 @@ class PairCouplings {
  public:
   PairCouplings(const AnalysisModel& model, double omega, PileGroupScratch::State& state)
       : table_(model.tables.pairFactors),
-        plan_(PlanFor(model.tables.pairFactors, state)),
+        plan_(PlanFor(model, state)),
         dynamic_(omega > kStaticFactorLimit),
         state_(state) {
     if (!dynamic_) return;
@@ -348,10 +357,16 @@ class PairCouplings {
     return alpha;
   }
 
+  const GroupSymmetry& Symmetry() const { return plan_.symmetry; }
+
  private:
-  static const PairPlan& PlanFor(const std::vector<PairFactors>& table, PileGroupScratch::State& state) {
+  static const PairPlan& PlanFor(const AnalysisModel& model, PileGroupScratch::State& state) {
+    const std::vector<PairFactors>& table = model.tables.pairFactors;
     if (state.shared != nullptr && state.shared->Serves(table)) return *state.shared;
-    if (!state.own.Serves(table)) BuildPairPlan(table, state.own, 1);
+    if (!state.own.Serves(table)) {
+      BuildPairPlan(table, state.own, 1);
+      state.own.symmetry = FindGroupSymmetry(model.foundation, model.tables.pileCountInt);
+    }
     return state.own;
   }
 
@@ -360,6 +375,153 @@ class PairCouplings {
   bool dynamic_;
   PileGroupScratch::State& state_;
 };
+
+// How one flexibility system is solved: the solver, the layout's symmetry
+// when its classes are used (else null), and where the solutions in piles'
+// order are kept when the caller wants them (else null).
+struct SystemPath {
+  GroupSolver solver = GroupSolver::kFactorised;
+  const GroupSymmetry* symmetry = nullptr;
+  std::vector<Complex>* keep = nullptr;
+};
+
+// The forms q(a, b) = v_a^T x_b of the weight vectors and the solutions
+// x_b = F^-1 v_b, both `count` vectors of length m one after another.
+void FormsOfSolutions(int m, const std::vector<Complex>& weights, const std::vector<Complex>& solutions, int count,
+                      Complex q[3][3]) {
+  const auto mm = static_cast<std::size_t>(m);
+  for (int a = 0; a < count; ++a) {
+    for (int b = 0; b < count; ++b) {
+      q[a][b] = DotProduct(m, weights.data() + static_cast<std::size_t>(a) * mm,
+                           solutions.data() + static_cast<std::size_t>(b) * mm);
+    }
+  }
+}
+
+// Solves F X = V for the group flexibility matrix F of n piles with `per`
+// degrees of freedom each (interleaved pile by pile) in the classes of
+// `symmetry`, and leaves X in work.solutions in the piles' order. V holds
+// `count` vectors of length per * n one after another in `weights`.
+// block(i, j, b) writes the per x per block of F between the degrees of
+// freedom of pile i (rows) and of pile j (columns); F must commute with the
+// mirrors. Each class matrix M = U^T F U is formed in its lower triangle from
+// the rows of the orbits' first piles: M(a, b) = |a| sum over the members l
+// of orbit b of sign(l) F(first of a, l), since F(g k, g l) = F(k, l) for
+// every mirror combination g. The blocks F(first of a, l) are the same for
+// every class (only the signs differ), so each is formed once for all the
+// classes that need it. A class that none of the weight vectors reaches is
+// skipped. Returns 0 or 129.
+template <typename Block>
+int SolveInClasses(const GroupSymmetry& symmetry, int n, int per, const Block& block,
+                   const std::vector<Complex>& weights, int count, PileGroupScratch::State& work) {
+  const auto pu = static_cast<std::size_t>(per);
+  const std::size_t m = pu * static_cast<std::size_t>(n);
+  const std::size_t classes = symmetry.classes.size();
+  const auto signed_ = [](signed char sign, Complex v) { return sign > 0 ? v : -v; };
+  const auto range = [](const GroupSymmetry::Class& c, int a) {
+    return std::pair<std::uint32_t, std::uint32_t>(c.start[static_cast<std::size_t>(a)],
+                                                   c.start[static_cast<std::size_t>(a) + 1]);
+  };
+  // Right-hand sides U^T V of every class, one after another; the classes
+  // reached, with the start of their right-hand sides and of their matrix.
+  std::array<std::size_t, 4> rhsAt{};
+  std::array<std::size_t, 4> matrixAt{};
+  std::array<bool, 4> reached{};
+  std::size_t rhsSize = 0;
+  std::size_t matrixSize = 0;
+  for (std::size_t k = 0; k < classes; ++k) {
+    rhsAt[k] = rhsSize;
+    rhsSize += static_cast<std::size_t>(count) * pu * static_cast<std::size_t>(symmetry.classes[k].Orbits());
+  }
+  std::vector<Complex>& z = work.classSolutions;
+  z.assign(rhsSize, Complex(0.0, 0.0));
+  for (std::size_t k = 0; k < classes; ++k) {
+    const GroupSymmetry::Class& c = symmetry.classes[k];
+    const std::size_t mc = pu * static_cast<std::size_t>(c.Orbits());
+    for (int r = 0; r < count; ++r) {
+      const Complex* v = weights.data() + static_cast<std::size_t>(r) * m;
+      Complex* out = z.data() + rhsAt[k] + static_cast<std::size_t>(r) * mc;
+      for (int a = 0; a < c.Orbits(); ++a) {
+        const auto [begin, end] = range(c, a);
+        for (std::uint32_t t = begin; t < end; ++t) {
+          const std::size_t pile = static_cast<std::size_t>(c.pile[t]) * pu;
+          for (std::size_t d = 0; d < pu; ++d) out[pu * static_cast<std::size_t>(a) + d] += signed_(c.sign[t], v[pile + d]);
+        }
+      }
+      for (std::size_t i = 0; i < mc; ++i) reached[k] = reached[k] || out[i] != Complex(0.0, 0.0);
+    }
+    if (reached[k]) {
+      matrixAt[k] = matrixSize;
+      matrixSize += mc * mc;
+    }
+  }
+  LargeVector<Complex>& f = work.matrix;
+  if (f.size() < matrixSize) ResizeLarge(f, matrixSize);
+
+  // The lower triangles of the reached classes' matrices, column-major, from
+  // the orbits of the all-symmetric class (which holds every orbit).
+  const GroupSymmetry::Class& all = symmetry.classes[0];
+  const int orbits = all.Orbits();
+  Complex entries[4][2][2];
+  for (int b = 0; b < orbits; ++b) {
+    const auto [bBegin, bEnd] = range(all, b);
+    for (int a = b; a < orbits; ++a) {
+      const int first = all.pile[all.start[static_cast<std::size_t>(a)]];
+      for (std::uint32_t t = bBegin; t < bEnd; ++t) block(first, all.pile[t], entries[t - bBegin]);
+      const double size = static_cast<double>(all.Members(a));
+      for (std::size_t k = 0; k < classes; ++k) {
+        if (!reached[k]) continue;
+        const GroupSymmetry::Class& c = symmetry.classes[k];
+        const int ca = c.position[static_cast<std::size_t>(a)];
+        const int cb = c.position[static_cast<std::size_t>(b)];
+        if (ca < 0 || cb < 0) continue;
+        const std::uint32_t signs = c.start[static_cast<std::size_t>(cb)];
+        Complex sum[2][2] = {};
+        for (std::uint32_t t = 0; t < bEnd - bBegin; ++t) {
+          for (std::size_t d = 0; d < pu; ++d) {
+            for (std::size_t e = 0; e < pu; ++e) sum[d][e] += signed_(c.sign[signs + t], entries[t][d][e]);
+          }
+        }
+        const std::size_t mc = pu * static_cast<std::size_t>(c.Orbits());
+        Complex* fc = f.data() + matrixAt[k];
+        for (std::size_t e = 0; e < pu; ++e) {
+          const std::size_t column = pu * static_cast<std::size_t>(cb) + e;
+          for (std::size_t d = 0; d < pu; ++d) {
+            const std::size_t row = pu * static_cast<std::size_t>(ca) + d;
+            if (row >= column) fc[column * mc + row] = size * sum[d][e];
+          }
+        }
+      }
+    }
+  }
+
+  // Each reached class solved, its solution added back onto the piles: X += U Z.
+  std::vector<Complex>& x = work.solutions;
+  x.assign(static_cast<std::size_t>(count) * m, Complex(0.0, 0.0));
+  for (std::size_t k = 0; k < classes; ++k) {
+    if (!reached[k]) continue;
+    const GroupSymmetry::Class& c = symmetry.classes[k];
+    const int order = per * c.Orbits();
+    const auto mc = static_cast<std::size_t>(order);
+    Complex* fc = f.data() + matrixAt[k];
+    Complex* zc = z.data() + rhsAt[k];
+    const int ier = SymmetricLdltFactor(fc, order, order, work.ldlt);
+    if (ier != 0) return ier;
+    SymmetricLdltSolve(fc, order, order, zc, order, count);
+    for (int r = 0; r < count; ++r) {
+      const Complex* in = zc + static_cast<std::size_t>(r) * mc;
+      Complex* out = x.data() + static_cast<std::size_t>(r) * m;
+      for (int a = 0; a < c.Orbits(); ++a) {
+        const auto [begin, end] = range(c, a);
+        for (std::uint32_t t = begin; t < end; ++t) {
+          const std::size_t pile = static_cast<std::size_t>(c.pile[t]) * pu;
+          for (std::size_t d = 0; d < pu; ++d) out[pile + d] += signed_(c.sign[t], in[pu * static_cast<std::size_t>(a) + d]);
+        }
+      }
+    }
+  }
+  return 0;
+}
 
 // Terms of one horizontal direction: displacement w, the rotation theta that
 // couples with it, and the plan coordinate that weights the sums.
@@ -378,8 +540,45 @@ struct LateralSums {
   Complex ww, weightedWw, doubleWw, wt, weightedWt, tt;
 };
 
-int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
-            const std::vector<double>& weight, GroupSolver solver, PileGroupScratch::State& work, LateralSums& out) {
+// The forms of the lateral system of one direction in its symmetry classes.
+int LateralInClasses(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir,
+                     bool fixed, const GroupSymmetry& symmetry, int count, PileGroupScratch::State& work,
+                     Complex q[3][3]) {
+  const std::vector<PileTerms>& flex = work.flex;
+  const int n = static_cast<int>(flex.size());
+  const int per = fixed ? 2 : 1;
+  const Complex fww = fp(dir.w, dir.w);
+  const Complex fwt = fp(dir.w, dir.theta);
+  const Complex ftw = fp(dir.theta, dir.w);
+  const Complex ftt = fp(dir.theta, dir.theta);
+  // The entries of the dense matrix: rows of pile i, columns of pile j.
+  const auto block = [&](int i, int j, Complex (&b)[2][2]) {
+    if (i == j) {
+      const PileTerms& fi = flex[static_cast<std::size_t>(i)];
+      b[0][0] = fi.*dir.ww;
+      b[0][1] = fi.*dir.wt;
+      b[1][0] = fi.*dir.wt;
+      b[1][1] = fi.*dir.tt;
+      return;
+    }
+    const std::array<Complex, 3> alpha =
+        couplings.Lateral(PairIndex(std::min(i, j), std::max(i, j), n), dir.xDirection);
+    b[0][0] = alpha[0] * fww;
+    if (fixed) {
+      b[0][1] = alpha[1] * fwt;
+      b[1][0] = alpha[1] * ftw;
+      b[1][1] = alpha[2] * ftt;
+    }
+  };
+  const int ier = SolveInClasses(symmetry, n, per, block, work.weights, count, work);
+  if (ier != 0) return ier;
+  FormsOfSolutions(per * n, work.weights, work.solutions, count, q);
+  return 0;
+}
+
+// The forms of the lateral system of one direction, formed and solved whole.
+int LateralDense(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
+                 GroupSolver solver, int count, PileGroupScratch::State& work, Complex q[3][3]) {
   const std::vector<PileTerms>& flex = work.flex;
   LargeVector<Complex>& f = work.matrix;
   const int n = static_cast<int>(flex.size());
@@ -433,6 +632,17 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
       }
     }
   }
+  return FlexibilityForms(f, m, work.weights, count, solver, work.solutions, work.ldlt, q);
+}
+
+int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const LateralDirection& dir, bool fixed,
+            const std::vector<double>& weight, const SystemPath& path, PileGroupScratch::State& work,
+            LateralSums& out) {
+  const std::vector<PileTerms>& flex = work.flex;
+  const int n = static_cast<int>(flex.size());
+  const int per = fixed ? 2 : 1;
+  const int m = per * n;
+  const auto mm = static_cast<std::size_t>(m);
   // Weight vectors: ones on w, the plan coordinate on w, ones on theta.
   const int count = fixed ? 3 : 2;
   std::vector<Complex>& v = work.weights;
@@ -444,8 +654,14 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
     if (fixed) v[2 * mm + w + 1] = 1.0;
   }
   Complex q[3][3];
-  const int ier = FlexibilityForms(f, m, v, count, solver, work.solutions, work.ldlt, q);
+  int ier = 0;
+  if (path.symmetry != nullptr) {
+    ier = LateralInClasses(fp, couplings, dir, fixed, *path.symmetry, count, work, q);
+  } else {
+    ier = LateralDense(fp, couplings, dir, fixed, path.solver, count, work, q);
+  }
   if (ier != 0) return ier;
+  if (path.keep != nullptr && path.solver == GroupSolver::kFactorised) *path.keep = work.solutions;
   out.ww = q[0][0];
   out.weightedWw = q[1][0];
   out.doubleWw = q[1][1];
@@ -457,8 +673,19 @@ int Lateral(const ImpedanceMatrix& fp, const PairCouplings& couplings, const Lat
   return 0;
 }
 
+// Whether tests or the benchmark ask for the whole matrices even for a
+// symmetric layout (TREMA_GROUP_DENSE set and not "0").
+bool DenseGroupPathForced() {
+  const char* value = std::getenv("TREMA_GROUP_DENSE");
+  return value != nullptr && value[0] != '\0' && !(value[0] == '0' && value[1] == '\0');
+}
+
+// The group sums with interaction. `dense`: the whole matrices even for a
+// symmetric layout. `keep`: where the solutions of the three systems are
+// kept in the piles' order (factorised solver only), or null.
 int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, int n,
-                     GroupSolver solver, PileGroupScratch::State& work, GroupSums& s) {
+                     GroupSolver solver, bool dense, PileGroupScratch::State& work, GroupSums& s,
+                     detail::GroupFlexibilitySolutions* keep) {
   const FoundationModel& fd = model.foundation;
   ImpedanceMatrix fp = kp;
   if (Invert6(fp) != 0) return kGroupSingularFlexibility;
@@ -487,13 +714,51 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   x.assign(fd.pileX.begin(), fd.pileX.begin() + n);
   y.assign(fd.pileY.begin(), fd.pileY.begin() + n);
 
-  // Room for the largest system at once, so that the matrix is never moved.
-  if (solver != GroupSolver::kLiteral) {
-    ReserveLarge(work.matrix, (model.tables.headFixedInt != 0 ? 4 : 1) * count * count);
+  const bool fixed = model.tables.headFixedInt != 0;
+  const GroupSymmetry& symmetry = couplings.Symmetry();
+  const bool inClasses = solver == GroupSolver::kFactorised && !dense && symmetry.Planes() > 0;
+  SystemPath path{solver, inClasses ? &symmetry : nullptr, nullptr};
+  if (keep != nullptr) keep->lateralPerPile = fixed ? 2 : 1;
+
+  // Room for the largest system at once, so that the matrix is never moved:
+  // with symmetry the matrices of all the classes of one system.
+  if (inClasses) {
+    std::size_t total = 0;
+    for (const GroupSymmetry::Class& c : symmetry.classes) {
+      const std::size_t order = static_cast<std::size_t>(c.Orbits()) * (fixed ? 2 : 1);
+      total += order * order;
+    }
+    ReserveLarge(work.matrix, total);
+  } else if (solver != GroupSolver::kLiteral) {
+    ReserveLarge(work.matrix, (fixed ? 4 : 1) * count * count);
   }
 
-  // Vertical, in the working matrix that the lateral systems reuse.
-  {
+  if (inClasses) {
+    std::vector<Complex>& v = work.weights;
+    v.assign(3 * count, Complex(0.0, 0.0));
+    for (std::size_t i = 0; i < count; ++i) {
+      v[i] = 1.0;
+      v[count + i] = x[i];
+      v[2 * count + i] = y[i];
+    }
+    const Complex fzz = fp(kZ, kZ);
+    const auto block = [&](int i, int j, Complex (&b)[2][2]) {
+      b[0][0] = i == j ? flex[static_cast<std::size_t>(i)].zz
+                       : couplings.Vertical(PairIndex(std::min(i, j), std::max(i, j), n)) * fzz;
+    };
+    const int ier = SolveInClasses(symmetry, n, 1, block, v, 3, work);
+    if (ier != 0) return ier;
+    Complex q[3][3];
+    FormsOfSolutions(n, v, work.solutions, 3, q);
+    if (keep != nullptr) keep->vertical = work.solutions;
+    s.szz = q[0][0];
+    s.sxzz = q[1][0];
+    s.syzz = q[2][0];
+    s.sxxzz = q[1][1];
+    s.syyzz = q[2][2];
+    s.sxyzz = q[2][1];
+  } else {
+    // Vertical, in the working matrix that the lateral systems reuse.
     const auto nn = count;
     const bool full = solver == GroupSolver::kLiteral;
     LargeVector<Complex>& f = work.matrix;
@@ -522,6 +787,7 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
     Complex q[3][3];
     const int ier = FlexibilityForms(f, n, v, 3, solver, work.solutions, work.ldlt, q);
     if (ier != 0) return ier;
+    if (keep != nullptr && solver == GroupSolver::kFactorised) keep->vertical = work.solutions;
     s.szz = q[0][0];
     s.sxzz = q[1][0];
     s.syzz = q[2][0];
@@ -530,11 +796,11 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
     s.sxyzz = q[2][1];
   }
 
-  const bool fixed = model.tables.headFixedInt != 0;
   // Lateral x: displacement x with rotation about y, weighted by y.
   LateralSums lx;
   const LateralDirection dirX{&PileTerms::xx, &PileTerms::xry, &PileTerms::ryry, kX, kRy, true};
-  int ier = Lateral(fp, couplings, dirX, fixed, y, solver, work, lx);
+  path.keep = keep != nullptr ? &keep->lateralX : nullptr;
+  int ier = Lateral(fp, couplings, dirX, fixed, y, path, work, lx);
   if (ier != 0) return ier;
   s.sxx = lx.ww;
   s.syxx = lx.weightedWw;
@@ -546,7 +812,8 @@ int InteractingPiles(const AnalysisModel& model, const ImpedanceMatrix& kp, doub
   // Lateral y: displacement y with rotation about x, weighted by x.
   LateralSums ly;
   const LateralDirection dirY{&PileTerms::yy, &PileTerms::yrx, &PileTerms::rxrx, kY, kRx, false};
-  ier = Lateral(fp, couplings, dirY, fixed, x, solver, work, ly);
+  path.keep = keep != nullptr ? &keep->lateralY : nullptr;
+  ier = Lateral(fp, couplings, dirY, fixed, x, path, work, ly);
   if (ier != 0) return ier;
   s.syy = ly.ww;
   s.sxyy = ly.weightedWw;
@@ -580,7 +847,7 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
       own = std::make_unique<PileGroupScratch::State>();
       work = own.get();
     }
-    outcome = InteractingPiles(model, kp, omega, n, solver, *work, sums);
+    outcome = InteractingPiles(model, kp, omega, n, solver, DenseGroupPathForced(), *work, sums, nullptr);
     // A nearly singular flexibility matrix can still overflow the sums.
     if (outcome == 0 && !AllFinite(sums)) outcome = kGroupSingularFlexibility;
   }
@@ -589,6 +856,27 @@ void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, d
 }
 
 namespace detail {
+
+int SolveGroupFlexibility(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega,
+                          GroupFlexibilitySolutions& out, bool dense) {
+  out = GroupFlexibilitySolutions{};
+  const int n = model.tables.pileCountInt;
+  if (n < 2 || n > kMaxPiles || model.foundation.interactionOn == kFlagClear ||
+      model.tables.pairFactors.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2) {
+    return kGroupInvalidLayout;
+  }
+  std::unique_ptr<PileGroupScratch::State> own;
+  PileGroupScratch::State* work = currentScratch;
+  if (work == nullptr) {
+    own = std::make_unique<PileGroupScratch::State>();
+    work = own.get();
+  }
+  GroupSums sums;
+  const int outcome = InteractingPiles(model, kp, omega, n, GroupSolver::kFactorised, dense || DenseGroupPathForced(),
+                                       *work, sums, &out);
+  if (outcome != 0) out = GroupFlexibilitySolutions{};
+  return outcome;
+}
 
 std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, double omega) {
   std::unique_ptr<PileGroupScratch::State> own;
@@ -610,11 +898,14 @@ std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, do
 PileGroupPlan::PileGroupPlan(const AnalysisModel& model) : data_(std::make_unique<Data>()) {
   BuildPairPlan(model.tables.pairFactors, *data_,
                 AvailableThreads(model.execution.threads, model.execution.referencePath));
+  data_->symmetry = FindGroupSymmetry(model.foundation, model.tables.pileCountInt);
 }
 
 PileGroupPlan::~PileGroupPlan() = default;
 
 std::size_t PileGroupPlan::DistinctPairInputs() const { return data_->representative.size(); }
+
+int PileGroupPlan::MirrorPlanes() const { return data_->symmetry.Planes(); }
 
 PileGroupScratch::PileGroupScratch(const PileGroupPlan* plan)
     : state_(std::make_unique<State>()), previous_(currentScratch) {

@@ -32,6 +32,10 @@ inline constexpr int kGroupInvalidLayout = 131;        // pile count outside 1..
 // failure g is left cleared (all zero), never filled with NaN.
 // Thread-safe: working storage is that of the calling thread's
 // PileGroupScratch when one is alive, else allocated per call.
+// A layout with exact mirror planes (see group_symmetry.h) has its systems
+// solved in their symmetry classes, equal to the whole systems to rounding;
+// the environment variable TREMA_GROUP_DENSE (set and not "0") makes every
+// layout take the whole systems, for tests and the benchmark only.
 void PileGroupImpedance(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega, ImpedanceMatrix& g,
                         GroupSolver solver = GroupSolver::kFactorised, int* status = nullptr);
 
@@ -50,6 +54,10 @@ class PileGroupPlan {
 
   // Classes of pairs with the same factor inputs (the distinct spacings).
   std::size_t DistinctPairInputs() const;
+
+  // Mirror planes of the layout (0, 1 or 2) in which the group systems are
+  // solved by symmetry classes.
+  int MirrorPlanes() const;
 
   struct Data;
 
@@ -92,6 +100,28 @@ struct GroupPairCoupling {
 // PileGroupImpedance forms them (through the calling thread's scratch when
 // one is alive).
 std::vector<GroupPairCoupling> GroupPairCouplings(const AnalysisModel& model, double omega);
+
+// The solutions X = F^-1 V of the group flexibility systems at one frequency,
+// in the piles' order: for each weight vector (a unit motion of the cap, as a
+// displacement at every pile head) the pile head forces it takes.
+struct GroupFlexibilitySolutions {
+  int lateralPerPile = 0;  // degrees of freedom per pile of the lateral systems: 2 fixed heads, 1 pinned
+  // Vertical: three vectors of n, for the weights 1, x and y.
+  std::vector<Complex> vertical;
+  // Lateral x (displacement x, rotation about y, interleaved pile by pile):
+  // for the weights ones on the displacements, y on the displacements and,
+  // with fixed heads, ones on the rotations; vectors of lateralPerPile * n.
+  std::vector<Complex> lateralX;
+  // Lateral y (displacement y, rotation about x): the same with x for y.
+  std::vector<Complex> lateralY;
+};
+
+// Those of the factorised path, as PileGroupImpedance solves them (in the
+// symmetry classes of a symmetric layout unless `dense`). Returns 0 or one of
+// the outcomes of PileGroupImpedance (131 also without interaction, where
+// there are no group systems); `out` is cleared on failure.
+int SolveGroupFlexibility(const AnalysisModel& model, const ImpedanceMatrix& kp, double omega,
+                          GroupFlexibilitySolutions& out, bool dense = false);
 
 }  // namespace detail
 

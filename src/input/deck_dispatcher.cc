@@ -83,6 +83,9 @@ void ReadTitle(RunContext& context, AnalysisModel& model, int& status) {
 void ReadInputDeck(RunContext& context, AnalysisModel& model, int& status, int& stopRequested) {
   RunOptions& run = model.run;
   for (;;) {
+    // A report at its limit ends the reading: the rest of the deck would
+    // only add to what is dropped (the run tells why it stops).
+    if (context.io.ByteLimitReached(run.reportChannel)) return;
     int index = 0;
     Cell word;
     BeginKeywordSpan(context);

@@ -5,6 +5,7 @@
 #include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/physical_limits.h"
+#include "input/plausibility.h"
 
 namespace trema {
 
@@ -105,8 +106,9 @@ void ReadFoundationConstants(RunContext& context, AnalysisModel& model) {
                       pile ? "POISSON'S RATIO OF THE PILE" : "POISSON'S RATIO OF THE BODY", 3);
         CheckPhysical(context, model, f.materialDamping, Allowed::kNotNegative,
                       pile ? "DAMPING RATIO OF THE PILE" : "DAMPING RATIO OF THE BODY", 2);
-        CheckPhysical(context, model, f.youngsModulus, Allowed::kPositive,
-                      pile ? "YOUNG'S MODULUS OF THE PILE" : "YOUNG'S MODULUS OF THE BODY", 0);
+        const bool modulus = CheckPhysical(context, model, f.youngsModulus, Allowed::kPositive,
+                                           pile ? "YOUNG'S MODULUS OF THE PILE" : "YOUNG'S MODULUS OF THE BODY", 0);
+        if (modulus && pile) WarnImplausiblePileModulus(context, model, f.youngsModulus, 0);
       }
     }
     if (!readOk) {

@@ -1,8 +1,11 @@
 #include "input/foundation_section.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "input/foundation_constants.h"
 #include "input/geometry.h"
@@ -40,6 +43,7 @@ class FoundationReader {
         case Step::kDone: break;
       }
     }
+    if (f_.foundationType == kPileFoundation && model_.run.fatalInputError == kFlagClear) CheckCoincidentPiles();
   }
 
  private:
@@ -188,8 +192,10 @@ class FoundationReader {
 
     const int piles = std::clamp(NearestInt(count), 0, kMaxPiles);
     ExpectRows(context_, model_, "the number of piles", piles, 3);
+    pileRowItems_.clear();
     for (int k = 0; k < piles; ++k) {
       const auto i = static_cast<std::size_t>(k);
+      pileRowItems_.push_back(context_.io.RecordPosition(model_.run.inputChannel));
       double number = 0.0;
       ExpectNumbers row(context_, model_, "a pile row (number, x, y)", 3);
       if (ReadNumber(number) != 1) return Fail("/,/,' ERROR ENCOUNTERED WHILE READING PILE NUMBER'", false);
@@ -274,9 +280,57 @@ class FoundationReader {
     return f_.batteredOn == kFlagSet ? Step::kDone : Step::kOptions;
   }
 
+  // Two piles typed at one position. With interaction the run is refused:
+  // the interaction factors of a pair are functions of its spacing over the
+  // diameter, which have no meaning at zero. Without it the group's
+  // impedance is the sum of the piles' and can be computed, but a second
+  // pile on the first is almost surely a typing error: a warning. Each pile
+  // is named with the first one before it at its position (pile numbers as
+  // the echo counts them, from 1).
+  void CheckCoincidentPiles() {
+    const int piles = std::min(static_cast<int>(pileRowItems_.size()), kMaxPiles);
+    std::vector<int> order(static_cast<std::size_t>(piles));
+    for (int k = 0; k < piles; ++k) order[static_cast<std::size_t>(k)] = k;
+    const auto at = [this](int k) {
+      return std::make_pair(f_.pileX[static_cast<std::size_t>(k)], f_.pileY[static_cast<std::size_t>(k)]);
+    };
+    std::stable_sort(order.begin(), order.end(), [&at](int a, int b) { return at(a) < at(b); });
+    for (std::size_t n = 1; n < order.size(); ++n) {
+      std::size_t first = n;
+      while (first > 0 && at(order[first - 1]) == at(order[n])) --first;
+      if (first == n) continue;
+      const int earlier = order[first];
+      const int pile = order[n];
+      const std::size_t item = pileRowItems_[static_cast<std::size_t>(pile)];
+      const std::string hint = "piles " + std::to_string(earlier + 1) + " and " + std::to_string(pile + 1) +
+                               " are both at x = " + Plain(at(pile).first) + ", y = " + Plain(at(pile).second) +
+                               ": give each pile its own position";
+      if (f_.interactionOn == kFlagSet) {
+        const FieldValue values[] = {earlier + 1, pile + 1};
+        ReportItemMessage(context_, model_, DiagnosticSeverity::kError, item,
+                          "/,/,' *** INPUT ERROR ***    PILES ',I3,' AND ',I3,' ARE AT THE SAME POSITION',/,"
+                          "' PILE-SOIL-PILE INTERACTION NEEDS A SPACING ABOVE ZERO',/,' PROGRAM WILL NOT EXECUTE'",
+                          values, hint + " (interaction factors have no meaning at zero spacing)");
+        model_.run.fatalInputError = kFlagSet;
+        return;
+      }
+      NoteItemWarning(context_, model_, item,
+                      "PILES " + std::to_string(earlier + 1) + " AND " + std::to_string(pile + 1) +
+                          " ARE AT THE SAME POSITION - THEIR IMPEDANCES ARE ADDED",
+                      hint);
+    }
+  }
+
+  static std::string Plain(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+  }
+
   RunContext& context_;
   AnalysisModel& model_;
   FoundationModel& f_;
+  std::vector<std::size_t> pileRowItems_;  // work record index of each pile row's first number
   const int report_;
   Cell word_;  // the word read last, for the messages
 };

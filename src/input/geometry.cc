@@ -6,6 +6,7 @@
 #include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/physical_limits.h"
+#include "input/plausibility.h"
 
 namespace trema {
 
@@ -42,9 +43,11 @@ void ReadGeometry(RunContext& context, AnalysisModel& model) {
       ExpectNumbers record(context, model, "CIRC (radius)", 1);
       readOk = ReadNumber(context, model, radius);
     }
-    if (readOk) CheckPhysical(context, model, radius, Allowed::kPositive, "RADIUS OF THE FOUNDATION", 0);
+    const bool allowed =
+        readOk && CheckPhysical(context, model, radius, Allowed::kPositive, "RADIUS OF THE FOUNDATION", 0);
     if (readOk) {
       f.footingRadius = radius;
+      if (allowed) WarnImplausiblePlan(context, model);
       if (stratum) {
         f.stratumRadii.fill(radius);
       } else {
@@ -60,8 +63,9 @@ void ReadGeometry(RunContext& context, AnalysisModel& model) {
       readOk = ReadNumber(context, model, f.sideA) && ReadNumber(context, model, f.sideB);
     }
     if (readOk) {
-      CheckPhysical(context, model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOUNDATION", 1);
-      CheckPhysical(context, model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOUNDATION", 0);
+      const bool sideA = CheckPhysical(context, model, f.sideA, Allowed::kPositive, "SIDE A OF THE FOUNDATION", 1);
+      const bool sideB = CheckPhysical(context, model, f.sideB, Allowed::kPositive, "SIDE B OF THE FOUNDATION", 0);
+      if (sideA && sideB) WarnImplausiblePlan(context, model);
       const RectangleRadii r = EquivalentRadii(f.sideA, f.sideB);
       if (stratum) {
         // Horizontal and vertical translation share the area radius, so it

@@ -45,7 +45,62 @@ int NumbersFrom(const InputDiagnostics& d, std::size_t first) {
   return count;
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The last decimal comma among the numbers that lead up to item `index`: two
+// whole numbers on one line with only a comma between them ("0,33"), which
+// reads as two numbers. Empty when there is none.
+// Items k and k + 1 as a decimal comma: two whole numbers on one line with
+// only a comma between them ("0,33"); empty when they are not.
+std::string CommaPairHint(const InputDiagnostics& d, std::size_t k) {
+  if (k + 1 >= d.workItems.size()) return {};
+  const ItemPosition& left = d.workItems[k];
+  const ItemPosition& right = d.workItems[k + 1];
+  if (left.text.empty() || left.line != right.line || left.column <= 0) return {};
+  const std::string_view whole = std::string_view(left.text).substr(left.text[0] == '-' || left.text[0] == '+');
+  if (whole.empty() || whole.size() > 3 || !AllDigits(whole) || !AllDigits(right.text)) return {};
+  if (right.column != left.column + static_cast<int>(left.text.size()) + 1) return {};
+  return "\"" + left.text + "," + right.text + "\" at line " + std::to_string(left.line) + " column " +
+         std::to_string(left.column) + " reads as two numbers, " + left.text + " and " + right.text +
+         ": a decimal fraction is written with a point (" + left.text + "." + right.text + ")";
+}
+
+// The last decimal comma among the numbers that lead up to item `index`
+// (which reads as one number too many); empty when there is none.
+std::string DecimalCommaHint(const InputDiagnostics& d, std::size_t index) {
+  constexpr std::size_t kLookBack = 40;
+  std::size_t k = index;
+  while (k > 0 && index - k < kLookBack) {
+    --k;
+    if (!LooksNumeric(d.workItems[k].text)) break;
+    if (std::string hint = CommaPairHint(d, k); !hint.empty()) return hint;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string DecimalCommaBefore(RunContext& context, std::size_t index) {
+  const InputDiagnostics& d = context.diagnostics;
+  if (index == 0 || index >= d.workItems.size()) return {};
+  return CommaPairHint(d, index - 1);
+}
+
+std::string TabHint(std::string_view itemText) {
+  if (itemText.find('\t') == std::string_view::npos) return {};
+  return "a tab is not a separator: write blanks or a comma between the numbers";
+}
+
+std::string IndentedKeywordHint(std::string_view word, std::string_view itemText) {
+  if (word.empty() || word.front() != ' ' || itemText.empty()) return {};
+  const std::string_view first = itemText.substr(0, std::min<std::size_t>(4, itemText.size()));
+  if (KeywordIndex(Cell::FromText(first)) == kKwUnknown || first.find(' ') != std::string_view::npos) return {};
+  std::size_t end = itemText.find_first_of(" ,");
+  return "a keyword is read from the first column of its line: write \"" + std::string(itemText.substr(0, end)) +
+         "\" without the blanks before it";
+}
 
 std::string BlankAfterSeparatorHint(RunContext& context, std::size_t index) {
   const InputDiagnostics& d = context.diagnostics;
@@ -84,12 +139,26 @@ std::string DerivedHint(RunContext& context, DiagnosticSeverity severity, bool h
     const int found = static_cast<int>(end - std::min(end, d.record.firstItem));
     return d.record.name + " needs " + std::to_string(d.record.wanted) + " numbers, found " + std::to_string(found);
   }
+  if (item != nullptr) {
+    if (std::string tab = TabHint(item->text); !tab.empty()) return tab;
+  }
   if (!aboutKeyword) return {};
+  // A decimal comma ("0,33") reads as two numbers: one number too many, met
+  // where a keyword is expected.
+  const std::string comma = numeric ? DecimalCommaHint(d, index) : std::string();
+  const auto withComma = [&comma](std::string hint) { return comma.empty() ? hint : comma + "; else " + hint; };
+  // A number where the section's grammar wants a given keyword.
+  if (numeric && d.expected.open && index == d.expected.item) {
+    std::string hint = d.expected.hint;
+    if (rowsOpen && index == rowsEnd) hint += " (or " + rowsHint() + ")";
+    return withComma(std::move(hint));
+  }
   // A number right after the rows a count announced: more rows than the count.
-  if (rowsOpen && numeric && index == rowsEnd) return rowsHint();
+  if (rowsOpen && numeric && index == rowsEnd) return withComma(rowsHint());
   if (numeric) {
-    return "a number where a keyword was expected: a count before it may be smaller than the rows that follow, "
-           "or a record holds more numbers than it takes";
+    return withComma(
+        "a number where a keyword was expected: a count before it may be smaller than the rows that "
+        "follow, or a record holds more numbers than it takes");
   }
   return {};
 }
@@ -238,6 +307,37 @@ void NoteInputWarning(RunContext& context, const AnalysisModel& model, std::stri
   std::size_t index = 0;
   PlaceAtLastItem(context, model, diagnostic, index);
   Record(context, model, std::move(diagnostic));
+}
+
+void NoteDeckWarning(RunContext& context, const AnalysisModel& model, int line, int column, std::string item,
+                     std::string message, std::string hint) {
+  Diagnostic diagnostic;
+  diagnostic.severity = DiagnosticSeverity::kWarning;
+  diagnostic.inReport = false;
+  diagnostic.line = line;
+  diagnostic.column = column;
+  diagnostic.item = std::move(item);
+  diagnostic.message = std::move(message);
+  diagnostic.hint = std::move(hint);
+  Record(context, model, std::move(diagnostic));
+}
+
+void NoteItemWarning(RunContext& context, const AnalysisModel& model, std::size_t itemIndex, std::string message,
+                     std::string hint) {
+  Diagnostic diagnostic;
+  diagnostic.severity = DiagnosticSeverity::kWarning;
+  diagnostic.inReport = false;
+  if (itemIndex < context.diagnostics.workItems.size()) PlaceAtItem(context, diagnostic, itemIndex);
+  diagnostic.message = std::move(message);
+  diagnostic.hint = std::move(hint);
+  Record(context, model, std::move(diagnostic));
+}
+
+void ExpectKeyword(RunContext& context, const AnalysisModel& model, std::string hint) {
+  ExpectedKeyword& expected = context.diagnostics.expected;
+  expected.hint = std::move(hint);
+  expected.item = context.io.RecordPosition(model.run.inputChannel);
+  expected.open = true;
 }
 
 std::string NearestKeyword(std::string_view word) {

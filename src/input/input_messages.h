@@ -44,6 +44,33 @@ void ReportDeckMessage(RunContext& context, const AnalysisModel& model, Diagnost
 // line), at the item the reader took last.
 void NoteInputWarning(RunContext& context, const AnalysisModel& model, std::string message, std::string hint);
 
+// Records a warning the report has no line for at a deck position (text
+// beyond the columns the deck reads, a value worth a second look).
+void NoteDeckWarning(RunContext& context, const AnalysisModel& model, int line, int column, std::string item,
+                     std::string message, std::string hint);
+
+// As NoteDeckWarning, at work record `itemIndex` (the position of a value
+// read); nothing is placed when the index is past the items.
+void NoteItemWarning(RunContext& context, const AnalysisModel& model, std::size_t itemIndex, std::string message,
+                     std::string hint);
+
+// Notes that the next item should be a keyword named in `hint` (what the
+// section's grammar wants there): a number read in its place gets that hint.
+void ExpectKeyword(RunContext& context, const AnalysisModel& model, std::string hint);
+
+// For a number item written right after a whole number and a comma
+// ("0,33": item `index` is the 33), the hint that it is a decimal comma;
+// else empty.
+std::string DecimalCommaBefore(RunContext& context, std::size_t index);
+
+// For an item holding a tab (read as part of the item, never as a
+// separator): the hint to separate with blanks or commas; else empty.
+std::string TabHint(std::string_view itemText);
+
+// For a keyword written after blanks on its line ("  LOAD", read as "  LO"):
+// the hint to start it in the first column; else empty.
+std::string IndentedKeywordHint(std::string_view word, std::string_view itemText);
+
 // Index of the work record the reader took last, or false before the first.
 bool LastItemIndex(RunContext& context, const AnalysisModel& model, std::size_t& index);
 

@@ -148,6 +148,10 @@ void ReadKeyword(RunContext& context, AnalysisModel& model, int& index, int& sta
                              std::string_view::npos;
     const std::string nearest = numeric ? std::string() : NearestKeyword(word.view());
     if (haveItem && !numeric) hint = BlankAfterSeparatorHint(context, item);
+    if (hint.empty() && haveItem) hint = TabHint(context.diagnostics.workItems[item].text);
+    if (hint.empty() && haveItem && !numeric) {
+      hint = IndentedKeywordHint(word.view(), context.diagnostics.workItems[item].text);
+    }
     if (hint.empty() && !nearest.empty()) {
       bool lower = false;
       for (const char c : word.view()) lower = lower || (c >= 'a' && c <= 'z');

@@ -48,11 +48,23 @@ bool WithinSingleRange(RunContext& context, const AnalysisModel& model, const do
   return true;
 }
 
+// Notes where the frequency range starts in the deck (the next item).
+void NoteSweepPosition(RunContext& context, const AnalysisModel& model) {
+  const std::size_t next = context.io.RecordPosition(model.run.inputChannel);
+  const std::vector<ItemPosition>& items = context.diagnostics.workItems;
+  if (next >= items.size()) return;
+  context.diagnostics.sweepLine = items[next].line;
+  context.diagnostics.sweepColumn = items[next].column;
+}
+
 bool ReadHarmonicLoad(RunContext& context, AnalysisModel& model) {
   LoadCase& load = model.load;
   int keyword = 0;
   int status = 0;
   Cell word;
+  ExpectKeyword(context, model,
+                "NONQ (amplitudes constant) or QUAD (amplitudes growing with the square of the frequency) is "
+                "expected after HARM and CONS, before the frequencies");
   ReadKeyword(context, model, keyword, status, word);
   if (keyword == kKwNonq) {
     load.harmonicLoadKind = kNonQuadraticLoad;
@@ -67,6 +79,7 @@ bool ReadHarmonicLoad(RunContext& context, AnalysisModel& model) {
   }
 
   ExpectNumbers record(context, model, "HARM (3 frequencies, 6 loads, 3 lever arms, load point switch)", 13);
+  NoteSweepPosition(context, model);
   if (!ReadNumbers(context, model, load.maxFrequency, load.minFrequency, load.frequencyStep)) return false;
   std::array<double, 6> a{};
   for (double& value : a) {
@@ -92,6 +105,8 @@ bool ReadHarmonicLoad(RunContext& context, AnalysisModel& model) {
     e3 = f.cgHeight + q3 - e3;
   }
 
+  load.harmonicLeverArm = {e1, e2, e3};
+  load.harmonicLoadAsRead = a;
   load.harmonicAmplitude = {a[0],
                             a[1],
                             a[2],
@@ -234,6 +249,7 @@ bool ReadRandomLoad(RunContext& context, AnalysisModel& model) {
   LoadCase& load = model.load;
   {
     ExpectNumbers record(context, model, "RAND (max and min frequency, points, duration, number of spectra)", 5);
+    NoteSweepPosition(context, model);
     if (!ReadNumbers(context, model, load.maxFrequency, load.minFrequency, load.randomPointCount, load.randomDuration,
                      load.spectrumCount)) {
       return false;

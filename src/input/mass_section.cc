@@ -7,6 +7,7 @@
 #include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/physical_limits.h"
+#include "input/plausibility.h"
 
 namespace trema {
 
@@ -99,10 +100,14 @@ void ReadMassSection(RunContext& context, AnalysisModel& model) {
   }
   if (readOk) {
     // The products of inertia may take either sign.
-    CheckPhysical(context, model, m.massTotal, Allowed::kNotNegative, "MASS OF THE FOUNDATION", 6);
-    CheckPhysical(context, model, m.massIxx, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IXX", 5);
-    CheckPhysical(context, model, m.massIyy, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IYY", 4);
-    CheckPhysical(context, model, m.massIzz, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IZZ", 3);
+    bool allowed = CheckPhysical(context, model, m.massTotal, Allowed::kNotNegative, "MASS OF THE FOUNDATION", 6);
+    allowed =
+        CheckPhysical(context, model, m.massIxx, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IXX", 5) && allowed;
+    allowed =
+        CheckPhysical(context, model, m.massIyy, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IYY", 4) && allowed;
+    allowed =
+        CheckPhysical(context, model, m.massIzz, Allowed::kNotNegative, "MASS MOMENT OF INERTIA IZZ", 3) && allowed;
+    if (allowed && model.run.fatalInputError == kFlagClear) WarnImplausibleMass(context, model);
   }
   if (!readOk) {
     ReportInputMessage(context, model, DiagnosticSeverity::kError,

@@ -1,6 +1,8 @@
 #include "input/pile_elements.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,32 @@ void EchoLayeredElements(RunContext& context, const AnalysisModel& model, int se
                  rows);
 }
 
+// The elements of a pile in layered soil follow it from head to tip: their
+// thicknesses should add up to the pile length of the constants. A
+// difference is almost surely a typing error (the analysis takes the
+// elements as they are): warned with both figures at the first element.
+void CheckElementsAddUpToPileLength(RunContext& context, const AnalysisModel& model, int segments,
+                                    std::size_t firstItem) {
+  double sum = 0.0;
+  for (int k = 0; k < segments; ++k) sum += model.soil.layerThickness[static_cast<std::size_t>(k)];
+  const double length = model.foundation.pileLength;
+  // A refused deck (a thickness of 0, the deck ending inside ELEM) has told
+  // what is wrong already.
+  if (model.run.fatalInputError != kFlagClear || firstItem + 1 >= context.diagnostics.workItems.size()) return;
+  if (segments <= 0 || !(length > 0.0) || std::abs(sum - length) <= 1e-3 * length) return;
+  const std::string& unit = model.units.lengthLabel;
+  const auto figure = [&unit](double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::string(text) + " " + std::string(unit.substr(0, unit.find_last_not_of(' ') + 1));
+  };
+  NoteItemWarning(context, model, firstItem + 1,
+                  "THE ELEMENT THICKNESSES ADD UP TO " + figure(sum) + ", THE PILE LENGTH IS " + figure(length),
+                  "the elements follow the pile from head to tip: make their thicknesses add up to the pile length "
+                  "given after CONS (" +
+                      figure(length) + "), or mend the length");
+}
+
 }  // namespace
 
 void ReadPileElements(RunContext& context, AnalysisModel& model) {
@@ -85,7 +113,11 @@ void ReadPileElements(RunContext& context, AnalysisModel& model) {
 
   bool readOk = true;
   if (layered) {
+    const std::size_t firstItem = context.io.RecordPosition(model.run.inputChannel);
     for (int k = 0; k < segments && readOk; ++k) readOk = ReadSegment(context, model, static_cast<std::size_t>(k), true);
+    if (readOk && model.foundation.foundationType == kPileFoundation) {
+      CheckElementsAddUpToPileLength(context, model, segments, firstItem);
+    }
   } else {
     readOk = ReadSegment(context, model, 0, false);
   }
@@ -101,12 +133,6 @@ void ReadPileElements(RunContext& context, AnalysisModel& model) {
   } else {
     EchoParabolicElement(context, model);
   }
-}
-
-std::array<double, 9> BatteredPileAngles(bool inXz, double angle) {
-  const double e = angle;
-  if (inXz) return {e, 90.0, e + 90.0, 90.0, 0.0, 90.0, 90.0 - e, 90.0, e};
-  return {0.0, 90.0, 90.0, 90.0, e, e + 90.0, 90.0, 90.0 - e, e};
 }
 
 void ReadBatteredPiles(RunContext& context, AnalysisModel& model) {

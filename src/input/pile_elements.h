@@ -15,10 +15,6 @@ namespace trema {
 // stops the reading and makes the run fatal; the echo follows in any case.
 void ReadPileElements(RunContext& context, AnalysisModel& model);
 
-// The nine direction angles (degrees) of a pile inclined by `angle` degrees
-// from the vertical in the x-z plane (`inXz`) or in the y-z plane.
-std::array<double, 9> BatteredPileAngles(bool inXz, double angle);
-
 // Reads, for each pile, its number (not used), the plane of its batter (XZ or
 // YZ) and its angle from the vertical, and stores its direction angles.
 // Requires pileCount; at most 500 piles are read. One pile at angle 0, or a

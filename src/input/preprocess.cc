@@ -269,6 +269,39 @@ void SplitRecord(RunContext& context, const AnalysisModel& model, const std::arr
   }
 }
 
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Text beyond the 80 columns the deck is read in, on a line whose columns
+// 1 to 80 hold no comment: a warning at the first thing there (a comment
+// after a $ aside). A value cut at column 80 is named whole, with what is
+// read of it.
+void NoteTextBeyondColumns(RunContext& context, const AnalysisModel& model, std::string_view record,
+                           const std::array<char, kLineColumns>& c, int lineNumber) {
+  if (record.size() <= static_cast<std::size_t>(kLineColumns)) return;
+  const std::string_view beyond = record.substr(kLineColumns);
+  std::size_t first = 0;
+  while (first < beyond.size() && IsBlankByte(beyond[first])) ++first;
+  if (first == beyond.size() || beyond[first] == '$') return;
+  std::size_t end = first;
+  while (end < beyond.size() && !IsBlankByte(beyond[end]) && beyond[end] != ',' && beyond[end] != '$') ++end;
+  const std::string text(beyond.substr(first, std::min<std::size_t>(end - first, 40)));
+  const int column = kLineColumns + 1 + static_cast<int>(first);
+  const std::string message =
+      "the deck reads 80 columns: \"" + text + "\" at column " + std::to_string(column) + " is ignored";
+  std::string hint =
+      "text beyond column 80 is not read: continue on the next line, or write it after a $ as a "
+      "comment";
+  const auto separates = [](char ch) { return ch == ' ' || ch == ',' || ch == '\t'; };
+  if (first == 0 && !separates(c[static_cast<std::size_t>(kLineColumns - 1)])) {
+    // A value that runs over column 80 is read as its first part.
+    int start = kLineColumns - 1;
+    while (start > 0 && !separates(c[static_cast<std::size_t>(start - 1)])) --start;
+    const std::string read(c.begin() + start, c.end());
+    hint = "\"" + read + text + "\" is cut at column 80 and read as \"" + read + "\": start it on the next line";
+  }
+  NoteDeckWarning(context, model, lineNumber, column, text, message, std::move(hint));
+}
+
 }  // namespace
 
 namespace detail {
@@ -296,6 +329,9 @@ void PreprocessPassA(RunContext& context, const AnalysisModel& model) {
         last = i;
         break;
       }
+    }
+    if (counted == kLineColumns) {
+      NoteTextBeyondColumns(context, model, io.LastRecord(model.run.inputChannel), c, lineNumber);
     }
     if (last < 0) continue;
     ExpandedLine expanded = ExpandLine(context, model, line, c, last, lineNumber);

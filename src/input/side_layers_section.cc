@@ -6,6 +6,7 @@
 #include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/physical_limits.h"
+#include "input/plausibility.h"
 #include "input/soil_factors.h"
 
 namespace trema {
@@ -77,7 +78,10 @@ void ReadSideLayers(RunContext& context, AnalysisModel& model) {
     }
     const std::string layer = "SIDE LAYER " + std::to_string(i + 1);
     CheckPhysical(context, model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
-    CheckSoilLayer(context, model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
+    if (CheckSoilLayer(context, model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0)) {
+      WarnImplausibleSoil(context, model, soil.sideVs[k], soil.sideUnitWeight[k], soil.sidePoisson[k],
+                          soil.sideDamping[k], layer, 0);
+    }
     if (sideCap) {
       {
         ExpectNumbers record(context, model, "a side-cap zone (ratio, Poisson's ratio, damping, thickness)", 4);

@@ -6,6 +6,7 @@
 #include "input/input_messages.h"
 #include "input/item_reader.h"
 #include "input/physical_limits.h"
+#include "input/plausibility.h"
 #include "input/side_layers_section.h"
 #include "input/soil_factors.h"
 
@@ -104,7 +105,11 @@ Outcome ReadStratumConstants(RunContext& context, AnalysisModel& model) {
       return Outcome::kReadFailed;
     }
   }
-  CheckSoilLayer(context, model, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping, "THE STRATUM", 0);
+  if (CheckSoilLayer(context, model, soil.stratumUnitWeight, soil.stratumPoisson, soil.stratumDamping, "THE STRATUM",
+                     0)) {
+    WarnImplausibleSoil(context, model, soil.stratumVs, soil.stratumUnitWeight, soil.stratumPoisson,
+                        soil.stratumDamping, "THE STRATUM", 0);
+  }
   ApplySoilFactors(model.run.extensions, soil.stratumVs, soil.stratumDamping);
   if (Echoing(model)) {
     context.io.Write(model.run.reportChannel, kStratumEcho,
@@ -126,7 +131,11 @@ Outcome ReadParabolicConstants(RunContext& context, AnalysisModel& model) {
       return Outcome::kReadFailed;
     }
   }
-  CheckSoilLayer(context, model, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0], "THE SOIL", 0);
+  if (CheckSoilLayer(context, model, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0], "THE SOIL",
+                     0)) {
+    WarnImplausibleSoil(context, model, soil.tipVs, soil.layerUnitWeight[0], soil.layerPoisson[0], soil.layerDamping[0],
+                        "THE SOIL", 0);
+  }
   ApplySoilFactors(model.run.extensions, soil.tipVs, soil.layerDamping[0]);
   if (Echoing(model)) {
     context.io.Write(model.run.reportChannel, kStratumEcho,
@@ -222,7 +231,10 @@ bool ReadLayerWithWeakZone(RunContext& context, AnalysisModel& model, int i) {
     }
   }
   const std::string layer = Numbered("SOIL LAYER", i);
-  CheckSoilLayer(context, model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k], layer, 0);
+  if (CheckSoilLayer(context, model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k], layer, 0)) {
+    WarnImplausibleSoil(context, model, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+                        soil.layerDamping[k], layer, 0);
+  }
   return ReadWeakZone(context, model,
                       {soil.weakModulusRatio[k], soil.weakPoisson[k], soil.weakDamping[k], soil.weakThickness[k]},
                       soil.layerPoisson[k], soil.layerDamping[k], layer);
@@ -279,7 +291,10 @@ Outcome ReadHalfSpaceConstants(RunContext& context, AnalysisModel& model) {
     }
     const std::string layer = Numbered("SIDE LAYER", i + 1);
     CheckPhysical(context, model, soil.sideThickness[k], Allowed::kPositive, "THICKNESS OF " + layer, 4);
-    CheckSoilLayer(context, model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0);
+    if (CheckSoilLayer(context, model, soil.sideUnitWeight[k], soil.sidePoisson[k], soil.sideDamping[k], layer, 0)) {
+      WarnImplausibleSoil(context, model, soil.sideVs[k], soil.sideUnitWeight[k], soil.sidePoisson[k],
+                          soil.sideDamping[k], layer, 0);
+    }
     if (!ReadWeakZone(context, model,
                       {soil.sideWeakModulusRatio[k], soil.sideWeakPoisson[k], soil.sideWeakDamping[k],
                        soil.sideWeakThickness[k]},
@@ -341,8 +356,11 @@ Outcome ReadMultilayerConstants(RunContext& context, AnalysisModel& model) {
         return Outcome::kReadFailed;
       }
     }
-    CheckSoilLayer(context, model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k],
-                   Numbered("SOIL LAYER", i), 2);
+    if (CheckSoilLayer(context, model, soil.layerUnitWeight[k], soil.layerPoisson[k], soil.layerDamping[k],
+                       Numbered("SOIL LAYER", i), 2)) {
+      WarnImplausibleSoil(context, model, soil.layerVs[k], soil.layerUnitWeight[k], soil.layerPoisson[k],
+                          soil.layerDamping[k], Numbered("SOIL LAYER", i), 2);
+    }
     soil.weakModulusRatio[k] = 1.0;
     soil.weakPoisson[k] = soil.layerPoisson[k];
     soil.weakDamping[k] = soil.layerDamping[k];
@@ -430,8 +448,11 @@ void ReadSoilBelow(RunContext& context, AnalysisModel& model) {
     readOk = ReadNumbers(context, model, vs, unitWeight, poisson, damping);
   }
   if (readOk) {
-    CheckSoilLayer(context, model, unitWeight, poisson, damping,
-                   type == kHalfSpaceFooting ? "THE HALF-SPACE" : "THE SOIL BELOW", 0);
+    if (CheckSoilLayer(context, model, unitWeight, poisson, damping,
+                       type == kHalfSpaceFooting ? "THE HALF-SPACE" : "THE SOIL BELOW", 0)) {
+      WarnImplausibleSoil(context, model, vs, unitWeight, poisson, damping,
+                          type == kHalfSpaceFooting ? "THE HALF-SPACE" : "THE SOIL BELOW", 0);
+    }
   }
   if (!readOk) {
     Report(context, model, "/,)");

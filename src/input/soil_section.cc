@@ -57,6 +57,9 @@ void ReadSoilSubsections(RunContext& context, AnalysisModel& model) {
   ReadSoilConstants(context, model);
   if (type == kStratumFooting) return;
 
+  ExpectKeyword(context, model,
+                "BELO is expected after the soil layers, with the soil below them on the next line (shear wave "
+                "velocity, unit weight, Poisson's ratio, damping ratio)");
   if (NextKeyword(context, model) != kKwBelo) {
     Fatal(context, model,
           "/,/,' BELOW SUBKEYWORD IS EXPECTED TO FOLLOW SOIL',' CON   STANT DATA',/,' PROGRAM WILL NOT EXECUTE',)");

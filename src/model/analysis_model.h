@@ -127,6 +127,9 @@ struct RunExtensions {
   // frequencies. Each may carry a label from the file (why it was asked).
   std::vector<double> extraOmegas;
   std::vector<std::string> extraLabels;
+  // model=FILE: the engineering echo of the model read (JSON), written once
+  // the input is accepted.
+  std::string modelFileName;
   // Records whose key is known but whose value is not usable, as read
   // ("soilModulusFactor=abc"); the run is refused when any is listed.
   std::vector<std::string> invalidRecords;
@@ -208,6 +211,15 @@ struct FoundationModel {
   double youngsModulus = 0.0;
 };
 
+// The nine direction angles (degrees) of a pile inclined by `angle` degrees
+// from the vertical in the x-z plane (`inXz`) or in the y-z plane, as the
+// deck's battered-pile section stores them.
+inline std::array<double, 9> BatteredPileAngles(bool inXz, double angle) {
+  const double e = angle;
+  if (inXz) return {e, 90.0, e + 90.0, 90.0, 0.0, 90.0, 90.0 - e, 90.0, e};
+  return {0.0, 90.0, 90.0, 90.0, e, e + 90.0, 90.0, 90.0 - e, e};
+}
+
 struct SoilProfile {
   int soilMediaKind = 1;  // 1 layered, 2 parabolic
   int weakZoneOn = 0;
@@ -265,6 +277,12 @@ struct LoadCase {
   double minFrequency = 0.0;
   double frequencyStep = 0.0;
   std::array<double, 6> harmonicAmplitude{};
+  // Lever arms of the harmonic load as the amplitudes use them: the centre
+  // of gravity minus the load point (x, y) and the height of the centre of
+  // gravity above the load point (z); kept for the model's echo.
+  std::array<double, 3> harmonicLeverArm{};
+  // The forces and moments as the deck gives them, before the lever arms.
+  std::array<double, 6> harmonicLoadAsRead{};
 
   double transientPointCount = 0.0;
   double transientTimeStep = 0.0;
@@ -352,6 +370,36 @@ inline std::size_t PairIndex(int i, int j, int n) {
   return ii * nn - ii * (ii + 1) / 2 + (jj - ii - 1);
 }
 
+// How the threads over the frequencies of a pass are sized: every constant of
+// that choice, with the reason for its value. None changes a result (each
+// frequency is computed alone and consumed in order); they only decide when
+// helper threads pay for their start.
+struct FrequencyPoolOptions {
+  // Seconds of work each thread must have: helpers beyond the calling thread
+  // are started only once the frequencies computed show that those left give
+  // each that much. A thread takes 0.2 - 0.8 ms to start and fault in its own
+  // memory, so a pass of a few milliseconds (the footing examples, a small
+  // pile group) stays on the calling thread. 0 starts every thread at once.
+  double threadWorkSeconds = 0.001;
+  // What the first frequency of a run may take beyond its own work (code and
+  // data brought in, working tables formed: often several times a later
+  // frequency); it counts for the estimate only beyond this.
+  double firstFrequencyOnceSeconds = 0.002;
+  // A rate no core reaches in the factorisations of a group with interaction
+  // (flop/s; one core peaks near 5.4e10 on the machines we measure): their
+  // flops at this rate are a time every frequency surely takes, so a group
+  // known to be long takes every thread at once instead of measuring first.
+  double flopRateBound = 6.0e10;
+  // Working storage all threads of a pile group with interaction may hold
+  // together (bytes). Each thread keeps its own flexibility matrix, pair
+  // factors and packing panels; beyond this the memory bandwidth is
+  // saturated, and large groups on many cores would claim gigabytes for
+  // storage that buys no speed (the 500-pile group stays near 200 MB).
+  double groupMemoryBudgetBytes = 200.0 * 1024.0 * 1024.0;
+  // Most threads a pass uses, whatever the machine offers.
+  int maxThreads = 64;
+};
+
 // How the analysis is executed. Never read from the deck: every choice gives
 // the same report and plot data file.
 struct ExecutionOptions {
@@ -361,10 +409,7 @@ struct ExecutionOptions {
   bool referencePath = false;
   // Most threads over frequencies; 0 follows the machine (or TREMA_THREADS).
   int threads = 0;
-  // Seconds of work each thread must have: threads beyond the calling one
-  // are started only once the frequencies computed show that those left give
-  // each that much. 0 starts every thread at once.
-  double threadWorkSeconds = 0.001;
+  FrequencyPoolOptions pool;
 };
 
 struct AnalysisModel {

@@ -73,6 +73,14 @@ struct ScratchOrigin {
   std::string codeText;
 };
 
+// A keyword the grammar of a section expects as the next item ("BELO after
+// the soil layers"): a number met there says which keyword was wanted.
+struct ExpectedKeyword {
+  std::string hint;      // what to write, naming the keyword
+  std::size_t item = 0;  // work record index of the item read in its place
+  bool open = false;
+};
+
 struct InputDiagnostics {
   // One entry per scratch record while the deck is preprocessed.
   std::vector<ScratchOrigin> scratchItems;
@@ -81,6 +89,11 @@ struct InputDiagnostics {
   std::vector<Diagnostic> entries;
   NumberRecordScope record;
   RowCountScope rows;
+  ExpectedKeyword expected;
+  // Deck position of the frequency range of a harmonic or random load (its
+  // first number), for what is said of the sweep.
+  int sweepLine = 0;
+  int sweepColumn = 0;
   int span = 0;
   // Between an unrecognised keyword and the next recognised one.
   bool skipping = false;

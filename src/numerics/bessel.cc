@@ -181,126 +181,25 @@ Complex BesselK1(Complex z) {
 
 namespace {
 
-// The series of K0 and K1 at kLanes arguments of modulus <= 9, side by side:
-// per lane the terms of SeriesTerms and the two sums of BesselK0 and
-// BesselK1, each in its own order, in one pass. The sums fill the wait for
-// the next term, and the lanes one another's.
-template <std::size_t kLanes>
-void SeriesPairs(const Complex* z, const double* r, BesselKPair* out) {
-  std::array<Complex, kLanes> logHalf;
-  std::array<Complex, kLanes> q;
-  std::array<Complex, kLanes> term;
-  std::array<Complex, kLanes> sum0;
-  std::array<Complex, kLanes> sum1;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    logHalf[j] = LogHalf(z[j], r[j]);
-    const double halfX = z[j].real() / 2.0;
-    const double halfY = z[j].imag() / 2.0;
-    q[j] = Complex(halfX * halfX - halfY * halfY, z[j].real() * halfY);
-    term[j] = q[j] * (2.0 / z[j]);
-    sum0[j] = Complex(0.0, 0.0);
-    sum1[j] = Complex(0.0, 0.0);
-  }
+// The series of K0 and K1 at one argument of modulus <= 9: the terms of
+// SeriesTerms and the two sums of BesselK0 and BesselK1, each in its own
+// order, in one pass (the sums fill the wait for the next term).
+BesselKPair SeriesPair(Complex z, double r) {
+  const Complex logHalf = LogHalf(z, r);
+  const double halfX = z.real() / 2.0;
+  const double halfY = z.imag() / 2.0;
+  const Complex q(halfX * halfX - halfY * halfY, z.real() * halfY);
+  Complex term = q * (2.0 / z);
+  Complex sum0(0.0, 0.0);
+  Complex sum1(0.0, 0.0);
   for (int k = 1; k <= kSeriesTerms; ++k) {
     const auto kk = static_cast<std::size_t>(k);
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (k > 1) term[j] = term[j] * q[j] * kTables.ratio[kk];
-      const Complex shifted = kTables.psi[kk] - logHalf[j];
-      sum0[j] += term[j] * shifted;
-      sum1[j] += term[j] * (0.5 - static_cast<double>(k) * shifted);
-    }
+    if (k > 1) term = term * q * kTables.ratio[kk];
+    const Complex shifted = kTables.psi[kk] - logHalf;
+    sum0 += term * shifted;
+    sum1 += term * (0.5 - static_cast<double>(k) * shifted);
   }
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    out[j] = {-(kGammaSingle + logHalf[j]) + (z[j] / 2.0) * sum0[j], 1.0 / z[j] + sum1[j]};
-  }
-}
-
-// Two lanes of one part (real or imaginary) of the series.
-using PartLanes = double __attribute__((vector_size(16)));
-
-// x * y lane by lane, as std::complex multiplies where the product holds no
-// NaN: the four products rounded, then their difference and sum.
-struct ComplexPair {
-  PartLanes re;
-  PartLanes im;
-};
-inline ComplexPair Times(const ComplexPair& x, const ComplexPair& y) {
-  return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
-}
-
-bool AnyNaN(const ComplexPair& x) {
-  return std::isnan(x.re[0]) || std::isnan(x.re[1]) || std::isnan(x.im[0]) || std::isnan(x.im[1]);
-}
-
-// SeriesPairs<kLanes> (kLanes 2 to 4) with two lanes in each vector: every
-// lane takes exactly the operations of SeriesPairs, whose std::complex
-// products differ from plain ones only where both parts of a product come
-// out NaN (the run-time library then looks for infinities). A NaN, once
-// formed, reaches both sums of its lane through every later product and
-// sum, so where no sum holds a NaN no product formed one and the values are
-// those of SeriesPairs; where one does, SeriesPairs itself answers. An odd
-// count pads its last vector with a copy of its last lane.
-template <std::size_t kLanes>
-void SeriesPairsPaired(const Complex* z, const double* r, BesselKPair* out) {
-  constexpr std::size_t kVectors = (kLanes + 1) / 2;
-  std::array<Complex, 2 * kVectors> logHalf;
-  std::array<ComplexPair, kVectors> q;
-  std::array<ComplexPair, kVectors> term;
-  std::array<ComplexPair, kVectors> shifted;  // psi - logHalf as std::complex forms it: -logHalf + psi
-  std::array<ComplexPair, kVectors> sum0;
-  std::array<ComplexPair, kVectors> sum1;
-  for (std::size_t v = 0; v < kVectors; ++v) {
-    std::array<Complex, 2> qLane;
-    std::array<Complex, 2> termLane;
-    for (std::size_t lane = 0; lane < 2; ++lane) {
-      const std::size_t j = std::min(2 * v + lane, kLanes - 1);
-      logHalf[2 * v + lane] = LogHalf(z[j], r[j]);
-      const double halfX = z[j].real() / 2.0;
-      const double halfY = z[j].imag() / 2.0;
-      qLane[lane] = Complex(halfX * halfX - halfY * halfY, z[j].real() * halfY);
-      termLane[lane] = qLane[lane] * (2.0 / z[j]);
-    }
-    q[v] = {PartLanes{qLane[0].real(), qLane[1].real()}, PartLanes{qLane[0].imag(), qLane[1].imag()}};
-    term[v] = {PartLanes{termLane[0].real(), termLane[1].real()},
-               PartLanes{termLane[0].imag(), termLane[1].imag()}};
-    const Complex& l0 = logHalf[2 * v];
-    const Complex& l1 = logHalf[2 * v + 1];
-    shifted[v] = {-PartLanes{l0.real(), l1.real()}, -PartLanes{l0.imag(), l1.imag()}};
-    sum0[v] = {PartLanes{0.0, 0.0}, PartLanes{0.0, 0.0}};
-    sum1[v] = {PartLanes{0.0, 0.0}, PartLanes{0.0, 0.0}};
-  }
-  for (int k = 1; k <= kSeriesTerms; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
-    const double psi = kTables.psi[kk];
-    const double ratio = kTables.ratio[kk];
-    const double dk = static_cast<double>(k);
-    for (std::size_t v = 0; v < kVectors; ++v) {
-      if (k > 1) {
-        const ComplexPair product = Times(term[v], q[v]);
-        term[v] = {product.re * ratio, product.im * ratio};
-      }
-      const ComplexPair s{shifted[v].re + psi, shifted[v].im};
-      const ComplexPair t0 = Times(term[v], s);
-      sum0[v] = {sum0[v].re + t0.re, sum0[v].im + t0.im};
-      // 0.5 - k shifted, as std::complex forms it: -(k shifted) + 0.5.
-      const ComplexPair w{-(dk * s.re) + 0.5, -(dk * s.im)};
-      const ComplexPair t1 = Times(term[v], w);
-      sum1[v] = {sum1[v].re + t1.re, sum1[v].im + t1.im};
-    }
-  }
-  for (std::size_t v = 0; v < kVectors; ++v) {
-    if (AnyNaN(sum0[v]) || AnyNaN(sum1[v])) {
-      SeriesPairs<kLanes>(z, r, out);
-      return;
-    }
-  }
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    const std::size_t v = j / 2;
-    const int lane = static_cast<int>(j % 2);
-    const Complex s0(sum0[v].re[lane], sum0[v].im[lane]);
-    const Complex s1(sum1[v].re[lane], sum1[v].im[lane]);
-    out[j] = {-(kGammaSingle + logHalf[j]) + (z[j] / 2.0) * s0, 1.0 / z[j] + s1};
-  }
+  return {-(kGammaSingle + logHalf) + (z / 2.0) * sum0, 1.0 / z + sum1};
 }
 
 }  // namespace
@@ -308,37 +207,7 @@ void SeriesPairsPaired(const Complex* z, const double* r, BesselKPair* out) {
 BesselKPair BesselK01(Complex z) {
   const double r = Modulus(z);
   if (r > kSeriesCutOff) return AsymptoticKPair(z, false);
-  BesselKPair out;
-  SeriesPairs<1>(&z, &r, &out);
-  return out;
-}
-
-void BesselK01Several(const Complex* z, int count, BesselKPair* out) {
-  // The arguments of the series, gathered; the others by the expansion.
-  std::array<Complex, kMaxSeveral> seriesZ{};
-  std::array<double, kMaxSeveral> seriesR{};
-  std::array<int, kMaxSeveral> lane{};
-  int m = 0;
-  for (int i = 0; i < count; ++i) {
-    const double r = Modulus(z[i]);
-    if (r > kSeriesCutOff) {
-      out[i] = AsymptoticKPair(z[i], false);
-    } else {
-      const auto mm = static_cast<std::size_t>(m++);
-      seriesZ[mm] = z[i];
-      seriesR[mm] = r;
-      lane[mm] = i;
-    }
-  }
-  std::array<BesselKPair, kMaxSeveral> pairs;
-  switch (m) {
-    case 1: SeriesPairs<1>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    case 2: SeriesPairsPaired<2>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    case 3: SeriesPairsPaired<3>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    case 4: SeriesPairsPaired<4>(seriesZ.data(), seriesR.data(), pairs.data()); break;
-    default: break;
-  }
-  for (int j = 0; j < m; ++j) out[lane[static_cast<std::size_t>(j)]] = pairs[static_cast<std::size_t>(j)];
+  return SeriesPair(z, r);
 }
 
 Complex BesselK0Scaled(Complex z) {

@@ -23,10 +23,6 @@ struct BesselKPair {
   Complex k1;
 };
 BesselKPair BesselK01(Complex z);
-// K0 and K1 at `count` (1 to kMaxSeveral) arguments at once, out[i] exactly
-// BesselK01(z[i]): the series of the arguments run side by side.
-inline constexpr int kMaxSeveral = 4;
-void BesselK01Several(const Complex* z, int count, BesselKPair* out);
 // e^z K0(z) and e^z K1(z), the same expansions without the decaying factor:
 // finite where K0 and K1 underflow (real part of z beyond some 700). For
 // ratios of K values that would otherwise give 0/0.

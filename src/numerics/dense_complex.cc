@@ -8,9 +8,12 @@
 // which packs L and W = L D into small contiguous panels and hands kMr x kNr
 // tiles to a register-blocked kernel.
 //
-// Two sets of inner loops exist, with one driver: portable code, and AVX2/FMA
-// intrinsics compiled for that instruction set alone and chosen at run time
-// when the processor has it. Complex numbers stay interleaved (real,
+// Three sets of inner loops exist, with one driver: portable code, AVX2/FMA
+// intrinsics, and AVX-512 for the tiles of the trailing update (with the
+// AVX2 column loops), each compiled for its instruction set alone and chosen
+// at run time, the widest the processor has. The 512-bit tile performs, lane
+// for lane, the same multiply-adds in the same order as the 256-bit one, so
+// both paths give the same bits. Complex numbers stay interleaved (real,
 // imaginary); products are formed from separate real and imaginary broadcasts
 // and combined once per tile, so that every loop is plain vector arithmetic.
 // No loop depends on the alignment of the caller's arrays, and every sum is
@@ -31,6 +34,7 @@
 #define TREMA_DENSE_X86 1
 #include <immintrin.h>
 #define TREMA_AVX2_FMA __attribute__((target("avx2,fma")))
+#define TREMA_AVX512 __attribute__((target("avx512f,avx2,fma")))
 #else
 #define TREMA_DENSE_X86 0
 #endif
@@ -291,19 +295,62 @@ TREMA_AVX2_FMA void DotsAvx2Any(int count, Size len, const Complex* const* l, co
 
 constexpr Kernels kAvx2Kernels{&TileAvx2, &SubtractAvx2Any, &DotsAvx2Any};
 
+// ---------------------------------------------------------------- AVX-512
+
+// SubtractProduct for four complex values: the product lanes are
+// [re - swapped im, re + swapped im] pair by pair, as _mm256_addsub_pd forms
+// them (re times one is exact, so the fused operation rounds once, as the
+// addition does).
+TREMA_AVX512 inline void SubtractProduct512(__m512d re, __m512d im, double* c) {
+  const __m512d product = _mm512_fmaddsub_pd(re, _mm512_set1_pd(1.0), _mm512_mask_permute_pd(im, 0xff, im, 0x55));
+  _mm512_storeu_pd(c, _mm512_sub_pd(_mm512_loadu_pd(c), product));
+}
+
+// The 4 x 3 tile with one 512-bit vector per column of c: lanes
+// [ar0 ai0 ar1 ai1 ar2 ai2 ar3 ai3] of a against broadcasts of b, the real
+// and the imaginary broadcast in separate chains as in TileAvx2, so that
+// every lane sums the same products in the same order.
+TREMA_AVX512 void TileAvx512(int kc, const double* a, const double* b, double* c, Size ldc) {
+  static_assert(kMr == 4 && kNr == 3, "the AVX-512 tile is written for 4 x 3 tiles");
+  __m512d r0 = _mm512_setzero_pd(), i0 = _mm512_setzero_pd();
+  __m512d r1 = _mm512_setzero_pd(), i1 = _mm512_setzero_pd();
+  __m512d r2 = _mm512_setzero_pd(), i2 = _mm512_setzero_pd();
+  for (int p = 0; p < kc; ++p) {
+    const __m512d av = _mm512_loadu_pd(a);
+    r0 = _mm512_fmadd_pd(av, _mm512_set1_pd(b[0]), r0);
+    i0 = _mm512_fmadd_pd(av, _mm512_set1_pd(b[1]), i0);
+    r1 = _mm512_fmadd_pd(av, _mm512_set1_pd(b[2]), r1);
+    i1 = _mm512_fmadd_pd(av, _mm512_set1_pd(b[3]), i1);
+    r2 = _mm512_fmadd_pd(av, _mm512_set1_pd(b[4]), r2);
+    i2 = _mm512_fmadd_pd(av, _mm512_set1_pd(b[5]), i2);
+    a += 2 * kMr;
+    b += 2 * kNr;
+  }
+  const Size stride = 2 * ldc;
+  SubtractProduct512(r0, i0, c);
+  SubtractProduct512(r1, i1, c + stride);
+  SubtractProduct512(r2, i2, c + 2 * stride);
+}
+
+constexpr Kernels kAvx512Kernels{&TileAvx512, &SubtractAvx2Any, &DotsAvx2Any};
+
 // The processor's feature flags, read by the runtime library at start-up.
 bool CpuHasAvx2Fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+bool CpuHasAvx512() { return CpuHasAvx2Fma() && __builtin_cpu_supports("avx512f"); }
+
 #else
 
 bool CpuHasAvx2Fma() { return false; }
+bool CpuHasAvx512() { return false; }
 
 #endif  // TREMA_DENSE_X86
 
 const Kernels& KernelsFor(detail::DenseKernelPath path) {
 #if TREMA_DENSE_X86
+  if (path == detail::DenseKernelPath::kAvx512 && CpuHasAvx512()) return kAvx512Kernels;
   if (path == detail::DenseKernelPath::kAvx2Fma && CpuHasAvx2Fma()) return kAvx2Kernels;
 #else
   (void)path;
@@ -326,7 +373,12 @@ class LdltFactorizer {
 
   // `storage`: StorageSize(n) doubles on a 64-byte boundary.
   LdltFactorizer(const Kernels& kernels, Complex* a, int lda, int n, double* storage)
-      : kernels_(kernels), a_(a), lda_(static_cast<Size>(lda)), n_(n), packA_(storage), packB_(storage != nullptr ? storage + kPackA : nullptr) {}
+      : kernels_(kernels),
+        a_(a),
+        lda_(static_cast<Size>(lda)),
+        n_(n),
+        packA_{storage},
+        packB_{storage != nullptr ? storage + kPackA : nullptr} {}
 
   int Factor() { return FactorRange(0, n_); }
 
@@ -605,11 +657,17 @@ Complex DotProduct(int n, const Complex* x, const Complex* y) {
 namespace detail {
 
 DenseKernelPath MachineDenseKernelPath() {
+  if (CpuHasAvx512()) return DenseKernelPath::kAvx512;
   return CpuHasAvx2Fma() ? DenseKernelPath::kAvx2Fma : DenseKernelPath::kPortable;
 }
 
 bool DenseKernelPathAvailable(DenseKernelPath path) {
-  return path == DenseKernelPath::kPortable || CpuHasAvx2Fma();
+  switch (path) {
+    case DenseKernelPath::kPortable: return true;
+    case DenseKernelPath::kAvx2Fma: return CpuHasAvx2Fma();
+    case DenseKernelPath::kAvx512: return CpuHasAvx512();
+  }
+  return false;
 }
 
 int SymmetricLdltFactor(DenseKernelPath path, Complex* a, int lda, int n) {

@@ -6,9 +6,10 @@
 // The kernels keep no state: working storage is allocated per call (or taken
 // from a workspace the caller keeps), so they
 // may run on several threads at once on different matrices. Each call runs on
-// the calling thread only. The inner loops use AVX2 and FMA when the processor
-// has them and portable code otherwise; the choice depends on the machine
-// alone, so a given machine gives bit-identical results from run to run.
+// the calling thread only. The inner loops use AVX-512 (the update tiles) and
+// AVX2 with FMA when the processor has them and portable code otherwise; the
+// choice depends on the machine alone, so a given machine gives bit-identical
+// results from run to run. The AVX-512 and the AVX2 paths give the same bits.
 #ifndef TREMA_NUMERICS_DENSE_COMPLEX_H_
 #define TREMA_NUMERICS_DENSE_COMPLEX_H_
 
@@ -61,7 +62,7 @@ namespace detail {
 
 // The instruction sets the inner loops of the factorisation and the solve
 // are written for.
-enum class DenseKernelPath { kPortable, kAvx2Fma };
+enum class DenseKernelPath { kPortable, kAvx2Fma, kAvx512 };
 
 // The fastest path this processor supports (what the public entry points use).
 DenseKernelPath MachineDenseKernelPath();

@@ -9,9 +9,7 @@
 #include "numerics/side_soil_reactions.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstddef>
 
 #include "model/constants.h"
 #include "numerics/bessel.h"
@@ -32,57 +30,24 @@ static_assert(kInverseVerticalBlendEnd == 9.99999985098839);
 
 bool IsFinite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-// Recent values (by the exact bits of their inputs): the side reactions of
-// one layer ask for K0 and K1 at the same argument for several motions (the
-// layer argument of a pile's own radius serves the horizontal, vertical,
-// rocking and torsional reactions), and below the floor frequencies every
-// layer of a profile with the same soil asks for the same floored values
-// frequency after frequency.
-// Per thread, so that the reactions stay safe to compute on several threads.
-thread_local RecentValues<2, BesselKPair> recentK;
+// The ring's horizontal stiffness at the floor frequency (a0 = 0.3) is the
+// same at every frequency below the floor, for every layer with the same
+// zone, and each is a whole solution (four K and I pairs and a 4 x 4
+// system): kept for the zones and frequencies seen lately, by the exact bits
+// of their inputs, so a value kept is the value computed. Computed again it
+// costs 15 % of the instructions of the run of a pile in a weakened zone
+// (bench/README.md). Per thread, so that the reactions stay safe to compute
+// on several threads.
 thread_local RecentValues<7, Complex> recentRing;
-thread_local RecentValues<7, Complex> recentZoneVertical;
-
-// K0 and K1 at one argument, kept for the arguments seen lately.
-BesselKPair RecentBesselK(Complex z) {
-  return recentK.Get({z.real(), z.imag()}, [z] { return BesselK01(z); });
-}
-
-// K0 and K1 at one argument; scaled by e^z when the plain values underflow
-// (the reactions are ratios in which the factor cancels).
-BesselKPair BesselK(Complex z, bool scaled) { return scaled ? BesselK01Scaled(z) : RecentBesselK(z); }
-
-// K0 and K1 at two arguments: those not kept lately computed side by side.
-void BesselK(const std::array<Complex, 2>& z, bool scaled, std::array<BesselKPair, 2>& out) {
-  if (scaled) {
-    out = {BesselK01Scaled(z[0]), BesselK01Scaled(z[1])};
-    return;
-  }
-  std::array<Complex, 2> missing{};
-  std::array<std::size_t, 2> lane{};
-  int count = 0;
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (const BesselKPair* kept = recentK.Find({z[i].real(), z[i].imag()})) {
-      out[i] = *kept;
-    } else {
-      missing[static_cast<std::size_t>(count)] = z[i];
-      lane[static_cast<std::size_t>(count)] = i;
-      ++count;
-    }
-  }
-  if (count == 0) return;
-  std::array<BesselKPair, 2> computed;
-  BesselK01Several(missing.data(), count, computed.data());
-  for (std::size_t j = 0; j < static_cast<std::size_t>(count); ++j) {
-    out[lane[j]] = computed[j];
-    recentK.Store({missing[j].real(), missing[j].imag()}, computed[j]);
-  }
-}
 
 // The zone and a frequency as the key of a recent value.
 RecentValues<7, Complex>::Key ZoneKey(const WeakenedZone& zone, double b) {
   return {zone.nu, zone.ds, zone.s, zone.dms, zone.r0, zone.r1, b};
 }
+
+// K0 and K1 at one argument; scaled by e^z when the plain values underflow
+// (the reactions are ratios in which the factor cancels).
+BesselKPair BesselK(Complex z, bool scaled) { return scaled ? BesselK01Scaled(z) : BesselK01(z); }
 
 // Horizontal reaction of the layer at frequency b: coupled dilatational and
 // shear waves, or shear waves alone for incompressible soil.
@@ -91,10 +56,8 @@ Complex HorizontalLayerReaction(double b, double nu, double ds, bool scaled) {
   if (nu < 0.5) {
     const double eta = 1.0 / std::sqrt((2.0 - 2.0 * nu) / (1.0 - 2.0 * nu));
     const Complex q = eta * x;
-    std::array<BesselKPair, 2> k;
-    BesselK({x, q}, scaled, k);
-    const BesselKPair& kx = k[0];
-    const BesselKPair& kq = k[1];
+    const BesselKPair kx = BesselK(x, scaled);
+    const BesselKPair kq = BesselK(q, scaled);
     const Complex numerator = 4.0 * kq.k1 * kx.k1 + x * kq.k1 * kx.k0 + q * kq.k0 * kx.k1;
     const Complex denominator = q * kq.k0 * kx.k1 + x * kq.k1 * kx.k0 + q * x * kq.k0 * kx.k0;
     return -kPiSingle * b * b * numerator / denominator;
@@ -181,14 +144,12 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
   }
 
   // The zone's reactions at a01: rocking and torsion, and the vertical one
-  // unless its frequency is floored (a positive zone only). The zone's
-  // argument at r1 often equals, to the bit, the layer argument the
-  // horizontal reaction took at that frequency.
+  // unless its frequency is floored (a positive zone only).
   ParabolicZoneReactions zoneReactions{};
   const bool zoneVerticalAtA01 = t > 0.0 && std::max(kVerticalFloor, a01) == a01;
   if (t != 0.0) {
     zoneReactions =
-        ParabolicZoneReactionsAt(zone, ParabolicZoneFrameAt(zone, a01, RecentBesselK), zoneVerticalAtA01);
+        ParabolicZoneReactionsAt(zone, ParabolicZoneFrameAt(zone, a01), zoneVerticalAtA01);
   }
 
   // Vertical.
@@ -196,11 +157,7 @@ SideReactions SideSoilReactions(double a0, double nu, double d, double s, double
     const double bV = std::max(kVerticalFloor, a01);
     Complex sw;
     if (t > 0.0) {
-      // A floored frequency is the same for every layer of the zone's soil.
-      sw = zoneVerticalAtA01 ? zoneReactions.vertical
-                             : recentZoneVertical.Get(ZoneKey(zone, bV), [&zone, bV] {
-                                 return ParabolicZoneReaction(zone, ZoneMode::kVertical, bV);
-                               });
+      sw = zoneVerticalAtA01 ? zoneReactions.vertical : ParabolicZoneReaction(zone, ZoneMode::kVertical, bV);
       if (a0 < kHorizontalFloor) sw = Complex(single(sw.real()), single(sw.imag() * a0 * kInverseHorizontalFloor));
     } else {
       sw = VerticalLayerReaction(bV, ds);

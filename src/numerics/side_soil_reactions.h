@@ -31,9 +31,9 @@ struct SideReactions {
 // layer alone (as t = 0); nu >= 0.5 with a zone gives the layer's own
 // horizontal reaction (the ring needs a compressible soil) and the zone's
 // antiplane ones. Pure apart from belowH: safe to call from several threads.
-// Each thread keeps a few recent intermediate values (Bessel functions at one
-// argument, the ring and the floored zone reaction), reused only for inputs
-// equal to the bit, so the results never depend on earlier calls.
+// Each thread keeps the ring's stiffness at the floor frequency and the
+// weakened zone's recurrence tables for the zones seen lately, reused only
+// for inputs equal to the bit, so the results never depend on earlier calls.
 SideReactions SideSoilReactions(double a0, double nu, double d, double s, double dm, double t,
                                 double r0, double ra, double rb, double rc, int& belowH, int belowV);
 

@@ -21,7 +21,6 @@
 #include "numerics/bessel.h"
 #include "numerics/complex_quotient.h"
 #include "numerics/complex_solver.h"
-#include "numerics/recent_values.h"
 
 namespace trema {
 namespace {
@@ -111,18 +110,7 @@ Complex ScaledSlope(const ParabolicZoneShape& shape, double ratio, ZoneMode mode
 
 }  // namespace
 
-namespace {
-
-// sqrt(1 + i ds), kept per thread for the loss factor last asked for (a
-// layer's argument is asked for at every frequency with the same one).
-Complex RootOfLayerModulus(double ds) {
-  thread_local RecentValues<1, Complex, 1> kept;
-  return kept.Get({ds}, [ds] { return std::sqrt(Complex(1.0, ds)); });
-}
-
-}  // namespace
-
-Complex LayerArgument(double b, double ds) { return Quotient(Complex(0.0, b), RootOfLayerModulus(ds)); }
+Complex LayerArgument(double b, double ds) { return Quotient(Complex(0.0, b), std::sqrt(Complex(1.0, ds))); }
 
 Complex ZoneModulusRatio(double s, double ds, double dms) {
   const double denominator = 1.0 + ds * ds;
@@ -133,20 +121,13 @@ Complex RingHorizontalStiffness(const WeakenedZone& zone, double b) {
   const double eta = 1.0 / std::sqrt((2.0 - 2.0 * zone.nu) / (1.0 - 2.0 * zone.nu));
   const double ratio = zone.r1 / zone.r0;
   const double inner = zone.r0 / zone.r1;
-  // The square root of the zone's modulus ratio, kept per thread for the
-  // zone last asked for (its layers share it at every frequency).
-  thread_local RecentValues<3, Complex, 1> keptRoot;
-  const Complex rootMu = keptRoot.Get({zone.dms, zone.ds, zone.s}, [&zone] {
-    return std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
-  });
+  const Complex rootMu = std::sqrt(Complex(1.0, zone.dms) / Complex(1.0, zone.ds)) * std::sqrt(zone.s);
   const Complex xP1 = eta * LayerArgument(b, zone.ds) / rootMu;
   const Complex xP0 = xP1 / ratio;
   const Complex xS0 = xP0 / eta;
   const Complex xS1 = xP1 / eta;
 
-  const std::array<Complex, 4> arguments = {xP0, xS0, xP1, xS1};
-  std::array<BesselKPair, 4> k;
-  BesselK01Several(arguments.data(), 4, k.data());
+  const std::array<BesselKPair, 4> k = {BesselK01(xP0), BesselK01(xS0), BesselK01(xP1), BesselK01(xS1)};
   const Complex i0P0 = BesselI0Series(xP0), i1P0 = BesselI1Series(xP0);
   const Complex k0P0 = k[0].k0, k1P0 = k[0].k1;
   const Complex i0S0 = BesselI0Series(xS0), i1S0 = BesselI1Series(xS0);
@@ -189,11 +170,11 @@ ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b) {
   return shape;
 }
 
-ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b, BesselKPair (*besselK)(Complex)) {
+ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b) {
   ParabolicZoneFrame frame;
   frame.shape = ParabolicZoneShapeAt(zone, b);
   frame.x1 = (zone.r1 / zone.r0) * frame.shape.kappa;
-  frame.k = besselK(frame.x1);
+  frame.k = BesselK01(frame.x1);
   return frame;
 }
 
@@ -262,11 +243,12 @@ struct ZoneTables {
   std::array<Complex, kTerms> powers;
 };
 
-// The tables of a shape, kept for the shapes of the last calls on this
-// thread (a pile's layers share one zone, so its shape repeats over every
-// layer and frequency). They live on the heap, made at a thread's first
-// zone: the thread-local storage of every thread that only uses the other
-// side-soil caches stays small.
+// The tables of a shape, kept for the shapes of the last two calls on this
+// thread: a pile's layers share one zone, so its shape repeats over every
+// layer and frequency, and forming the tables again costs 16 % of the
+// instructions of the run of a pile in a weakened zone (bench/README.md).
+// Keyed by the exact bits of beta and zeta, so a table kept is the table
+// formed. On the heap, made at a thread's first zone.
 const ZoneTables& TablesFor(Complex beta, Complex zeta) {
   constexpr std::size_t kKept = 2;
   struct Kept {

@@ -50,16 +50,13 @@ struct ParabolicZoneShape {
 ParabolicZoneShape ParabolicZoneShapeAt(const WeakenedZone& zone, double b);
 
 // What the three antiplane modes share at one frequency b: the shape, the
-// layer argument at r1, x1 = (r1/r0) kappa, and K0, K1 there, from `besselK`
-// (which must give exactly BesselK01's values; a caller may pass one that
-// reuses values it has computed already).
+// layer argument at r1, x1 = (r1/r0) kappa, and K0, K1 there.
 struct ParabolicZoneFrame {
   ParabolicZoneShape shape;
   Complex x1;
   BesselKPair k;
 };
-ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b,
-                                        BesselKPair (*besselK)(Complex) = BesselK01);
+ParabolicZoneFrame ParabolicZoneFrameAt(const WeakenedZone& zone, double b);
 
 enum class ZoneMode { kVertical, kRocking, kTorsion };
 

@@ -65,7 +65,7 @@ RunFiles RunWith(const std::string& deck, bool reference, int threads, double th
   RunContext context;
   model->execution.referencePath = reference;
   model->execution.threads = threads;
-  if (threadWork >= 0.0) model->execution.threadWorkSeconds = threadWork;
+  if (threadWork >= 0.0) model->execution.pool.threadWorkSeconds = threadWork;
   return RunDeckIn(context, dir.path(), *model, deck);
 }
 
@@ -88,7 +88,7 @@ TEST(ExecutionPaths, ThreadCountNeverChangesTheOutput) {
   const Case cases[] = {{"fixed heads", TwelvePileDeck(false, 80.0)},
                         {"pinned heads", TwelvePileDeck(true, 80.0)},
                         {"footing, 300 frequencies", LongFootingSweep()},
-                        // Side reactions with a weakened zone keep recent values per thread.
+                        // Side reactions with a weakened zone.
                         {"piles in a weakened zone", testing::ExampleDeck("pile_parabolic_weakened.dat")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

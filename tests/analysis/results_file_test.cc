@@ -4,6 +4,8 @@
 #include "analysis/results_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cfloat>
 #include <cmath>
@@ -109,6 +111,52 @@ TEST(ResultsFile, FolderInTheWayIsReportedAndTheRunStillCompletes) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(".")) files += entry.path().filename().string().starts_with("results.json");
   EXPECT_EQ(files, 1);  // the temporary file is removed
+}
+
+// A device or FIFO under the name, or a link to one, is never replaced, nor
+// is anything created beside it. The device nodes are the test's own (made
+// with mknod), never the machine's.
+TEST(ResultsFile, NeverReplacesADeviceOrAFifo) {
+  struct Case {
+    const char* what;
+    const char* name;      // results=NAME
+    bool linkToTheNode;    // NAME is a link to the node "special"
+    bool fifo;             // the node is a FIFO, else a character device
+  };
+  const Case cases[] = {
+      {"a device node", "special", false, false},
+      {"a FIFO", "special", false, true},
+      {"a device node by its absolute name", "@/special", false, false},
+      {"a link to a device node", "link.json", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    testing::ScopedCwd cwd(dir.path());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo("special", 0600), 0);
+    } else {
+      ASSERT_EQ(::mknod("special", S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    std::string name = c.name;
+    if (name.starts_with("@")) name = fs::current_path().string() + name.substr(1);
+    if (c.linkToTheNode) fs::create_symlink("special", name);
+    const RunOutput run = RunHere(testing::ExampleDeck("compressor_halfspace.dat"), "results=" + name + "\n");
+    struct stat status {};
+    ASSERT_EQ(::lstat("special", &status), 0);
+    EXPECT_TRUE(c.fifo ? S_ISFIFO(status.st_mode) : S_ISCHR(status.st_mode));
+    EXPECT_NE(run.progress.find("** RESPONSE TO HARMONIC LOAD **"), std::string::npos);
+    EXPECT_TRUE(testing::HasLine(run.report, " *** CANNOT WRITE RESULTS FILE: " + name + " (not a regular file) ***"))
+        << run.report;
+    // A link to such a file stays as it is too.
+    if (c.linkToTheNode) {
+      EXPECT_TRUE(fs::is_symlink(name));
+    }
+    // Nothing left beside it: only the run's files, the node and the link.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(".")) files += entry.path().filename().string().starts_with("special");
+    EXPECT_EQ(files, 1);
+  }
 }
 
 // The analysis stops at the first response that is not a finite number; the

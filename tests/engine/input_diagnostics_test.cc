@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,10 +199,11 @@ void ExpectEveryMessageRecorded(const std::string& deck) {
     // The refusals of the analysis itself (checked before any stiffness work
     // in a check run) are the report's, not input messages.
     const std::string analysisEnd = "PROGRAM WILL NOT EXECUTE ***";
-    const bool analysisRefusal =
-        line == "***PROGRAM WILL NOT EXECUTE***" || line.find("INADMISSABLE VALUE") != std::string::npos ||
-        (line.size() > analysisEnd.size() && line.compare(line.size() - analysisEnd.size(), analysisEnd.size(),
-                                                          analysisEnd) == 0);
+    const bool analysisRefusal = line == "***PROGRAM WILL NOT EXECUTE***" ||
+                                 line.find("INADMISSABLE VALUE") != std::string::npos ||
+                                 line == "* INPUT ERROR :" ||  // the heading of a frequency range that runs backwards
+                                 (line.size() > analysisEnd.size() &&
+                                  line.compare(line.size() - analysisEnd.size(), analysisEnd.size(), analysisEnd) == 0);
     if (analysisRefusal) continue;
     const bool recorded = std::any_of(run.diagnostics.begin(), run.diagnostics.end(), [&](const Diagnostic& d) {
       return d.inReport && d.message.find(line) != std::string::npos;
@@ -305,6 +309,18 @@ TEST(DiagnosticsFile, ReplacesALinkWithoutFollowingItAndRefusesADirectory) {
   EXPECT_FALSE(WriteFreshFile("folder.jsonl", "{}\n", error));
   EXPECT_TRUE(fs::is_directory("folder.jsonl"));
 
+  // A device (the test's own node) and a link to it are left as they are.
+  ASSERT_EQ(mknod("device.node", S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(symlink("device.node", "device.jsonl"), 0);
+  for (const char* name : {"device.node", "device.jsonl"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(WriteFreshFile(name, "{}\n", error));
+    EXPECT_EQ(error, "not a regular file");
+  }
+  EXPECT_TRUE(fs::is_symlink("device.jsonl"));
+  ASSERT_EQ(lstat("device.node", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
   // A new name is created, and written again it is replaced.
   ASSERT_TRUE(WriteFreshFile("fresh.jsonl", "{\"a\": 1}\n", error)) << error;
   EXPECT_EQ(ReadFile("fresh.jsonl"), "{\"a\": 1}\n");
@@ -339,7 +355,9 @@ TEST(DiagnosticsFile, NeverReplacesTheDeckOrAnotherRunFile) {
     std::fclose(console);
     EXPECT_EQ(ReadFile("deck.dat"), deck);
     EXPECT_EQ(ReadFile("names.dat"), names);
-    EXPECT_NE(ReadFile("report.out").find("*** CANNOT WRITE DIAGNOSTICS FILE"), std::string::npos);
+    // The clash refuses the run before anything is read or written.
+    EXPECT_NE(ReadFile("report.out").find("*** DIAGNOSTICS FILE IS THE SAME FILE AS THE "), std::string::npos);
+    EXPECT_EQ(testing::Lines(ReadFile("progress.txt")), testing::kCompletion);
   }
 }
 
@@ -380,6 +398,254 @@ TEST(CheckRun, AFatalDeckEndsAsFatalAndZeroMeansAFullRun) {
   EXPECT_FALSE(HasLine(fatal.files.report, " *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***"));
   const CheckedRun full = RunWith(testing::ExampleDeck("compressor_halfspace.dat"), "check=0\n");
   EXPECT_TRUE(Analysed(full.files));
+}
+
+}  // namespace
+}  // namespace trema
+
+namespace trema {
+namespace {
+
+// A deck line of the compressor example replaced, for the cases below.
+std::string CompressorWith(std::string_view from, std::string_view to) {
+  std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const std::size_t at = deck.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) deck.replace(at, from.size(), to);
+  return deck;
+}
+
+// The deck with every line cut at column 80: what the reader reads of it.
+std::string CutAt80(const std::string& deck) {
+  std::string cut;
+  std::istringstream in(deck);
+  for (std::string line; std::getline(in, line);) cut += line.substr(0, 80) + "\n";
+  return cut;
+}
+
+std::string Padded(std::string_view text, std::size_t column) {
+  std::string line(text);
+  line.resize(column - 1, ' ');
+  return line;
+}
+
+// Text past column 80 is warned at its line and column, the analysis reads
+// 80 columns as before: the report is the one of the deck cut at column 80.
+TEST(ColumnEighty, TextPastTheLastColumnIsWarnedAndStillIgnored) {
+  struct Case {
+    std::string name;
+    std::string from;
+    std::string to;
+    int column;  // 0: no warning
+    std::string item;
+    std::string hint;
+  };
+  const std::vector<Case> cases = {
+      {"a value cut at column 80", "0.0, 0.0, 1.1", Padded("0.0, 0.0,", 78) + "1.2074", 81, "074",
+       "\"1.2074\" is cut at column 80 and read as \"1.2\""},
+      {"a number after blanks", "0.0, 0.0, 1.1", Padded("0.0, 0.0, 1.1", 86) + "74", 86, "74",
+       "text beyond column 80 is not read"},
+      {"a comment past column 80", "0.0, 0.0, 1.1", Padded("0.0, 0.0, 1.1", 83) + "$ height", 0, "", ""},
+      {"blanks past column 80", "0.0, 0.0, 1.1", Padded("0.0, 0.0, 1.1", 120), 0, "", ""},
+      {"a comment line", "$ radius of the mat", "$ radius of the mat" + std::string(70, '-') + " 74", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string deck = CompressorWith(c.from, c.to);
+    const CheckedRun run = RunWith(deck, kDiagnosticsRecord);
+    const CheckedRun cut = RunWith(CutAt80(deck), "");
+    EXPECT_EQ(WithoutFolderAndTime(run.files.report), WithoutFolderAndTime(cut.files.report));
+    if (c.column == 0) {
+      EXPECT_TRUE(run.diagnostics.empty()) << run.diagnosticsFile;
+      continue;
+    }
+    ASSERT_EQ(run.diagnostics.size(), 1u) << run.diagnosticsFile;
+    const Diagnostic& d = run.diagnostics.front();
+    EXPECT_EQ(d.severity, DiagnosticSeverity::kWarning);
+    EXPECT_EQ(d.line, 19);
+    EXPECT_EQ(d.column, c.column);
+    EXPECT_EQ(d.item, c.item);
+    EXPECT_FALSE(d.inReport);
+    EXPECT_EQ(d.message,
+              "the deck reads 80 columns: \"" + c.item + "\" at column " + std::to_string(c.column) + " is ignored");
+    EXPECT_NE(d.hint.find(c.hint), std::string::npos) << d.hint;
+  }
+}
+
+// A value a JSON object holds at `path` ("mass.weight.value").
+double At(const nlohmann::json& json, const std::string& path) {
+  const nlohmann::json* node = &json;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t dot = path.find('.', start);
+    const std::string key = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (node->is_array()) {
+      node = &node->at(static_cast<std::size_t>(std::stoul(key)));
+    } else {
+      node = &node->at(key);
+    }
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return node->get<double>();
+}
+
+nlohmann::json ModelEcho(const std::string& deck, std::string_view records = "") {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  WriteFile("names.dat", testing::StandardNamesFile() + "model=model.json\ncheck=1\n" + std::string(records));
+  WriteFile("deck.dat", deck);
+  auto model = std::make_unique<AnalysisModel>();
+  RunContext context;
+  std::FILE* console = std::tmpfile();
+  context.io.SetConsoleStreams(nullptr, console);
+  RunEngine(context, *model);
+  std::fclose(console);
+  if (!fs::exists("model.json")) return nlohmann::json();
+  return nlohmann::json::parse(ReadFile("model.json"));
+}
+
+// The echo of the compressor example against figures worked out by hand
+// from its deck: a mat of radius 3 m, 250 Mg, the half-space Vs 180 m/s,
+// 18.5 kN/m3, nu 0.33; Fx 12 kN 0.8 m below the centre of gravity.
+TEST(ModelEcho, FiguresOfTheCompressorDeckByHand) {
+  const nlohmann::json echo = ModelEcho(testing::ExampleDeck("compressor_halfspace.dat"));
+  ASSERT_TRUE(echo.is_object());
+  const double pi = 3.14159265358979323846;
+  const double area = pi * 9.0;
+  const double rho = 18.5 / 9.81;
+  const double g = rho * 180.0 * 180.0;
+  struct Case {
+    const char* path;
+    double expected;
+  };
+  const Case cases[] = {
+      {"foundation.planArea.value", area},
+      {"foundation.halfDiagonal.value", 3.0},
+      {"mass.mass.value", 250.0},
+      {"mass.weight.value", 250.0 * 9.81},
+      {"mass.bearingPressure.value", 250.0 * 9.81 / area},
+      {"mass.concreteThickness.value", 250.0 / (2.4 * area)},
+      {"mass.centreOfGravity.height.value", 1.1},
+      {"mass.radiusOfGyration.x.value", std::sqrt(850.0 / 250.0)},
+      {"mass.radiusOfGyration.z.value", std::sqrt(1125.0 / 250.0)},
+      {"soil.0.density.value", rho},
+      {"soil.0.shearModulus.value", g},
+      {"soil.0.dampingPercent", 5.0},
+      {"soil.0.vp.value", 180.0 * std::sqrt(2.0 * 0.67 / 0.34)},
+      {"load.atCentreOfGravity.fx.value", 12.0},
+      {"load.atCentreOfGravity.fz.value", 8.0},
+      {"load.atCentreOfGravity.my.value", -0.8 * 12.0},
+      {"load.loadPointFromCentreOfGravity.z.value", -0.8},
+      {"load.loadPoint.height.value", 1.1 - 0.8},
+      {"sweep.minimum", 10.0},
+      {"sweep.maximum", 150.0},
+      {"sweep.step", 10.0},
+      {"sweep.count", 15.0},
+      {"sweep.maximumHz", 150.0 / (2.0 * pi)},
+      {"sweep.maximumRpm", 150.0 * 60.0 / (2.0 * pi)},
+      {"a0.minimum", 10.0 * 3.0 / 180.0},
+      {"a0.maximum", 150.0 * 3.0 / 180.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_NEAR(At(echo, c.path), c.expected, 1e-6 * std::max(1.0, std::abs(c.expected)));
+  }
+  EXPECT_EQ(echo["units"]["system"], "SI");
+  EXPECT_EQ(echo["mass"]["bearingPressure"]["unit"], "kN/m**2");
+  EXPECT_EQ(echo["soil"][0]["name"], "HALF-SPACE");
+  EXPECT_EQ(echo["load"]["kind"], "NONQ");
+  // The sweep's deck position: the line of "150.0, 10.0, 10.0".
+  EXPECT_EQ(echo["sweep"]["line"], 32);
+  EXPECT_EQ(echo["sweep"]["column"], 1);
+}
+
+TEST(ModelEcho, AStepOfZeroIsTheStepOfOneTheAnalysisUses) {
+  const nlohmann::json echo = ModelEcho(CompressorWith("150.0, 10.0, 10.0", "50.0, 10.0, 0.0"));
+  ASSERT_TRUE(echo.is_object());
+  EXPECT_EQ(At(echo, "sweep.step"), 1.0);
+  EXPECT_EQ(At(echo, "sweep.count"), 41.0);
+}
+
+TEST(ModelEcho, PilesAndLayersOfTheGroupExample) {
+  const nlohmann::json echo = ModelEcho(testing::ExampleDeck("pile_group_interaction.dat"));
+  ASSERT_TRUE(echo.is_object());
+  EXPECT_EQ(At(echo, "piles.count"), 9.0);
+  EXPECT_NEAR(At(echo, "piles.diameter.value"), 0.6, 1e-12);
+  EXPECT_NEAR(At(echo, "piles.slenderness"), 14.0 / 0.6, 1e-9);
+  // Es of the top layer: 2 (1 + 0.4) rho Vs^2, rho = 17.5 / 9.81, Vs 110.
+  const double es = 2.0 * 1.4 * 17.5 / 9.81 * 110.0 * 110.0;
+  EXPECT_NEAR(At(echo, "piles.modulusRatio"), 3.0e7 / es, 1e-6 * 3.0e7 / es);
+  ASSERT_EQ(echo["soil"].size(), 5u);
+  EXPECT_EQ(echo["soil"][4]["name"], "BELOW");
+  EXPECT_NEAR(At(echo, "soil.2.thickness.value"), 4.0, 1e-12);
+  EXPECT_NEAR(At(echo, "a0.maximum"), 150.0 * 0.3 / 110.0, 1e-9);
+}
+
+// No record, no file; with it the report is the same; a refused deck writes
+// none; a name that is another run file is refused and that file kept.
+TEST(ModelEcho, WrittenOnlyWhenAskedAndOnlyForAnAcceptedDeck) {
+  const std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const CheckedRun plain = RunWith(deck, "");
+  const CheckedRun with = RunWith(deck, "model=model.json\n");
+  EXPECT_EQ(WithoutFolderAndTime(plain.files.report), WithoutFolderAndTime(with.files.report));
+  EXPECT_EQ(plain.files.plot, with.files.plot);
+  EXPECT_TRUE(ModelEcho(ReadFile(DecksFolder() / "mistakes" / "mass_six_numbers.dat")).is_null());
+  {
+    testing::TempDir dir;
+    testing::ScopedCwd cwd(dir.path());
+    WriteFile("names.dat", testing::StandardNamesFile() + "model=deck.dat\ncheck=1\n");
+    WriteFile("deck.dat", deck);
+    auto model = std::make_unique<AnalysisModel>();
+    RunContext context;
+    std::FILE* console = std::tmpfile();
+    context.io.SetConsoleStreams(nullptr, console);
+    RunEngine(context, *model);
+    std::fclose(console);
+    EXPECT_EQ(ReadFile("deck.dat"), deck);
+    EXPECT_NE(ReadFile("report.out").find("*** CANNOT WRITE MODEL FILE: deck.dat (it is another file of the run)"),
+              std::string::npos);
+  }
+}
+
+// What the analysis refuses from the data alone before its first frequency,
+// a check run refuses with the same message.
+TEST(CheckRun, RefusesWhatTheAnalysisRefusesBeforeItsFirstFrequency) {
+  struct Case {
+    const char* name;
+    std::string deck;
+    const char* line;
+  };
+  const std::string pile = testing::ExampleDeck("pile_group_interaction.dat");
+  std::string pileWithoutVs = pile;
+  pileWithoutVs.replace(pileWithoutVs.find("400.0, 20.0, 0.3, 0.03"), 5, "0.0");
+  const std::vector<Case> cases = {
+      {"half-space without shear wave velocity", CompressorWith("180.0, 18.5", "0.0, 18.5"),
+       " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY OF HALF-SPACE ( 0.00E+00) ***"},
+      {"no shear wave velocity below the piles", pileWithoutVs,
+       " ***INADMISSABLE VALUE FOR SHEAR WAVE VELOCITY BELOW PILE TIP ( 0.00E+00) ***"},
+      {"a frequency range that runs backwards", CompressorWith("150.0, 10.0, 10.0", "10.0, 150.0, 10.0"),
+       "  MAXIMUM FREQUENCY IS SMALLER THAN MINIMUM FREQUENCY"},
+      {"a pile segment without bending stiffness",
+       [&pile] {
+         std::string deck = pile;
+         const std::string row = "4, 4.00, 0.3, 0.3, 0.28274, 0.006362";
+         deck.replace(deck.find(row), row.size(), "4, 4.00, 0.3, 0.3, 0.28274, 0.0");
+         return deck;
+       }(),
+       " *** SEGMENT   4 HAS ZERO BENDING STIFFNESS (E*I) ABOUT X ***"},
+      {"too many frequencies", CompressorWith("150.0, 10.0, 10.0", "150.0, 10.0, 0.1"),
+       " *** NUMBER OF FREQUENCIES (      1401) EXCEEDS 500 - PROGRAM WILL NOT EXECUTE ***"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckedRun full = RunWith(c.deck, "");
+    const CheckedRun checked = RunWith(c.deck, kCheckRecord);
+    EXPECT_TRUE(HasLine(full.files.report, c.line)) << full.files.report;
+    EXPECT_TRUE(HasLine(checked.files.report, c.line)) << checked.files.report;
+    EXPECT_FALSE(HasLine(checked.files.report, " *** INPUT CHECKED - NO ANALYSIS REQUESTED (CHECK RUN) ***"));
+    EXPECT_EQ(Lines(checked.files.progress).back(), "** COMPUTATIONS COMPLETED **");
+  }
 }
 
 }  // namespace

@@ -175,6 +175,34 @@ TEST(RunEngine, SecondRunInTheSameFolderReplacesTheFirstRunsFiles) {
   EXPECT_EQ(model->foundation.pileX[4], 7.5);
 }
 
+// A deck saved with a UTF-8 byte-order mark (as editors on Windows save it)
+// is the same deck; a mark anywhere else is a character like any other.
+TEST(RunEngine, ALeadingByteOrderMarkIsSkipped) {
+  const std::string deck = testing::ExampleDeck("compressor_halfspace.dat");
+  const std::string mark = "\xEF\xBB\xBF";
+  const testing::RunFiles plain = RunDeck(deck);
+  struct Case {
+    const char* what;
+    std::string deck;
+    bool same;
+  };
+  const Case cases[] = {
+      {"mark before the first line", mark + deck, true},
+      {"mark before a first line of 80 columns",
+       mark + "$" + std::string(79, '-') + "\n" + deck, true},
+      {"mark on the second line", "$ first line\n" + mark + deck, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::RunFiles run = RunDeck(c.deck);
+    EXPECT_EQ(testing::Count(run.report, "UNRECOGNIZED") == 0, c.same);
+    if (c.same) {
+      EXPECT_EQ(run.plot, plain.plot);
+      EXPECT_EQ(run.progress, plain.progress);
+    }
+  }
+}
+
 TEST(RunEngine, WindowsLineEndsGiveTheSameRun) {
   const std::string deck = "NOEC\nTITL\nLINE ENDS\nWIDE\nXYZW\n3(1.5 )\nDIME\nSTOP\n";
   std::string crlf;

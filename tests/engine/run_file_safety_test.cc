@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,12 +54,18 @@ struct Names {
   std::string mass = "mass.dat";
   std::string work = "work.tmp";
   std::string scratch = "scratch.tmp";
+  std::string extensions;  // key=value records after the 14, each ending in a line end
 };
 
 std::string NamesFile(const Names& n) {
   return "2026.1\nr\nr\nr\nr\nTest Engineer\n/tmp/deck.dat\n" + n.deck + "\n" + n.report + "\n" + n.plot + "\n" +
-         n.progress + "\n" + n.mass + "\n" + n.work + "\n" + n.scratch + "\n";
+         n.progress + "\n" + n.mass + "\n" + n.work + "\n" + n.scratch + "\n" + n.extensions;
 }
+
+// A character device node of the test's own in the current folder, with the
+// numbers of the null device (so that a fault writing into it harms nothing):
+// a test never names a device of the machine as an output.
+void MakeDeviceNode(const char* name) { ASSERT_EQ(::mknod(name, S_IFCHR | 0666, makedev(1, 3)), 0) << name; }
 
 struct Outcome {
   std::string console;
@@ -161,12 +168,24 @@ TEST(RunFileSafety, NamesThatWouldDestroyOrAliasDataAreRefused) {
          n.deck = "deck.fifo";
        },
        " *** INPUT FILE IS NOT A REGULAR FILE: deck.fifo ***", true, true},
-      {"report is /dev/zero", [](Names& n) { n.report = "/dev/zero"; },
-       " *** OUTPUT FILE IS NOT A REGULAR FILE: /dev/zero ***", false, true},
-      {"work file is /dev/null", [](Names& n) { n.work = "/dev/null"; },
-       " *** WORK FILE IS NOT A REGULAR FILE: /dev/null ***", true, true},
-      {"mass component file is /dev/zero", [](Names& n) { n.mass = "/dev/zero"; },
-       " *** MASS COMPONENT FILE IS NOT A REGULAR FILE: /dev/zero ***", true, true},
+      {"report is a device",
+       [](Names& n) {
+         MakeDeviceNode("report.node");
+         n.report = "report.node";
+       },
+       " *** OUTPUT FILE IS NOT A REGULAR FILE: report.node ***", false, true},
+      {"work file is a device",
+       [](Names& n) {
+         MakeDeviceNode("work.node");
+         n.work = "work.node";
+       },
+       " *** WORK FILE IS NOT A REGULAR FILE: work.node ***", true, true},
+      {"mass component file is a device",
+       [](Names& n) {
+         MakeDeviceNode("mass.node");
+         n.mass = "mass.node";
+       },
+       " *** MASS COMPONENT FILE IS NOT A REGULAR FILE: mass.node ***", true, true},
       {"plot is a symbolic link to nothing",
        [](Names& n) {
          fs::create_symlink("elsewhere/plot.dat", "dangling.dat");
@@ -174,12 +193,45 @@ TEST(RunFileSafety, NamesThatWouldDestroyOrAliasDataAreRefused) {
          n.plot = "dangling.dat";
        },
        " *** CANNOT OPEN GRAPHIC DATA FILE: dangling.dat ***", true, true},
-      {"report is a symbolic link to /dev/zero",
+      {"report is a symbolic link to a device",
        [](Names& n) {
-         fs::create_symlink("/dev/zero", "zero.out");
+         MakeDeviceNode("zero.node");
+         fs::create_symlink("zero.node", "zero.out");
          n.report = "zero.out";
        },
        " *** OUTPUT FILE IS NOT A REGULAR FILE: zero.out ***", false, true},
+      // The report comes before the mass component file and the names file
+      // in the order of the files; the output is refused all the same, so
+      // that its message never lands in the file the run reads.
+      {"report is the mass component file", [](Names& n) { n.report = "mass.dat"; },
+       " *** OUTPUT FILE IS THE SAME FILE AS THE MASS COMPONENT FILE: mass.dat ***", false, true},
+      {"report is names.dat", [](Names& n) { n.report = "names.dat"; },
+       " *** OUTPUT FILE IS THE SAME FILE AS THE NAMES FILE: names.dat ***", false, true},
+      {"plot is names.dat through another path", [](Names& n) { n.plot = "./names.dat"; },
+       " *** GRAPHIC DATA FILE IS THE SAME FILE AS THE NAMES FILE: ./names.dat ***", true, true},
+      // Outputs named by extension records are checked with the others.
+      {"results file is the deck", [](Names& n) { n.extensions = "results=deck.dat\n"; },
+       " *** RESULTS FILE IS THE SAME FILE AS THE INPUT FILE: deck.dat ***", true, true},
+      {"results file is the mass component file", [](Names& n) { n.extensions = "results=./mass.dat\n"; },
+       " *** RESULTS FILE IS THE SAME FILE AS THE MASS COMPONENT FILE: ./mass.dat ***", true, true},
+      {"results file is names.dat", [](Names& n) { n.extensions = "results=names.dat\n"; },
+       " *** RESULTS FILE IS THE SAME FILE AS THE NAMES FILE: names.dat ***", true, true},
+      {"results file is a hard link to the deck",
+       [](Names& n) {
+         fs::create_hard_link("deck.dat", "hard.json");
+         n.extensions = "results=hard.json\n";
+       },
+       " *** RESULTS FILE IS THE SAME FILE AS THE INPUT FILE: hard.json ***", true, true},
+      {"results file is the progress file", [](Names& n) { n.extensions = "results=progress.txt\n"; },
+       " *** RESULTS FILE IS THE SAME FILE AS THE PROGRESS FILE: progress.txt ***", true, true},
+      {"results file is a new work file by another path",
+       [](Names& n) { n.extensions = "results=" + (fs::current_path() / "work.tmp").string() + "\n"; },
+       " *** RESULTS FILE IS THE SAME FILE AS THE WORK FILE: @/work.tmp ***", true, true},
+      {"diagnostics file is the deck", [](Names& n) { n.extensions = "check=1\ndiagnostics=deck.dat\n"; },
+       " *** DIAGNOSTICS FILE IS THE SAME FILE AS THE INPUT FILE: deck.dat ***", true, true},
+      {"results and diagnostics in one new file",
+       [](Names& n) { n.extensions = "diagnostics=out.json\nresults=out.json\n"; },
+       " *** RESULTS FILE IS THE SAME FILE AS THE DIAGNOSTICS FILE: out.json ***", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,6 +250,8 @@ TEST(RunFileSafety, NamesThatWouldDestroyOrAliasDataAreRefused) {
     EXPECT_TRUE(HasLine(outcome.console, message)) << outcome.console;
     // Nothing was analysed and nothing read was changed.
     EXPECT_EQ(ReadFile("deck.dat"), kDeck);
+    EXPECT_EQ(ReadFile("names.dat"), NamesFile(names));
+    EXPECT_FALSE(fs::exists("out.json"));
     EXPECT_FALSE(fs::exists("elsewhere/plot.dat"));
     if (fs::exists("mass.dat")) {
       EXPECT_EQ(ReadFile("mass.dat"), "0\n");
@@ -229,6 +283,36 @@ TEST(RunFileSafety, DistinctRegularFilesRunAsBefore) {
   EXPECT_TRUE(HasLine(progress, "** RESPONSE TO HARMONIC LOAD **"));
   EXPECT_EQ(ReadFile("report.out").find("EARLIER RUN"), std::string::npos);
   EXPECT_EQ(ReadFile("data/deck.dat"), kDeck);
+}
+
+// The report is bounded by the work of the run (16 MB and twice the deck's
+// size): a deck of 1.5 MB that repeats a keyword whose echo is twenty times
+// its length stops at the bound with a message, and nothing is analysed; the
+// same keyword a few times runs as ever.
+TEST(RunFileSafety, AReportBeyondItsBoundStopsTheRun) {
+  const std::string example = testing::ExampleDeck("compressor_halfspace.dat");
+  const auto repeated = [&example](int times) {
+    std::string deck = example;
+    std::string lines;
+    for (int i = 0; i < times; ++i) lines += "MATR\n";
+    deck.replace(deck.find("MATR\n"), 5, lines);
+    return deck;
+  };
+  const std::string huge = repeated(300000);
+  const testing::RunFiles stopped = testing::RunDeck(huge);
+  const std::uint64_t limit = (std::uint64_t{16} << 20) + 2 * huge.size();
+  EXPECT_LE(stopped.report.size(), limit + 200);
+  EXPECT_GT(stopped.report.size(), limit - 200);
+  const LineList lines = Lines(stopped.report);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), " *** PROGRAM WILL NOT EXECUTE ***");
+  EXPECT_EQ(lines[lines.size() - 2], " *** THE REPORT WOULD EXCEED " + std::string(limit < 100000000 ? 2 : 1, ' ') +
+                                         std::to_string(limit) + " BYTES (16 MB AND TWICE THE SIZE OF THE DECK) ***");
+  EXPECT_FALSE(HasLine(stopped.progress, "** RESPONSE TO HARMONIC LOAD **"));
+  EXPECT_EQ(stopped.plot, "");
+  const testing::RunFiles few = testing::RunDeck(repeated(3));
+  EXPECT_TRUE(HasLine(few.progress, "** RESPONSE TO HARMONIC LOAD **"));
+  EXPECT_EQ(few.report.find("WOULD EXCEED"), std::string::npos);
 }
 
 // A deck of `size` bytes: STOP followed by comment lines.

@@ -3,6 +3,7 @@
 // millions of values: arbitrary bit patterns, exact binary ties at the digit
 // shown and their neighbours, short decimals as a deck writes them, and the
 // extremes of the double range.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -11,11 +12,14 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "format/field_format.h"
 #include "format/reference_field_format.h"
+#include "format/report_writer.h"
 
 namespace trema::detail {
 namespace {
@@ -89,21 +93,39 @@ class ValueSource {
   std::mt19937_64 random_;
 };
 
+// One field of the writers against the reference, both as a whole field and
+// appended to a record that already holds text.
+::testing::AssertionResult AgreesWithReference(char letter, int width, int decimals, int scale, double x) {
+  std::string expected;
+  std::string got;
+  std::string appended = "ab";
+  if (letter == 'F') {
+    expected = reference_format::FormatFixed(x, width, decimals);
+    got = FormatFixed(x, width, decimals);
+    AppendFixed(appended, x, width, decimals);
+  } else {
+    expected = reference_format::FormatExponent(x, width, decimals, scale);
+    got = FormatExponent(x, width, decimals, scale);
+    AppendExponent(appended, x, width, decimals, scale);
+  }
+  if (got == expected && appended == "ab" + expected) return ::testing::AssertionSuccess();
+  char exact[64];
+  std::snprintf(exact, sizeof exact, "%a", x);
+  return ::testing::AssertionFailure() << letter << width << "." << decimals << " scale " << scale << " of "
+                                       << exact << ": '" << got << "', appended '" << appended << "' instead of '"
+                                       << expected << "'";
+}
+
 TEST(FieldFormatReference, FixedAgreesWithTheReferenceWriter) {
   ValueSource source(20261217u);
   constexpr int kValues = 600'000;
   for (int i = 0; i < kValues; ++i) {
-    const int decimals = static_cast<int>(source.Pick(16));
-    const int width = decimals + 1 + static_cast<int>(source.Pick(24));
+    // Now and then decimals beyond the writers' integer arithmetic, and
+    // widths from too narrow for anything (asterisks) to wide.
+    const int decimals = static_cast<int>(source.Pick(source.Pick(8) == 0 ? 32 : 16));
+    const int width = std::max(1, decimals - 3 + static_cast<int>(source.Pick(28)));
     const double x = source.Next(decimals);
-    const std::string expected = reference_format::FormatFixed(x, width, decimals);
-    const std::string got = FormatFixed(x, width, decimals);
-    if (got != expected) {
-      char exact[64];
-      std::snprintf(exact, sizeof exact, "%a", x);
-      FAIL() << "F" << width << "." << decimals << " of " << exact << ": '" << got << "' instead of '" << expected
-             << "'";
-    }
+    ASSERT_TRUE(AgreesWithReference('F', width, decimals, 0, x));
   }
 }
 
@@ -111,18 +133,88 @@ TEST(FieldFormatReference, ExponentAgreesWithTheReferenceWriter) {
   ValueSource source(17122026u);
   constexpr int kValues = 1'200'000;
   for (int i = 0; i < kValues; ++i) {
-    const int decimals = 1 + static_cast<int>(source.Pick(16));
-    const int scale = static_cast<int>(source.Pick(5)) - 2;
-    const int width = decimals + 4 + static_cast<int>(source.Pick(12));
+    const int decimals = static_cast<int>(source.Pick(source.Pick(8) == 0 ? 32 : 17));
+    const int scale = static_cast<int>(source.Pick(9)) - 4;
+    const int width = std::max(1, decimals + 2 + static_cast<int>(source.Pick(14)));
     const double x = source.Next(decimals);
-    const std::string expected = reference_format::FormatExponent(x, width, decimals, scale);
-    const std::string got = FormatExponent(x, width, decimals, scale);
-    if (got != expected) {
-      char exact[64];
-      std::snprintf(exact, sizeof exact, "%a", x);
-      FAIL() << "E" << width << "." << decimals << " scale " << scale << " of " << exact << ": '" << got
-             << "' instead of '" << expected << "'";
+    ASSERT_TRUE(AgreesWithReference('E', width, decimals, scale, x));
+  }
+}
+
+// Every double of a few short ranges around decimal ties and carries, one
+// after the other, in the fields of the run's layouts.
+TEST(FieldFormatReference, ConsecutiveDoublesAroundTiesAgreeWithTheReferenceWriter) {
+  struct Field {
+    char letter;
+    int width;
+    int decimals;
+    int scale;
+  };
+  const double centres[] = {0.125, 0.0125, 1.0005, 2.5e-5, 9.9995, 99999.5, 0.5, 1e-5, 123456.5, 1e15, 0.95};
+  const Field fields[] = {{'F', 8, 3, 0},  {'F', 7, 2, 0},  {'F', 12, 5, 0}, {'F', 20, 0, 0},
+                          {'E', 10, 3, 1}, {'E', 13, 5, 0}, {'E', 12, 5, 1}, {'E', 9, 2, 1}};
+  for (const double centre : centres) {
+    for (const Field& field : fields) {
+      double x = centre;
+      for (int i = 0; i < 500; ++i) x = std::nextafter(x, 0.0);
+      for (int i = 0; i < 1000; ++i, x = std::nextafter(x, 1e308)) {
+        ASSERT_TRUE(AgreesWithReference(field.letter, field.width, field.decimals, field.scale, x));
+        ASSERT_TRUE(AgreesWithReference(field.letter, field.width, field.decimals, field.scale, -x));
+      }
     }
+  }
+}
+
+// I fields against the C library's integer conversion; A fields and
+// asterisks, appended, equal the whole fields.
+TEST(FieldFormatReference, IntegersAgreeWithTheCLibrary) {
+  std::mt19937_64 random(42u);
+  const long long extremes[] = {0, 1, -1, 9, 10, -10, 99999, -99999, std::numeric_limits<long long>::max(),
+                                std::numeric_limits<long long>::min()};
+  for (int i = 0; i < 200'000; ++i) {
+    const long long value = i < 200 ? extremes[i % 10] : static_cast<long long>(random() >> (random() % 64)) *
+                                                             (random() % 2 == 0 ? 1 : -1);
+    const int width = 1 + static_cast<int>(random() % 22);
+    const int minDigits = static_cast<int>(random() % 24) - 1;
+    const std::string expected = reference_format::FormatInteger(value, width, minDigits);
+    std::string appended = "ab";
+    AppendInteger(appended, value, width, minDigits);
+    ASSERT_EQ(FormatInteger(value, width, minDigits), expected) << value << " I" << width << "." << minDigits;
+    ASSERT_EQ(appended, "ab" + expected) << value << " I" << width << "." << minDigits;
+  }
+  for (const std::string_view text : {"", "A", "ABCD", "FOUNDATION", "  lead", "trail  "}) {
+    for (int width = -1; width <= 12; ++width) {
+      if (width == 0) continue;
+      std::string appended = "ab";
+      AppendText(appended, text, width);
+      EXPECT_EQ(appended, "ab" + FormatText(text, width)) << text << " A" << width;
+    }
+  }
+  for (int width = 0; width <= 5; ++width) {
+    std::string appended = "ab";
+    AppendAsterisks(appended, width);
+    EXPECT_EQ(appended, "ab" + std::string(static_cast<std::size_t>(width), '*'));
+  }
+}
+
+// Whole records: fields appended one after the other by the record writer
+// equal the reference fields put side by side.
+TEST(FieldFormatReference, RecordsAreTheReferenceFieldsSideBySide) {
+  ReportWriter writer;
+  ValueSource source(7u);
+  for (int i = 0; i < 20'000; ++i) {
+    const double a = source.Next(5);
+    const double b = source.Next(3);
+    const double c = source.Next(3);
+    const int n = static_cast<int>(source.Pick(2000)) - 1000;
+    const FieldValue values[] = {n, a, b, c, "TEXT", a};
+    const std::vector<std::string> records =
+        writer.Format("1X,I5,1P,E13.5,0P,F8.3,'|',E10.3,/,A6,1X,-1P,E12.4", values);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], " " + reference_format::FormatInteger(n, 5, -1) +
+                              reference_format::FormatExponent(a, 13, 5, 1) + reference_format::FormatFixed(b, 8, 3) +
+                              "|" + reference_format::FormatExponent(c, 10, 3, 0));
+    EXPECT_EQ(records[1], "  TEXT " + reference_format::FormatExponent(a, 12, 4, -1));
   }
 }
 

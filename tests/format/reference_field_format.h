@@ -222,6 +222,14 @@ inline std::string FormatExponent(double value, int width, int decimals, int sca
   return RightJustify(text, width);
 }
 
+// Iw.m: the C library's integer conversion with at least max(m, 1) digits,
+// right-justified; asterisks when it does not fit.
+inline std::string FormatInteger(long long value, int width, int minDigits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*lld", minDigits < 1 ? 1 : minDigits, value);
+  return RightJustify(text, width);
+}
+
 }  // namespace trema::reference_format
 
 #endif  // TREMA_TESTS_FORMAT_REFERENCE_FIELD_FORMAT_H_

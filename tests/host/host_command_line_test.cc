@@ -175,14 +175,15 @@ TEST_F(HostCommandLine, DefaultRunPrintsOutcomeFilesAndSummaryOnStandardOutput) 
 }
 
 TEST_F(HostCommandLine, ValuesAfterEqualsAndAfterTheOptionMeanTheSame) {
-  const HostResult apart = Run({"--out", "a", "--quiet", "--json", "--operating-speed", "25hz", kQuickDeck.string()});
-  const HostResult joined = Run({"--out=b", "--quiet", "--json", "--operating-speed=25hz", kQuickDeck.string()});
+  // 20 Hz lies in the deck's sweep (1.6 to 23.9 Hz): no warning of a speed it misses.
+  const HostResult apart = Run({"--out", "a", "--quiet", "--json", "--operating-speed", "20hz", kQuickDeck.string()});
+  const HostResult joined = Run({"--out=b", "--quiet", "--json", "--operating-speed=20hz", kQuickDeck.string()});
   ASSERT_EQ(apart.status, 0) << apart.err;
   ASSERT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(apart.out, joined.out);
   EXPECT_TRUE(fs::is_regular_file(dir_ / "a" / "report.txt"));
   EXPECT_TRUE(fs::is_regular_file(dir_ / "b" / "report.txt"));
-  EXPECT_EQ(nlohmann::json::parse(joined.out).at("operatingHz").get<double>(), 25.0);
+  EXPECT_EQ(nlohmann::json::parse(joined.out).at("operatingHz").get<double>(), 20.0);
   // A point after '=' and as the next word; a point does not take the deck as a second value.
   const HostResult pointApart = Run({"--out", "p", "--quiet", "--json", "--point", "b=1,0,2", kQuickDeck.string()});
   const HostResult pointJoined = Run({"--out", "q", "--quiet", "--json", "--point=b=1,0,2", kQuickDeck.string()});

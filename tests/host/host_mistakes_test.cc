@@ -181,12 +181,62 @@ TEST_F(HostMistakes, CheckReadsWithoutAnalysingAndLeavesNothingBesideTheDeck) {
   EXPECT_NE(ReadFile(dir_ / "run" / "names.dat").find("\ncheck=1\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "run" / "plot.dat") && ReadFile(dir_ / "run" / "plot.dat").size() > 200);
   // The options of an analysis are refused by a check.
-  for (const char* option : {"--csv=t", "--operating-speed=25hz", "--limit-amplitude=1", "--limit-velocity=1",
-                             "--point=a=1,2,3"}) {
+  for (const char* option : {"--csv=t", "--limit-amplitude=1", "--limit-velocity=1", "--point=a=1,2,3"}) {
     SCOPED_TRACE(option);
     const HostResult refused = Run({"check", option, "deck.dat"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("not to trema check"), std::string::npos) << refused.err;
+  }
+}
+
+// The engine's echo of the model: in full by trema check (with the operating
+// speed placed in the sweep), in short at the top of a run's summary, as a
+// section of the page and as results.json's `model`.
+TEST_F(HostMistakes, TheModelEchoIsShownByCheckRunPageAndResults) {
+  fs::copy_file(kExamples / "compressor_halfspace.dat", dir_ / "deck.dat");
+  const HostResult check = Run({"check", "--operating-speed", "1200rpm", "deck.dat"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  for (const char* expected : {"Model echo (deck units, as the engine read it)",
+                               "  mass        250 Mg, weight 2452 kN, static bearing pressure 86.74 kN/m**2",
+                               "  load point  from the cg x 0, y 0, z -0.8 m (height 0.3 m above the base)",
+                               "  sweep       10 to 150 rad/s, step 10 (15 frequencies)",
+                               "operating speed 20 Hz (125.7 rad/s, 1200 rpm): inside the sweep"}) {
+    EXPECT_NE(check.out.find(expected), std::string::npos) << expected << "\n" << check.out;
+  }
+  const HostResult run = Run({"--out", "run", "deck.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::size_t model = run.out.find("Model: mass 250 Mg on 28.27 m**2 (86.74 kN/m**2)");
+  ASSERT_NE(model, std::string::npos) << run.out;
+  EXPECT_LT(model, run.out.find("Natural frequencies")) << run.out;
+  const nlohmann::json results = nlohmann::json::parse(ReadFile(dir_ / "run" / "results.json"));
+  EXPECT_EQ(results.at("model").at("mass").at("mass").at("value"), 250.0);
+  EXPECT_EQ(results.at("model").at("soil").at(0).at("name"), "HALF-SPACE");
+  const std::string page = ReadFile(dir_ / "run" / "report.html");
+  EXPECT_NE(page.find("<section id=\"model\"><h2>Model echo</h2>"), std::string::npos);
+  // Not published as a file of its own.
+  EXPECT_FALSE(fs::exists(dir_ / "run" / "engine-model.json"));
+}
+
+// A sweep typed in Hz where rad/s are meant misses the operating speed: a
+// warning at the sweep's line, exit 4, in a check and in a run.
+TEST_F(HostMistakes, ASweepThatMissesTheOperatingSpeedIsWarned) {
+  std::string deck = ReadFile(kExamples / "compressor_halfspace.dat");
+  deck.replace(deck.find("150.0, 10.0, 10.0"), 17, "30.0, 0.5, 0.5");
+  std::ofstream(dir_ / "hz.dat") << deck;
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "trema check" : "trema");
+    std::vector<std::string> args;
+    if (check) args.push_back("check");
+    args.insert(args.end(), {"--operating-speed", "25hz", "--out", "run", "hz.dat"});
+    const HostResult r = Run(args);
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(FirstDiagnostic(r.err, "hz.dat"),
+              "hz.dat:32:1: warning: THE SWEEP (0.5 TO 30 rad/s, 0.07958 TO 4.775 Hz) DOES NOT REACH THE OPERATING "
+              "SPEED (157.1 rad/s, 25 Hz)")
+        << r.err;
+    EXPECT_NE(r.err.find("help: the frequencies are circular frequencies in rad/s: the sweep reads like Hz"),
+              std::string::npos)
+        << r.err;
   }
 }
 

@@ -203,17 +203,30 @@ TEST(HtmlReport, HoldsChartsSummaryAndEscapedReport) {
   page.summary = Summarise(page.plot, "", DeckFacts{}, std::nullopt, Limits{});
   page.summaryText = SummaryText(page.summary);
   const std::string html = HtmlReport(page);
+  // Each chart interactive (its figure and data) with its static drawing
+  // of the same id in <noscript>.
   for (const std::string& id : ChartIds(page)) {
     SCOPED_TRACE(id);
-    EXPECT_NE(html.find("id=\"" + id + "\""), std::string::npos);
+    const std::size_t figure = html.find("<figure class=\"ichart\" id=\"chart-" + id + "\">\n<noscript>\n<svg");
+    ASSERT_NE(figure, std::string::npos);
+    EXPECT_LT(figure, html.find("id=\"" + id + "\""));
+    EXPECT_NE(html.find("{\"id\":\"" + id + "\""), std::string::npos);
   }
-  EXPECT_EQ(ChartIds(page).size(), 4u + 16u);
+  EXPECT_EQ(ChartIds(page).size(), 2u + 16u);
   EXPECT_NE(html.find("PUMP &lt;A&amp;B&gt;"), std::string::npos);
   EXPECT_NE(html.find("line with &lt;tag&gt; &amp; ampersand"), std::string::npos);
-  // Self-contained: nothing is fetched from anywhere.
-  EXPECT_EQ(html.find("src="), std::string::npos);
-  EXPECT_EQ(html.find("href="), std::string::npos);
-  EXPECT_EQ(html.find("http"), std::string::npos);
+  // Self-contained: nothing is fetched from anywhere; the only address in
+  // the page is in the banner comment of the chart library it carries.
+  for (const char* fetch : {"src=", "href=", "url(", "@import", "fetch(", "XMLHttpRequest"}) {
+    EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
+  }
+  const std::size_t address = html.find("http");
+  ASSERT_NE(address, std::string::npos);
+  const std::string banner = "/*! https://github.com/leeoniya/uPlot (";
+  EXPECT_EQ(html.compare(address - 4, banner.size(), banner), 0);
+  EXPECT_EQ(html.find("http", address + 1), std::string::npos);
+  // The chart library's licence goes with it.
+  EXPECT_NE(html.find("Copyright (c) 2022 Leon Sorokin"), std::string::npos);
 }
 
 TEST(HtmlReport, TicksAtRoundNumbers) {
@@ -265,7 +278,9 @@ TEST(HtmlReport, RandomStatisticsTableAndOperatingSpeedMarker) {
        at = page2.find("class=\"marker\"", at + 1)) {
     ++markers;
   }
-  EXPECT_EQ(markers, 4);  // linear and log, translations and rotations
+  EXPECT_EQ(markers, 2);  // the static drawings of translations and rotations
+  // The interactive charts: the operating speed and its band of +-20 %.
+  EXPECT_NE(page2.find("\"operating\":2.5,\"band\":[2,3]"), std::string::npos);
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ TEST(Summary, LimitsOnARunThatAnalysedNothingAreNotEvaluated) {
   EXPECT_NE(json.find("\"peak\": null"), std::string::npos);
 }
 
+TEST(RunFolder, DefaultBesideTheDeckWithoutDotParts) {
+  struct Case {
+    const char* deck;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"deck.dat", "deck_run"},
+      {"./deck.dat", "deck_run"},
+      {"examples/deck.dat", "examples/deck_run"},
+      {"./examples/./deck.dat", "examples/deck_run"},
+      {"../up/deck.dat", "../up/deck_run"},
+      {"/abs/./dir/deck.dat", "/abs/dir/deck_run"},
+      {"-deck.dat", "-deck_run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck);
+    EXPECT_EQ(DefaultRunFolder(c.deck).string(), c.folder);
+  }
+  // Made absolute as the host does, the printed path has no "/./".
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::absolute(DefaultRunFolder("deck.dat"), ec).string().find("/./"), std::string::npos);
+}
+
 TEST(Manifest, ListsOnlyNamesARunWrites) {
   const std::vector<std::string> names = RunOutputNames(false);
   EXPECT_EQ(ManifestNames(ManifestText(names)), names);

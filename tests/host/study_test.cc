@@ -324,7 +324,8 @@ fs::path FakeHost(const fs::path& folder, const std::string& extra = "") {
             "    --soil-damping-factor) d=$2; shift;;\n"
             "  esac\n"
             "  shift\n"
-            "done\n" +
+            "done\n"
+            "sum=$(sha256sum \"$1\" | cut -c1-64); date=$(date -u +%Y-%m-%dT%H:%M:%SZ)\n" +
                 extra +
                 "mkdir -p \"$out\"\n"
                 "echo \"$g $d $1\" > \"$out/args\"\n"
@@ -333,7 +334,9 @@ fs::path FakeHost(const fs::path& folder, const std::string& extra = "") {
                 "\"frequencies\":[{\"omega\":6.283185307179586},{\"omega\":62.83185307179586}],"
                 "\"harmonic\":{\"response\":[[[0.001,0],[0,0],[0,0],[0,0],[0,0],[0,0]],"
                 "[[%s,0],[0,0],[0,0],[0,0],[0,0],[0,0]]]},"
-                "\"naturalFrequencies\":[{\"hz\":%s}]}' \"$(awk \"BEGIN{print 0.01/$g}\")\" \"$fn\" "
+                "\"naturalFrequencies\":[{\"hz\":%s}],\"provenance\":{\"deckSha256\":\"%s\","
+                "\"soilModulusFactor\":%s,\"soilDampingFactor\":%s,\"date\":\"%s\"}}' "
+                "\"$(awk \"BEGIN{print 0.01/$g}\")\" \"$fn\" \"$sum\" \"$g\" \"$d\" \"$date\" "
                 "> \"$out/results.json\"\n"
                 "[ \"$g\" = 2 ] && exit 1\n"
                 "exit 0\n");
@@ -389,6 +392,76 @@ TEST(Study, RunsEveryVariantAndPublishesTheStudy) {
   request.runFolder = other;
   EXPECT_EQ(RunStudy(request), 2);
   EXPECT_EQ(ReadFile(other / kStudyFile), "mine");
+  fs::remove_all(folder);
+}
+
+// A study takes a variant's results only when they are of its deck, the
+// variant's factors and a run after the study began.
+TEST(Study, ResultsOfAnotherRunAreRefused) {
+  const StudyVariant variant{1.5, 0.5, "variant-G1.50-D0.50"};
+  const VariantCheck check{std::string(64, 'a'), "2026-12-17T10:00:00Z"};
+  struct Case {
+    const char* what;
+    json provenance;
+    std::string expected;  // empty: taken
+  };
+  const json good = {{"deckSha256", std::string(64, 'a')},
+                     {"soilModulusFactor", 1.5},
+                     {"soilDampingFactor", 0.5},
+                     {"date", "2026-12-17T10:00:00Z"}};
+  const auto with = [&good](const char* key, json value) {
+    json p = good;
+    p[key] = std::move(value);
+    return p;
+  };
+  const Case cases[] = {
+      {"this study's run", good, ""},
+      {"a later second", with("date", "2026-12-17T10:00:01Z"), ""},
+      {"another deck", with("deckSha256", std::string(64, 'b')), "its results are of another deck"},
+      {"another modulus factor", with("soilModulusFactor", 1.0), "its results are of other soil factors"},
+      {"another damping factor", with("soilDampingFactor", 1.0), "its results are of other soil factors"},
+      {"a run before the study", with("date", "2026-12-17T09:59:59Z"), "its results are of a run before the study began"},
+      {"no provenance", json(), "its results.json tells no provenance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json doc = json::parse(HarmonicResults(8.0, {1.0, 8.0}));
+    if (!c.provenance.is_null()) doc["provenance"] = c.provenance;
+    EXPECT_EQ(ResultsMismatch(doc.dump(), variant, check), c.expected);
+    const fs::path folder = TempFolder("check");
+    WriteFile(folder / kVariantResultsFile, doc.dump());
+    const VariantResult read = ReadVariantResult(variant, folder, 0, &check);
+    EXPECT_EQ(read.refused, c.expected);
+    EXPECT_EQ(read.naturalHz.empty(), !c.expected.empty());
+    fs::remove_all(folder);
+  }
+}
+
+TEST(Study, VariantOfAnotherDeckOrInAFolderInUseIsNotTaken) {
+  const fs::path folder = TempFolder("foreign");
+  StudyRequest request;
+  // The variant process writes results of another deck, as a run of another
+  // deck into the variant folder would leave them.
+  request.self = FakeHost(folder, "sum=" + std::string(64, '0') + "\n");
+  request.deck = folder / "deck.dat";
+  WriteFile(request.deck, "TITLE\nA\n");
+  request.runFolder = folder / "study";
+  request.modulusFactors = {1.0};
+  request.quiet = true;
+  EXPECT_EQ(RunStudy(request), 2);
+  const json study = json::parse(ReadFile(request.runFolder / kStudyFile));
+  EXPECT_EQ(study["variants"][0]["outcome"], "refused: its results are of another deck");
+  EXPECT_EQ(study["variants"][0]["resultsFrom"], "none");
+  EXPECT_TRUE(study["variants"][0]["naturalFrequencies"].empty());
+
+  // Another run holds the variant folder's lock: the study does not start.
+  request.self = FakeHost(folder);
+  FolderLock held;
+  ASSERT_EQ(held.Acquire(request.runFolder / "variant-G1.00-D1.00", false, [] {}), "");
+  request.runFolder = folder / "study";
+  const std::string before = ReadFile(request.runFolder / kStudyFile);
+  EXPECT_EQ(RunStudy(request), 2);
+  EXPECT_EQ(ReadFile(request.runFolder / kStudyFile), before);
   fs::remove_all(folder);
 }
 

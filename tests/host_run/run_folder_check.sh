@@ -104,10 +104,14 @@ planted_links)
   run --out w "$deck"
   expect_status 2 "link in a fresh folder"
   [ "$(cat victim.txt)" = precious ] || bad "the target of a link in a fresh folder was written"
-  # CSV files likewise.
+  # CSV files likewise: in a CSV folder trema did not write, links are the
+  # user's files (refused); with --overwrite they are replaced, not followed.
   rm -rf c && mkdir c && ln -s "$work/victim.txt" c/impedance.csv && ln -s "$work/victim.txt" c/response.csv
   run --out w2 --csv c "$deck"
-  expect_status 0 "links planted as CSV files"
+  expect_status 2 "links planted as CSV files"
+  [ -L c/response.csv ] || bad "a link planted as a CSV file was removed without --overwrite"
+  run --out w2 --csv c --overwrite "$deck"
+  expect_status 0 "links planted as CSV files, --overwrite"
   [ "$(cat victim.txt)" = precious ] || bad "the target of a link planted as a CSV file was written"
   [ -f c/impedance.csv ] && [ ! -L c/impedance.csv ] || bad "impedance.csv is not a fresh file"
   head -1 c/response.csv | grep -q "frequency" || bad "response.csv has no header"
@@ -251,10 +255,13 @@ stale_csv)
   [ ! -e w/response.csv ] || bad "the run folder kept the previous run's response.csv"
   ;;
 standard_output_full)
-  timeout 120 "$trema" --out w --json "$deck" >/dev/full 2>err.txt
+  # A full device of the test's own (the machine's devices are never an
+  # output of a test).
+  mknod full c 1 7 || { echo "cannot make a device node"; exit 1; }
+  timeout 120 "$trema" --out w --json "$deck" >full 2>err.txt
   status=$?
   expect_status 2 "--json into a full standard output"
-  grep -q "standard output" err.txt || bad "--json into /dev/full: no message"
+  grep -q "standard output" err.txt || bad "--json into a full device: no message"
   ;;
 deck_too_large)
   # Decks above 16 MB are refused before anything is written.
@@ -270,6 +277,88 @@ deck_too_large)
   run --out w --lib "$work/none.so" "$deck"
   expect_status 2 "library that does not load"
   [ ! -e w ] || bad "library that does not load: the run folder was made"
+  ;;
+csv_folder)
+  # The deck or the mass component file inside the CSV folder under a CSV
+  # name is refused before anything is written, and stays as it was.
+  mkdir -p q/csv && cp "$deck" q/csv/response.csv
+  run --quiet --csv q/csv --out q/run q/csv/response.csv
+  expect_status 2 "deck as response.csv in the CSV folder"
+  cmp -s "$deck" q/csv/response.csv || bad "the deck named response.csv was changed"
+  [ ! -e q/run ] || bad "deck as response.csv: the run folder was made"
+  mkdir r && cp "$deck" r/points.csv
+  run --quiet --csv r r/points.csv
+  expect_status 2 "deck as points.csv in the CSV folder"
+  cmp -s "$deck" r/points.csv || bad "the deck named points.csv was changed"
+  mkdir s && printf '0\n' >s/response.csv
+  run --quiet --csv s --mass s/response.csv --out s/run "$deck"
+  expect_status 2 "mass file as response.csv in the CSV folder"
+  [ "$(cat s/response.csv)" = 0 ] || bad "the mass file named response.csv was changed"
+  # A file of the user's under a CSV name: listed and kept; replaced with
+  # --overwrite.
+  mkdir t && echo "my table" >t/response.csv
+  run --out t/run --csv t "$deck"
+  expect_status 2 "user's response.csv in the CSV folder"
+  grep -q "did not write" err.txt || bad "user's response.csv: the message does not say so"
+  [ "$(cat t/response.csv)" = "my table" ] || bad "the user's response.csv was changed"
+  run --out t/run --csv t --overwrite "$deck"
+  expect_status 0 "user's response.csv with --overwrite"
+  head -1 t/response.csv | grep -q "^frequency" || bad "--overwrite did not write response.csv"
+  [ -f t/.trema-csv-manifest ] || bad "no CSV manifest"
+  # CSV files of an earlier trema that kept no manifest there are its own,
+  # known by their header rows: replaced without --overwrite.
+  rm t/.trema-csv-manifest
+  run --out t/run --csv t "$deck"
+  expect_status 0 "CSV files of an earlier trema"
+  ;;
+linked_folders)
+  # A run folder or CSV folder whose last component is a symbolic link is
+  # refused, as a variant folder that is a link is; nothing is written
+  # through it.
+  mkdir real realc
+  ln -s real w && ln -s realc c
+  for out in w w/ w/.; do
+    run --out "$out" "$deck"
+    expect_status 2 "run folder $out that is a link"
+    grep -q "is a link" err.txt || bad "run folder $out that is a link: the message does not say so"
+  done
+  [ -z "$(ls -A real)" ] || bad "files were written through the linked run folder: $(ls -A real)"
+  run --out w2 --csv c "$deck"
+  expect_status 2 "CSV folder that is a link"
+  [ -z "$(ls -A realc)" ] || bad "files were written through the linked CSV folder: $(ls -A realc)"
+  [ ! -e w2 ] || bad "CSV folder that is a link: the run folder was made"
+  # A folder inside a linked folder is the folder itself: taken.
+  run --quiet --out w/inner "$deck"
+  expect_status 0 "run folder inside a linked folder"
+  ;;
+closed_standard_output)
+  # Standard output closed: what the host prints has nowhere to go (status
+  # 2, said on standard error) and never lands in a file of the run.
+  timeout 120 "$trema" --out w --json "$deck" >&- 2>err.txt
+  status=$?
+  expect_status 2 "--json with standard output closed"
+  grep -q "standard output" err.txt || bad "standard output closed: no message"
+  [ ! -s w/.trema-lock ] || bad "the JSON summary landed in the lock file"
+  # Nothing to print (--quiet): a clean run.
+  timeout 120 "$trema" --quiet --out w "$deck" >&- 2>err.txt
+  status=$?
+  expect_status 0 "--quiet with standard output closed"
+  ;;
+input_quirks)
+  # A mass component file that cannot be listed is a warning on the
+  # terminal and status 4, not a silent line in the report.
+  printf '2\n1.0 x 0 0 1 1 1\n2.0 1 1 1 1 1 1\n' >m.dat
+  run --quiet --out w --mass m.dat "$deck"
+  expect_status 4 "mass component file holding a word"
+  grep -q "warning: the mass component file .*m.dat holds a value that is not a number" err.txt ||
+    bad "mass component file holding a word: no warning on the terminal"
+  printf '2\n1.0 0 0 0 1 1 1\n2.0 1 1 1 1 1 1\n' >m.dat
+  run --quiet --out w --mass m.dat "$deck"
+  expect_status 0 "good mass component file"
+  # A deck saved with a byte-order mark runs as the deck without it.
+  printf '\xef\xbb\xbf' >bom.dat && cat "$deck" >>bom.dat
+  run --quiet --out b bom.dat
+  expect_status 0 "deck with a byte-order mark"
   ;;
 stale_private_folder)
   # A run killed outright leaves its private folder; the next run removes it.

@@ -28,7 +28,8 @@ factor_one)
   ;;
 bounds)
   status=0
-  "$trema" --soil-bounds --operating-speed 1500rpm --out "$work/s" "$deck" >"$work/out" 2>&1 || status=$?
+  # 1200 rpm (20 Hz) lies in the sweep of the deck (up to 23.9 Hz).
+  "$trema" --soil-bounds --operating-speed 1200rpm --out "$work/s" "$deck" >"$work/out" 2>&1 || status=$?
   [ "$status" = 0 ] || { cat "$work/out"; fail "--soil-bounds ended with status $status"; }
   for v in variant-G0.67-D1.00 variant-G1.00-D1.00 variant-G1.50-D1.00; do
     [ -s "$work/s/$v/report.txt" ] || fail "$v has no report"
@@ -48,7 +49,7 @@ assert [v["soilDampingFactor"] for v in study["variants"]] == [1.0, 1.0, 1.0]
 assert [v["folder"] for v in study["variants"]] == ["variant-G0.67-D1.00", "variant-G1.00-D1.00", "variant-G1.50-D1.00"]
 assert all(v["exitStatus"] == 0 and v["outcome"] == "analysis completed" for v in study["variants"]), study["variants"]
 assert study["exitStatus"] == 0
-assert abs(study["operatingSpeedHz"] - 25.0) < 1e-12
+assert abs(study["operatingSpeedHz"] - 20.0) < 1e-12
 checks = {c["check"]: c for c in study["envelope"]}
 assert "peak amplitude Z" in checks, list(checks)
 for c in study["envelope"]:
@@ -65,6 +66,16 @@ PY
   python3 -c "import json,sys; s=json.load(open(sys.argv[1])); assert len(s['variants'])==4, s" "$work/s/study.json" \
     || fail "the cross product of two lists is not four variants"
   [ -s "$work/s/variant-G2.00-D0.50/report.txt" ] || fail "variant-G2.00-D0.50 missing"
+  ;;
+non_utf8_deck)
+  # A deck whose path is not UTF-8: the study runs and its study.json holds
+  # the path with the bytes replaced.
+  cp "$deck" "$work/"$'\xff'".dat"
+  status=0
+  "$trema" --quiet --soil-bounds --out "$work/s" "$work/"$'\xff'".dat" >"$work/out" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$work/out"; fail "a deck path that is not UTF-8 ended with status $status"; }
+  python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$work/s/study.json" || fail "study.json does not parse"
+  [ -s "$work/s/report.html" ] || fail "no study page"
   ;;
 natural_frequencies)
   "$trema" --quiet --soil-bounds --point "bearing A=0.5,-0.25,1.5" --out "$work/s" "$deck"

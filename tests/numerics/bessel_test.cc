@@ -396,20 +396,6 @@ TEST(BesselK, PairEqualsSeparateFunctionsToTheBit) {
     for (int step = 0; step < 4; ++step) r = std::nextafter(r, 0.0);
     for (int step = 0; step < 9; ++step, r = std::nextafter(r, 20.0)) points.push_back(std::polar(r, phase));
   }
-  // Several at once, in groups of every size that mix the series and the
-  // expansion, each as alone.
-  for (int count = 1; count <= kMaxSeveral; ++count) {
-    for (std::size_t first = 0; first + static_cast<std::size_t>(count) <= points.size(); first += 3) {
-      std::array<BesselKPair, kMaxSeveral> together;
-      BesselK01Several(points.data() + first, count, together.data());
-      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << points[first + i] << " of " << count);
-        const BesselKPair alone = BesselK01(points[first + i]);
-        EXPECT_TRUE(SameBits(together[i].k0, alone.k0));
-        EXPECT_TRUE(SameBits(together[i].k1, alone.k1));
-      }
-    }
-  }
   for (const Complex z : points) {
     SCOPED_TRACE(::testing::Message() << std::hexfloat << "z = " << z);
     const BesselKPair plain = BesselK01(z);
@@ -421,10 +407,9 @@ TEST(BesselK, PairEqualsSeparateFunctionsToTheBit) {
   }
 }
 
-// K0 and K1 of several arguments at once, over groups of every size drawn
-// from a dense grid of both branches, to the bit as computed before the
-// lanes of the series were held two by two in vectors.
-TEST(BesselK, SeveralAtOnceArePinnedToTheBit) {
+// K0 and K1 together over a dense grid of both branches, visited in groups
+// of one to four, to the bit as the series side by side gave them.
+TEST(BesselK, PairsArePinnedToTheBit) {
   std::vector<Complex> points = GridArguments();
   const double halfPi = std::acos(0.0);
   for (int i = 0; i <= 120; ++i) {
@@ -432,13 +417,12 @@ TEST(BesselK, SeveralAtOnceArePinnedToTheBit) {
     for (int j = -4; j <= 8; ++j) points.push_back(std::polar(r, halfPi * j / 8.0));
   }
   testing::BitDigest digest;
-  for (int count = 1; count <= kMaxSeveral; ++count) {
-    for (std::size_t first = 0; first + static_cast<std::size_t>(count) <= points.size(); first += 5) {
-      std::array<BesselKPair, kMaxSeveral> together;
-      BesselK01Several(points.data() + first, count, together.data());
-      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        digest.Add(together[i].k0);
-        digest.Add(together[i].k1);
+  for (std::size_t count = 1; count <= 4; ++count) {
+    for (std::size_t first = 0; first + count <= points.size(); first += 5) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const BesselKPair k = BesselK01(points[first + i]);
+        digest.Add(k.k0);
+        digest.Add(k.k1);
       }
     }
   }
@@ -447,28 +431,16 @@ TEST(BesselK, SeveralAtOnceArePinnedToTheBit) {
 }
 
 // Arguments whose series forms NaN on the way (zero, and subnormal moduli
-// whose 2/z overflows, outside what the callers pass) give, among others
-// of every kind, exactly the bits of the one-argument evaluation: such a
-// group is evaluated again the plain way.
-TEST(BesselK, SeveralAtOnceKeepEveryBitWhereTheSeriesFormsNaN) {
+// whose 2/z overflows, outside what the callers pass): the pair is exactly
+// what each order alone gives.
+TEST(BesselK, PairKeepsEveryBitWhereTheSeriesFormsNaN) {
   const double subnormal = std::numeric_limits<double>::denorm_min() * 4.0;
-  const Complex odd[] = {{0.0, 0.0}, {subnormal, 0.0}, {0.0, subnormal}, {subnormal, subnormal}};
-  const Complex ordinary[] = {{0.3, 0.4}, {2.0, -1.0}, {8.9, 0.1}, {12.0, 3.0}};
-  for (const Complex bad : odd) {
-    for (int count = 1; count <= kMaxSeveral; ++count) {
-      for (int at = 0; at < count; ++at) {
-        SCOPED_TRACE(::testing::Message() << std::hexfloat << bad << " at " << at << " of " << count);
-        std::array<Complex, kMaxSeveral> z{};
-        for (int i = 0; i < count; ++i) z[static_cast<std::size_t>(i)] = i == at ? bad : ordinary[i];
-        std::array<BesselKPair, kMaxSeveral> together;
-        BesselK01Several(z.data(), count, together.data());
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-          const BesselKPair alone = BesselK01(z[i]);
-          EXPECT_TRUE(SameBits(together[i].k0, alone.k0)) << i;
-          EXPECT_TRUE(SameBits(together[i].k1, alone.k1)) << i;
-        }
-      }
-    }
+  for (const Complex z : {Complex(0.0, 0.0), Complex(subnormal, 0.0), Complex(0.0, subnormal),
+                          Complex(subnormal, subnormal)}) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << z);
+    const BesselKPair pair = BesselK01(z);
+    EXPECT_TRUE(SameBits(pair.k0, BesselK0(z)));
+    EXPECT_TRUE(SameBits(pair.k1, BesselK1(z)));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,18 +66,52 @@ bool SameBits(const std::vector<Complex>& x, const std::vector<Complex>& y) {
 }
 
 const char* PathName(DenseKernelPath path) {
-  return path == DenseKernelPath::kAvx2Fma ? "AVX2/FMA" : "portable";
+  switch (path) {
+    case DenseKernelPath::kAvx512: return "AVX-512";
+    case DenseKernelPath::kAvx2Fma: return "AVX2/FMA";
+    case DenseKernelPath::kPortable: break;
+  }
+  return "portable";
 }
 
-// The kernel paths to exercise: the portable one always, the AVX2/FMA one
-// when this processor has it.
+// The kernel paths to exercise: the portable one always, the AVX2/FMA and
+// the AVX-512 ones when this processor has them.
 std::vector<DenseKernelPath> Paths() {
   std::vector<DenseKernelPath> paths{DenseKernelPath::kPortable};
   if (detail::DenseKernelPathAvailable(DenseKernelPath::kAvx2Fma)) paths.push_back(DenseKernelPath::kAvx2Fma);
+  if (detail::DenseKernelPathAvailable(DenseKernelPath::kAvx512)) paths.push_back(DenseKernelPath::kAvx512);
   return paths;
 }
 
+// The results of the AVX2/FMA path, kept by a test for the AVX-512 path of
+// the same case: the two perform the same operations lane for lane and must
+// give the same bits. Paths() lists AVX2/FMA before AVX-512; on a processor
+// without AVX-512 nothing is compared (WidestVectorsArePresent says so).
+class WidePathsAgree {
+ public:
+  void Check(DenseKernelPath path, const std::string& key, const std::vector<Complex>& values) {
+    if (path == DenseKernelPath::kAvx2Fma) {
+      avx2_.emplace_back(key, values);
+    } else if (path == DenseKernelPath::kAvx512) {
+      const auto kept = std::find_if(avx2_.begin(), avx2_.end(), [&](const auto& e) { return e.first == key; });
+      ASSERT_NE(avx2_.end(), kept) << key;
+      EXPECT_TRUE(SameBits(kept->second, values)) << "AVX-512 and AVX2/FMA differ: " << key;
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::vector<Complex>>> avx2_;
+};
+
+TEST(SymmetricLdltTest, WidestVectorsArePresent) {
+  if (!detail::DenseKernelPathAvailable(DenseKernelPath::kAvx512)) {
+    GTEST_SKIP() << "this processor has no AVX-512: the kernel tests do not compare it with AVX2/FMA";
+  }
+  EXPECT_EQ(DenseKernelPath::kAvx512, detail::MachineDenseKernelPath());
+}
+
 TEST(SymmetricLdltTest, FactorAndSolveResidual) {
+  WidePathsAgree wide;
   struct Case {
     int n;
     int lda;
@@ -104,6 +139,8 @@ TEST(SymmetricLdltTest, FactorAndSolveResidual) {
       const std::vector<Complex> b = RandomVectors(c.n, nrhs, 7);
       std::vector<Complex> x = b;
       detail::SymmetricLdltSolve(path, factors.data(), c.lda, c.n, x.data(), c.n, nrhs);
+      wide.Check(path, "factors n=" + std::to_string(c.n), factors);
+      wide.Check(path, "solution n=" + std::to_string(c.n), x);
       for (int r = 0; r < nrhs; ++r) {
         // |A| is about n: a diagonal of 0.5n + 0.2n i, off-diagonal entries below 1.
         const double xnorm = MaxAbs(x.data() + r * c.n, c.n);
@@ -124,12 +161,14 @@ TEST(SymmetricLdltTest, FactorAndSolveResidual) {
 
 TEST(SymmetricLdltTest, FactorsRebuildTheMatrix) {
   // L D L^T formed from the factors gives back the lower triangle of A.
+  WidePathsAgree wide;
   for (const DenseKernelPath path : Paths()) {
     for (const int n : {7, 40, 150}) {
       SCOPED_TRACE(std::string(PathName(path)) + " n=" + std::to_string(n));
       const std::vector<Complex> a = RandomSymmetric(n, n, 21);
       std::vector<Complex> f = a;
       ASSERT_EQ(0, detail::SymmetricLdltFactor(path, f.data(), n, n));
+      wide.Check(path, "n=" + std::to_string(n), f);
       const auto l = [&](int i, int p) {
         if (i == p) return Complex(1.0, 0.0);
         return i > p ? f[static_cast<std::size_t>(p * n + i)] : Complex(0.0, 0.0);
@@ -151,6 +190,7 @@ TEST(SymmetricLdltTest, SolveHandlesOneToFourRightHandSides) {
   const int n = 70;
   const int ldb = 75;
   const std::vector<Complex> a = RandomSymmetric(n, n, 5);
+  WidePathsAgree wide;
   for (const DenseKernelPath path : Paths()) {
     std::vector<Complex> f = a;
     ASSERT_EQ(0, detail::SymmetricLdltFactor(path, f.data(), n, n));
@@ -164,6 +204,7 @@ TEST(SymmetricLdltTest, SolveHandlesOneToFourRightHandSides) {
       }
       std::vector<Complex> x = b;
       detail::SymmetricLdltSolve(path, f.data(), n, n, x.data(), ldb, nrhs);
+      wide.Check(path, "nrhs=" + std::to_string(nrhs), x);
       for (int r = 0; r < nrhs; ++r) {
         const std::vector<Complex> xr(x.begin() + r * ldb, x.begin() + r * ldb + n);
         const std::vector<Complex> br(b.begin() + r * ldb, b.begin() + r * ldb + n);
@@ -179,16 +220,19 @@ TEST(SymmetricLdltTest, PathsAgreeToRounding) {
   const int n = 333;
   const std::vector<Complex> a = RandomSymmetric(n, n, 9);
   const std::vector<Complex> b = RandomVectors(n, 2, 3);
-  std::vector<Complex> x[2];
-  for (std::size_t k = 0; k < 2; ++k) {
-    const DenseKernelPath path = Paths()[k];
+  std::vector<std::vector<Complex>> x;
+  WidePathsAgree wide;
+  for (const DenseKernelPath path : Paths()) {
     std::vector<Complex> f = a;
     ASSERT_EQ(0, detail::SymmetricLdltFactor(path, f.data(), n, n));
-    x[k] = b;
-    detail::SymmetricLdltSolve(path, f.data(), n, n, x[k].data(), n, 2);
+    x.push_back(b);
+    detail::SymmetricLdltSolve(path, f.data(), n, n, x.back().data(), n, 2);
+    wide.Check(path, "solution", x.back());
   }
   const double scale = MaxAbs(x[0].data(), 2 * n);
-  for (std::size_t i = 0; i < x[0].size(); ++i) EXPECT_NEAR(0.0, std::abs(x[0][i] - x[1][i]), 1e-13 * scale);
+  for (std::size_t k = 1; k < x.size(); ++k) {
+    for (std::size_t i = 0; i < x[0].size(); ++i) EXPECT_NEAR(0.0, std::abs(x[0][i] - x[k][i]), 1e-13 * scale);
+  }
 }
 
 TEST(SymmetricLdltTest, ResultsDependOnNeitherPlacementNorConcurrency) {
@@ -199,6 +243,7 @@ TEST(SymmetricLdltTest, ResultsDependOnNeitherPlacementNorConcurrency) {
   const int nrhs = 3;
   const std::vector<Complex> a = RandomSymmetric(n, n, 13);
   const std::vector<Complex> b = RandomVectors(n, nrhs, 17);
+  WidePathsAgree wide;
   for (const DenseKernelPath path : Paths()) {
     SCOPED_TRACE(PathName(path));
     const auto run = [&](std::vector<Complex>& x) {
@@ -209,6 +254,7 @@ TEST(SymmetricLdltTest, ResultsDependOnNeitherPlacementNorConcurrency) {
     };
     std::vector<Complex> alone;
     run(alone);
+    wide.Check(path, "alone", alone);
 
     const int lda = n + 3;
     std::vector<Complex> shifted(static_cast<std::size_t>(lda * n + 1));
@@ -234,6 +280,7 @@ TEST(SymmetricLdltTest, MatchesGaussJordanInverse) {
   const std::vector<Complex> a = RandomSymmetric(n, n, 3);
   std::vector<Complex> inverse = a;
   ASSERT_EQ(0, GaussJordanInvert(inverse.data(), n, n));
+  WidePathsAgree wide;
   for (const DenseKernelPath path : Paths()) {
     SCOPED_TRACE(PathName(path));
     std::vector<Complex> factors = a;
@@ -241,6 +288,7 @@ TEST(SymmetricLdltTest, MatchesGaussJordanInverse) {
     std::vector<Complex> e(static_cast<std::size_t>(n * n));
     for (int i = 0; i < n; ++i) e[static_cast<std::size_t>(i * n + i)] = 1.0;
     detail::SymmetricLdltSolve(path, factors.data(), n, n, e.data(), n, n);
+    wide.Check(path, "inverse", e);
     for (std::size_t k = 0; k < e.size(); ++k) EXPECT_NEAR(0.0, std::abs(e[k] - inverse[k]), 1e-14);
   }
 }
@@ -311,6 +359,7 @@ TEST(ZeroPivotTest, BothKernelsReportASingularMatrix) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    WidePathsAgree wide;
     std::vector<Complex> gj = c.a;
     EXPECT_EQ(129, GaussJordanInvert(gj.data(), 2, 2));
     std::vector<Complex> ldlt = c.a;
@@ -318,6 +367,7 @@ TEST(ZeroPivotTest, BothKernelsReportASingularMatrix) {
     for (const DenseKernelPath path : Paths()) {
       std::vector<Complex> onPath = c.a;
       EXPECT_EQ(129, detail::SymmetricLdltFactor(path, onPath.data(), 2, 2)) << PathName(path);
+      wide.Check(path, c.name, onPath);
     }
   }
 }
@@ -341,6 +391,7 @@ TEST(ZeroPivotTest, LatePivotsAreCheckedInEveryColumnBlock) {
       {"not-a-number pivot 80", 80, 80, Complex(0.0, std::nan(""))},
       {"infinite entry below the diagonal", 120, 10, Complex(HUGE_VAL, 0.0)},
   };
+  WidePathsAgree wide;
   for (const DenseKernelPath path : Paths()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(PathName(path)) + " " + c.name);
@@ -354,6 +405,7 @@ TEST(ZeroPivotTest, LatePivotsAreCheckedInEveryColumnBlock) {
         a[static_cast<std::size_t>(c.column * n + c.row)] = c.value;
       }
       EXPECT_EQ(129, detail::SymmetricLdltFactor(path, a.data(), n, n));
+      wide.Check(path, c.name, a);
     }
   }
 }

@@ -390,10 +390,8 @@ std::vector<Complex> EdgeReactions(bool reversed) {
   return out;
 }
 
-// To the bit, as computed before the recurrences took the factors that
-// depend on the zone alone from tables kept between calls; gone through
-// backwards (each zone's tables then formed or kept at other calls) the
-// grid gives the same values.
+// To the bit, pinned over a grid of zones and frequencies at the edges of
+// the arithmetic; gone through backwards the grid gives the same values.
 TEST(WeakenedZone, EdgesOfTheArithmeticArePinnedToTheBitInAnyOrder) {
   const std::vector<Complex> forward = EdgeReactions(false);
   testing::BitDigest digest;
@@ -436,9 +434,9 @@ TEST(WeakenedZone, ModesTogetherEqualEachModeAlone) {
   }
 }
 
-// Values kept from earlier calls are reused only for the very same inputs:
-// a sequence of calls gives the same results in any order, with repeats, and
-// after many other calls have passed.
+// The reactions hold nothing from one call to the next: a sequence of calls
+// gives the same results in any order, with repeats, and after many other
+// calls have passed.
 TEST(SideSoilReactions, ResultsDoNotDependOnEarlierCalls) {
   struct Call {
     double a0, nu, d, s, dm, t, r0;
