@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,7 +44,8 @@ constexpr const char* kFooter =
     "2 host-side failure (deck missing or above 16 MB, library, files, folder,\n"
     "options); 1 fatal input error, data the analysis refused, or nothing analysed;\n"
     "3 a --limit-amplitude or --limit-velocity check failed (centre of gravity or a\n"
-    "point); 4 completed (or checked, or stopped) but input was ignored or misread;\n"
+    "point), or a --loads case failed (zone C or D, a limit, a resonance risk, or\n"
+    "a component not evaluated); 4 completed (or checked, or stopped) but input was ignored or misread;\n"
     "0 completed, checked or stopped by STOP with a deck read without a warning.\n";
 
 // The help layout: the usage line as a person writes it, then what the
@@ -66,9 +68,29 @@ std::optional<double> PositiveNumber(const std::string& text) {
   return v;
 }
 
+}  // namespace
+
+std::optional<double> ParseSeparationBand(const std::string& text) {
+  std::string number = text;
+  double scale = 1.0;
+  if (!number.empty() && number.back() == '%') {
+    number.pop_back();
+    scale = 0.01;
+  }
+  char* end = nullptr;
+  const double v = std::strtod(number.c_str(), &end);
+  if (number.empty() || end == number.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  const double band = v * scale;
+  if (!(band > 0.0) || band > 1.0) return std::nullopt;
+  return band;
+}
+
+namespace {
+
 // The option values as typed, before their checks.
 struct RawValues {
   std::string operatingSpeed;
+  std::string separationBand;
   std::string limitAmplitude;
   std::string limitVelocity;
   std::string soilModulusFactor;
@@ -99,9 +121,9 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
   // Design checks of the results.
   app.add_option("--operating-speed", raw.operatingSpeed,
                  "operating speed with its unit, e.g. 1500rpm, 25hz or 157rad/s:\n"
-                 "response and peak velocity there, resonance risks\n"
-                 "(amplitude peaks within +-20 % of it); placed in the\n"
-                 "sweep (and warned when the sweep misses it), also by check")
+                 "response and velocity there, natural frequencies\n"
+                 "within the separation band of it (resonance risks); placed in\n"
+                 "the sweep (and warned when the sweep misses it), also by check")
       ->type_name("S")
       ->check(CLI::Validator(
           [](std::string& v) {
@@ -110,6 +132,18 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
                                                 v + "')";
           },
           "", "speed"));
+  app.add_option("--separation-band", raw.separationBand,
+                 "a natural frequency whose separation |f_n - f_op| / f_op from the\n"
+                 "operating speed is at most this is a resonance risk: 15% or 0.15\n"
+                 "(default 20%)")
+      ->type_name("B")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            return ParseSeparationBand(v) ? std::string()
+                                          : "needs a fraction above 0 and at most 1, or a percentage, e.g. 0.15 "
+                                            "or 15% (got '" + v + "')";
+          },
+          "", "band"));
   const CLI::Validator positive(
       [](std::string& v) { return PositiveNumber(v) ? std::string() : "needs a positive number (got '" + v + "')"; },
       "", "positive");
@@ -126,10 +160,16 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
       ->type_name("NAME=X,Y,Z")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
+  app.add_option("--loads", o.loads,
+                 "machines on the foundation (a TOML file, see docs/loads.md):\n"
+                 "each machine's harmonics and unbalances solved at their own\n"
+                 "frequencies, combined, with the severity zones and checks")
+      ->type_name("FILE");
   // Extra outputs.
   app.add_option("--csv", o.csv,
                  "write impedance.csv, response.csv, transmitted_force.csv,\n"
-                 "points.csv (with --point) and pile_forces.csv (pile groups) into DIR")
+                 "points.csv (with --point), pile_forces.csv (pile groups) and\n"
+                 "load_cases.csv (with --loads) into DIR")
       ->type_name("DIR");
   // The run folder and other runs.
   app.add_flag("--overwrite", o.overwrite,
@@ -175,8 +215,8 @@ void DefineOptions(CLI::App& app, Options& o, RawValues& raw) {
 }
 
 // Options that mean something for an analysis only: `trema check` refuses them.
-constexpr const char* kRunOnlyOptions[] = {"--limit-amplitude", "--limit-velocity", "--point",
-                                           "--csv", "--soil-bounds", "--soil-factors", "--damping-factors"};
+constexpr const char* kRunOnlyOptions[] = {"--separation-band", "--limit-amplitude", "--limit-velocity", "--point",
+                                           "--csv", "--loads", "--soil-bounds", "--soil-factors", "--damping-factors"};
 
 ParsedCommandLine ParseError(const std::string& message) {
   std::fprintf(stderr, "trema: %s (see trema --help)\n", message.c_str());
@@ -251,6 +291,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
   }
   if (!raw.operatingSpeed.empty()) o.operatingHz = ParseOperatingSpeed(raw.operatingSpeed);
+  if (!raw.separationBand.empty()) o.separationBand = *ParseSeparationBand(raw.separationBand);
   if (!raw.limitAmplitude.empty()) o.limits.amplitude = PositiveNumber(raw.limitAmplitude);
   if (!raw.limitVelocity.empty()) o.limits.velocity = PositiveNumber(raw.limitVelocity);
   std::string error;

@@ -30,12 +30,15 @@ struct Options {
   std::filesystem::path mass;
   std::filesystem::path lib;
   std::filesystem::path csv;
+  std::filesystem::path loads;  // --loads FILE: the machines' load cases (TOML)
   std::string preparedBy;
   bool quiet = false;
   bool json = false;
   bool overwrite = false;
   bool noWait = false;
   std::optional<double> operatingHz;
+  // The separation |f_n - f_op| / f_op below which a mode is a resonance risk.
+  double separationBand = 0.2;
   Limits limits;
   // Factors on every soil shear modulus and soil damping ratio of one run.
   double soilModulusFactor = 1.0;
@@ -48,6 +51,10 @@ struct Options {
   std::vector<NamedPoint> points;  // --point NAME=X,Y,Z, in the order given
   std::vector<std::string> given;  // the command line after the program name
 };
+
+// A separation band as a fraction ("0.15") or a percentage ("15%"): above
+// 0 and at most 1 (100 %); nothing otherwise.
+std::optional<double> ParseSeparationBand(const std::string& text);
 
 // The outcome of parsing: go on with the options, or end the process with
 // `exitStatus` (help and version print and give 0; a parse error prints one

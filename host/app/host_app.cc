@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -37,9 +38,12 @@
 #include "engine_call/plot_data.h"
 #include "files/run_folder.h"
 #include "app/results_publish.h"
+#include "design/refinement.h"
 #include "engine_call/run_outcome.h"
 #include "design/run_summary.h"
 #include "files/safe_files.h"
+#include "machines/load_cases.h"
+#include "machines/load_response.h"
 #include "machines/mass_parts.h"
 #include "study/study.h"
 #include "files/sha256.h"
@@ -186,7 +190,7 @@ class HostRun {
   int Execute() {
     StartLoadingLibrary();
     const bool done = ResolveSetup() && ReadInputs() && LoadLibrary() && PrepareFolders() && TakeRunFolder() &&
-                      WriteRunFiles() && CallEngine() && CollectResults() && WriteOutputs() && Publish() &&
+                      WriteRunFiles() && CallEngine() && RefineSweep() && CollectResults() && WriteOutputs() && Publish() &&
                       PrintOutcome();
     RemovePrivateRunFolder();
     return done ? ExitStatus() : kExitHostFailure;
@@ -255,7 +259,53 @@ class HostRun {
       }
       return Failure("the mass component file cannot be used: " + error);
     }
+    return ReadLoads();
+  }
+
+  // The machines' loads file (--loads): read and checked before the engine
+  // is called; a mistake names the file, the machine and the key.
+  bool ReadLoads() {
+    if (options_.loads.empty()) return true;
+    std::error_code ec;
+    loadsFile_ = fs::absolute(options_.loads, ec);
+    std::string error;
+    if (!ReadRegularFile(options_.loads, kMaxDeckBytes, loadsText_, error, true)) {
+      if (KindOf(options_.loads) == EntryKind::kNone) return Failure("loads file not found: " + options_.loads.string());
+      return Failure("the loads file cannot be used: " + error);
+    }
+    try {
+      // The balance grades are turned into the deck's units once the run
+      // has said which they are; here the file is only checked.
+      static_cast<void>(ParseLoads(loadsText_, options_.loads, 1.0));
+    } catch (const std::exception& e) {
+      return Failure(e.what());
+    }
     return true;
+  }
+
+  // The frequencies of the machines' components (--loads), each solved at
+  // its exact frequency: asked besides the sweep with the design's own.
+  void AddMachineFrequencies(std::vector<results::RefinementRequest>& requests) const {
+    if (options_.loads.empty()) return;
+    for (const double omega : MachineOmegas(ParseLoads(loadsText_, options_.loads, 1.0))) {
+      requests.push_back({omega, kMachineFrequencyLabel});
+    }
+    std::stable_sort(requests.begin(), requests.end(),
+                     [](const results::RefinementRequest& a, const results::RefinementRequest& b) {
+                       return a.omega < b.omega;
+                     });
+  }
+
+  // The machines' load cases on the engine's results, with the checks on
+  // their combination.
+  void SolveMachineLoads(const StagedResults& staged) {
+    if (options_.loads.empty()) return;
+    const results::EngineResults none;
+    const results::EngineResults& r = staged.results ? *staged.results : none;
+    std::vector<double> naturalHz;
+    for (const results::NaturalFrequency& m : design_.modes) naturalHz.push_back(m.hz);
+    loadCases_ = SolveLoadCases(ParseLoads(loadsText_, options_.loads, LengthPerMetre(r.units)), r, options_.points,
+                                options_.limits, naturalHz, design_.separationBand);
   }
 
   // The engine library loads on the background thread while the run's
@@ -347,7 +397,7 @@ class HostRun {
   bool TakeRunFolder() {
     // The deck or mass file under an output's name: refused before even the
     // lock file is made (and again under the lock, which settles it).
-    if (const FolderSurvey early = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile});
+    if (const FolderSurvey early = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile, loadsFile_});
         !early.inputClash.empty()) {
       return Failure(early.inputClash + ": a run would replace it; move or rename it, or choose another --out");
     }
@@ -363,7 +413,7 @@ class HostRun {
 
     InterruptState& interrupts = Interrupts();
     std::lock_guard<std::mutex> hold(interrupts.mutex);
-    const FolderSurvey survey = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile});
+    const FolderSurvey survey = SurveyRunFolder(setup_.runFolder, outputs_, {setup_.deck, setup_.massFile, loadsFile_});
     if (!survey.inputClash.empty()) {
       return Failure(survey.inputClash + ": a run would replace it; move or rename it, or choose another --out");
     }
@@ -495,6 +545,72 @@ class HostRun {
     return true;
   }
 
+  // The second engine call of a run with results: the deck's sweep once
+  // more, with the frequencies the design numbers need besides it (near each
+  // response peak and natural frequency, at the operating speed), in a folder
+  // of its own inside the private folder. Its results file, which holds the
+  // deck's sweep unchanged and the refinement block, then stands for the
+  // first one; the first run's report, plot data and progress file stay the
+  // run's own. A refinement that cannot be made leaves the first results as
+  // they are and says so.
+  bool RefineSweep() {
+    if (setup_.checkOnly) return true;
+    StagedResults first;
+    ReadStagedResults(staging_, first);
+    if (!first.results || !first.results->complete || first.results->loadType == results::LoadType::kNone) {
+      return true;
+    }
+    std::vector<results::Vector3d> points;
+    for (const NamedPoint& p : options_.points) points.push_back(p.position);
+    std::optional<double> operatingOmega;
+    if (options_.operatingHz) operatingOmega = *options_.operatingHz * 6.283185307179586;  // 2 pi
+    std::vector<results::RefinementRequest> requests =
+        results::RefinementRequests(*first.results, points, operatingOmega);
+    AddMachineFrequencies(requests);
+    if (requests.empty()) return true;
+
+    const fs::path folder = staging_ / kRefinementFolder;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      return RefinementMissing("cannot create " + folder.string() + ": " + std::strerror(errno));
+    }
+    const std::string names = NamesFileText(setup_) + ResultsNamesRecord() + "frequenciesFile=" +
+                              kRefinementRequestsFile + "\nprogress=buffered\n";
+    for (const auto& [file, text] :
+         {std::pair<const char*, std::string>{kNamesFile, names},
+          {kDeckCopy, deckText_},
+          {kMassFile, massText_},
+          {kRefinementRequestsFile, results::RefinementFileText(requests)}}) {
+      if (std::string problem = WriteNewFile(folder / file, text); !problem.empty()) return RefinementMissing(problem);
+    }
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(folder, ec);
+    if (ec) return RefinementMissing("cannot enter " + folder.string() + ": " + ec.message());
+    const int32_t result = library_.Call(TREMA_ENTRY_KEY, TREMA_ENTRY_REVISION);
+    fs::current_path(previous.empty() ? staging_ : previous, ec);
+    if (result != TREMA_RESULT_RUN) return RefinementMissing("the engine refused the call");
+    StagedResults refined;
+    ReadStagedResults(folder, refined);
+    if (!refined.results || refined.results->refinement.size() != requests.size() ||
+        refined.results->omega != first.results->omega) {
+      return RefinementMissing(refined.results ? "its sweep differs from the first run's" : refined.error);
+    }
+    if (::rename((folder / kEngineResultsFile).c_str(), (staging_ / kEngineResultsFile).c_str()) != 0) {
+      return RefinementMissing(std::string("cannot keep its results: ") + std::strerror(errno));
+    }
+    return true;
+  }
+
+  // The design numbers then come from the deck's sweep alone: said on the
+  // terminal, and the run goes on.
+  static bool RefinementMissing(const std::string& why) {
+    std::fprintf(stderr,
+                 "trema: warning: the frequencies near the peaks and natural frequencies could not be analysed (%s); "
+                 "the design numbers are those of the deck's sweep\n",
+                 why.c_str());
+    return true;
+  }
+
   // Progress is shown on a terminal unless --quiet.
   bool ShowsProgress() const { return !options_.quiet && isatty(STDERR_FILENO) != 0; }
 
@@ -563,17 +679,21 @@ class HostRun {
     DesignInput designInput;
     designInput.points = options_.points;
     designInput.operatingHz = options_.operatingHz;
+    designInput.separationBand = options_.separationBand;
     designInput.limits = options_.limits;
     designInput.pileInteraction = PileInteractionOn(work_);
     designInput.units = summary_.units;
     design_ = DesignOf(staged, designInput);
+    TakeDesignNumbers(summary_, design_);
     if (modelEcho_.is_object()) design_.modelJson = modelEcho_.dump();
+    SolveMachineLoads(staged);
     for (const Diagnostic& d : diagnostics_) {
       design_.diagnostics.push_back(
           {d.error ? "error" : "warning", d.line, d.column, d.item, Headline(d.message), d.hint, d.followOn});
     }
     engineVersion_ = staged.results ? staged.results->engineVersion : std::string();
     summaryText_ = hasResults_ ? SummaryText(summary_) + DesignSummaryText(design_) : std::string();
+    if (loadCases_.asked) summaryText_ += "\n" + LoadCasesText(loadCases_);
     massFileWarning_ = MassFileWarning();
     if (!inputFailure_ && digest_.warnings + digest_.errors > 0) {
       const int count = digest_.warnings + digest_.errors;
@@ -619,6 +739,10 @@ class HostRun {
     const int exitStatus = ExitStatus();
     std::string resultsProblem;
     std::string resultsFlushProblem;
+    if (loadCases_.asked) {
+      if (!staged_.document.is_object()) staged_.document = nlohmann::ordered_json::object();
+      staged_.document["loadCases"] = LoadCasesJson(loadCases_);
+    }
     jobs_.Post([&] {
       resultsProblem = resultsSync_.WriteNewFile(
           staging_ / kResultsFile,
@@ -639,6 +763,7 @@ class HostRun {
         csvFiles_.emplace_back(kPileForcesCsv,
                                PileForcesCsv(design_.pileForces, design_.units.force, design_.units.length));
       }
+      if (loadCases_.asked) csvFiles_.emplace_back(kLoadCasesCsv, LoadCasesCsv(loadCases_));
     }
     PageInput page;
     page.title = DeckTitle(work_);
@@ -654,6 +779,7 @@ class HostRun {
     if (hasResults_) {
       page.designHtml = DesignTablesHtml(design_);
       page.designChartsHtml = DesignChartsHtml(design_);
+      if (loadCases_.asked) page.designHtml += LoadCasesHtml(loadCases_);
       page.design = &design_;
       if (staged_.results) page.engine = &*staged_.results;
       page.plan = ReadFoundationPlan(work_);
@@ -756,6 +882,7 @@ class HostRun {
   std::string JsonDocument() const {
     nlohmann::ordered_json json = SummaryJsonObject(summary_, OutcomeText(outcome_.outcome));
     AddDesignKeys(json, design_);
+    if (loadCases_.asked) json["loadCases"] = LoadCasesJson(loadCases_);
     json["diagnostics"] = DiagnosticsJson(diagnostics_);
     if (modelEcho_.is_object()) json["model"] = modelEcho_;
     if (!inputWarning_.empty()) {
@@ -780,8 +907,15 @@ class HostRun {
     }
     if (inputFailure_) return kExitInputFailure;
     // A limit asked for on a run that analysed nothing was not met.
-    if (limitAsked && (!summary_.analysed || AnyLimitNotEvaluated(design_))) return kExitInputFailure;
-    if (limitFailed) return kExitLimitFailed;
+    if (limitAsked && !summary_.analysed) return kExitInputFailure;
+    // A mode too close to the running speed fails as a limit does; a check
+    // that could not be evaluated is no pass.
+    const bool risk = std::any_of(design_.operating.begin(), design_.operating.end(),
+                                  [](const results::OperatingSpeedCheck& c) { return c.withinBand; });
+    if (limitFailed || risk || AnyLimitNotEvaluated(design_) || SeparationNotEvaluated(design_) ||
+        loadCases_.Fails()) {
+      return kExitLimitFailed;
+    }
     // A deck read with a warning never passes as clean.
     if (!diagnostics_.empty() || !massFileWarning_.empty()) return kExitInputIgnored;
     return kExitClean;
@@ -816,6 +950,9 @@ class HostRun {
   const Options& options_;
   RunSetup setup_;
   std::string deckText_;
+  fs::path loadsFile_;     // --loads, absolute (empty without)
+  std::string loadsText_;  // --loads: the machines' loads file as read
+  LoadCaseResults loadCases_;
   std::string massText_ = "0\n";  // no components to list: an empty component table
   EngineLibrary library_;
   bool libraryLoaded_ = false;
@@ -879,6 +1016,7 @@ StudyRequest StudyRequestOf(const Options& options) {
   request.modulusFactors = options.studyModulusFactors;
   request.dampingFactors = options.studyDampingFactors;
   request.operatingHz = options.operatingHz;
+  request.separationBand = options.separationBand;
   request.limits = options.limits;
   request.noWait = options.noWait;
   request.overwrite = options.overwrite;
@@ -889,7 +1027,11 @@ StudyRequest StudyRequestOf(const Options& options) {
   if (!options.preparedBy.empty()) forward.insert(forward.end(), {"--prepared-by", options.preparedBy});
   if (!options.mass.empty()) forward.insert(forward.end(), {"--mass", fs::absolute(options.mass, ec).string()});
   if (!options.lib.empty()) forward.insert(forward.end(), {"--lib", fs::absolute(options.lib, ec).string()});
+  if (!options.loads.empty()) forward.insert(forward.end(), {"--loads", fs::absolute(options.loads, ec).string()});
   if (options.operatingHz) forward.insert(forward.end(), {"--operating-speed", Printed(*options.operatingHz) + "hz"});
+  if (options.separationBand != results::kDefaultSeparationBand) {
+    forward.insert(forward.end(), {"--separation-band", Printed(options.separationBand)});
+  }
   if (options.limits.amplitude) forward.insert(forward.end(), {"--limit-amplitude", Printed(*options.limits.amplitude)});
   if (options.limits.velocity) forward.insert(forward.end(), {"--limit-velocity", Printed(*options.limits.velocity)});
   for (const NamedPoint& point : options.points) {

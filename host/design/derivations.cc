@@ -14,7 +14,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // Constants of the engine's statistics table (single-precision values).
 constexpr double kStatisticsPi = static_cast<double>(3.1415927f);
 constexpr double kEulerGamma = static_cast<double>(0.5772f);
-constexpr double kOperatingBand = 0.2;
 
 Matrix6d Symmetric(const Matrix6d& a) { return 0.5 * (a + a.transpose()); }
 
@@ -80,6 +79,84 @@ struct Crossed {
   ModePosition position = ModePosition::kInSweep;
 };
 
+// The eigenproblem Re K phi = lambda M phi of the motions that have mass.
+// A positive definite M gives the six branches directly. A singular M (a
+// zero mass or moment of inertia is legal input) has directions without
+// inertia: in the basis where M is diagonal they are condensed out of the
+// stiffness (they follow the others quasi-statically), and the branches are
+// those of the directions with mass; the shapes come back as six motions.
+class ModalSystem {
+ public:
+  explicit ModalSystem(const Matrix6d& mass) : mass_(mass) {
+    Eigen::SelfAdjointEigenSolver<Matrix6d> split(mass);
+    const Vector6d mu = split.eigenvalues();  // ascending
+    const double largest = mu.cwiseAbs().maxCoeff();
+    if (!(largest > 0.0) || mu(0) < -1e-9 * largest) return;  // no mass, or a negative one
+    // An inertia 1e12 times below the largest is none: its branch would be
+    // lost in the rounding of the others.
+    definite_ = mu(0) > 1e-12 * largest && Eigen::LLT<Matrix6d>(mass).info() == Eigen::Success;
+    if (definite_) {
+      branches_ = 6;
+      return;
+    }
+    int massless = 0;
+    while (massless < 6 && mu(massless) <= 1e-12 * largest) ++massless;
+    branches_ = 6 - massless;
+    // Columns: the directions with mass first, then the massless ones.
+    basis_.leftCols(branches_) = split.eigenvectors().rightCols(branches_);
+    basis_.rightCols(massless) = split.eigenvectors().leftCols(massless);
+    reducedMass_ = mu.tail(branches_).asDiagonal();
+  }
+
+  int Branches() const { return branches_; }
+
+  // The eigenvalues of the branches, ascending.
+  Eigen::VectorXd Eigenvalues(const Matrix6cd& k) const {
+    if (definite_) {
+      Eigen::GeneralizedSelfAdjointEigenSolver<Matrix6d> solver(Symmetric(k.real()), mass_, Eigen::EigenvaluesOnly);
+      return solver.eigenvalues();
+    }
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(Condensed(k), reducedMass_,
+                                                                     Eigen::EigenvaluesOnly);
+    return solver.eigenvalues();
+  }
+
+  // The mode shapes (six motions each), one column per branch.
+  Eigen::Matrix<double, 6, Eigen::Dynamic> Shapes(const Matrix6cd& k) const {
+    if (definite_) {
+      Eigen::GeneralizedSelfAdjointEigenSolver<Matrix6d> solver(Symmetric(k.real()), mass_);
+      return solver.eigenvectors();
+    }
+    const Eigen::MatrixXd kb = basis_.transpose() * Symmetric(k.real()) * basis_;
+    const int m = branches_;
+    const int s = 6 - m;
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(Condensed(k), reducedMass_);
+    Eigen::MatrixXd full(6, m);
+    full.topRows(m) = solver.eigenvectors();
+    if (s > 0) {
+      full.bottomRows(s) = -kb.bottomRightCorner(s, s).fullPivLu().solve(kb.bottomLeftCorner(s, m) * solver.eigenvectors());
+    }
+    return basis_ * full;
+  }
+
+ private:
+  // K of the directions with mass, the massless ones condensed out.
+  Eigen::MatrixXd Condensed(const Matrix6cd& k) const {
+    const Eigen::MatrixXd kb = basis_.transpose() * Symmetric(k.real()) * basis_;
+    const int m = branches_;
+    const int s = 6 - m;
+    Eigen::MatrixXd c = kb.topLeftCorner(m, m);
+    if (s > 0) c -= kb.topRightCorner(m, s) * kb.bottomRightCorner(s, s).fullPivLu().solve(kb.bottomLeftCorner(s, m));
+    return 0.5 * (c + c.transpose());
+  }
+
+  Matrix6d mass_;
+  bool definite_ = false;
+  int branches_ = 0;
+  Matrix6d basis_ = Matrix6d::Identity();
+  Eigen::MatrixXd reducedMass_;
+};
+
 double Modulus(const std::complex<double>& z) { return std::abs(z); }
 
 // Composite Simpson sum with the weights of the engine's statistics: 1, 4,
@@ -123,18 +200,15 @@ std::vector<NaturalFrequency> NaturalFrequencies(const EngineResults& r) {
   const std::size_t n = std::min(r.omega.size(), r.stiffness.size());
   if (n == 0) return modes;
   const Matrix6d mass = Symmetric(r.mass);
-  if (Eigen::LLT<Matrix6d>(mass).info() != Eigen::Success) return modes;
+  const ModalSystem system(mass);
+  if (system.Branches() == 0) return modes;
 
-  std::vector<Vector6d> lambda(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    Eigen::GeneralizedSelfAdjointEigenSolver<Matrix6d> solver(Symmetric(r.stiffness[p].real()), mass,
-                                                               Eigen::EigenvaluesOnly);
-    lambda[p] = solver.eigenvalues();  // ascending
-  }
+  std::vector<Eigen::VectorXd> lambda(n);
+  for (std::size_t p = 0; p < n; ++p) lambda[p] = system.Eigenvalues(r.stiffness[p]);  // ascending
 
   std::vector<Crossed> crossings;
   const std::size_t last = n - 1;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < system.Branches(); ++i) {
     auto g = [&](std::size_t p) { return lambda[p](i) - r.omega[p] * r.omega[p]; };
     if (lambda[0](i) > 0.0 && g(0) < 0.0) {
       crossings.push_back({i, 0, std::sqrt(lambda[0](i)), ModePosition::kBelowSweep});
@@ -168,11 +242,11 @@ std::vector<NaturalFrequency> NaturalFrequencies(const EngineResults& r) {
     }
     const double omega = crossings[a].omega;
     const Matrix6cd k = Interpolated(r, crossings[a].point, omega);
-    Eigen::GeneralizedSelfAdjointEigenSolver<Matrix6d> solver(Symmetric(k.real()), mass);
+    const Eigen::Matrix<double, 6, Eigen::Dynamic> all = system.Shapes(k);
     const auto count = static_cast<Eigen::Index>(b - a);
     Eigen::Matrix<double, 6, Eigen::Dynamic> shapes(6, count);
     for (std::size_t c = a; c < b; ++c) {
-      shapes.col(static_cast<Eigen::Index>(c - a)) = solver.eigenvectors().col(crossings[c].branch);
+      shapes.col(static_cast<Eigen::Index>(c - a)) = all.col(crossings[c].branch);
     }
     if (count > 1) {
       const Eigen::MatrixXd within = shapes.transpose() * separate * shapes;
@@ -185,6 +259,15 @@ std::vector<NaturalFrequency> NaturalFrequencies(const EngineResults& r) {
     a = b;
   }
   return modes;
+}
+
+std::vector<int> MasslessMotions(const Matrix6d& mass) {
+  std::vector<int> out;
+  const double largest = mass.cwiseAbs().maxCoeff();
+  for (int j = 0; j < 6; ++j) {
+    if (!(mass.row(j).cwiseAbs().maxCoeff() > 1e-12 * largest)) out.push_back(j);
+  }
+  return out;
 }
 
 Eigen::Matrix<double, 3, 6> PointTransform(const Vector3d& position, const Vector3d& centreOfGravity) {
@@ -298,15 +381,22 @@ std::vector<std::optional<double>> ForceTransmissibility(const EngineResults& r)
   return out;
 }
 
+double Separation(double naturalHz, double operatingHz) {
+  return operatingHz > 0.0 ? std::abs(naturalHz - operatingHz) / operatingHz
+                           : std::numeric_limits<double>::infinity();
+}
+
 std::vector<OperatingSpeedCheck> CheckOperatingSpeed(const std::vector<NaturalFrequency>& modes,
-                                                      double operatingHz) {
+                                                      double operatingHz, double band) {
   std::vector<OperatingSpeedCheck> out;
   for (const NaturalFrequency& m : modes) {
     OperatingSpeedCheck c;
     c.operatingHz = operatingHz;
     c.naturalHz = m.hz;
     c.ratio = m.hz > 0.0 ? operatingHz / m.hz : std::numeric_limits<double>::infinity();
-    c.withinBand = std::abs(c.ratio - 1.0) <= kOperatingBand;
+    c.separation = Separation(m.hz, operatingHz);
+    c.band = band;
+    c.withinBand = c.separation <= band;
     out.push_back(c);
   }
   return out;

@@ -42,6 +42,11 @@ struct NaturalFrequency {
 // no frequency was analysed. Sorted by frequency.
 std::vector<NaturalFrequency> NaturalFrequencies(const EngineResults& r);
 
+// The motions whose row of the mass matrix is zero (a zero mass or moment of
+// inertia): they have no natural frequency of their own, and NaturalFrequencies
+// finds those of the others with them condensed out.
+std::vector<int> MasslessMotions(const Matrix6d& mass);
+
 // ---------------------------------------------------------------- points
 
 // Complex motion u + theta x r of the point at `position`, r = position - centre
@@ -87,14 +92,23 @@ std::vector<std::optional<double>> ForceTransmissibility(const EngineResults& r)
 
 // ---------------------------------------------------------------- checks
 
+// The separation of a natural frequency from a running speed,
+// |f_n - f_op| / f_op, against a band (both fractions): a mode inside the band
+// is a resonance risk. The one rule of a run, a study, the page and Python.
+inline constexpr double kDefaultSeparationBand = 0.2;
 struct OperatingSpeedCheck {
   double operatingHz = 0.0;
   double naturalHz = 0.0;
   double ratio = 0.0;        // operating / natural
-  bool withinBand = false;   // |ratio - 1| <= 0.2
+  double separation = 0.0;   // |natural - operating| / operating
+  double band = kDefaultSeparationBand;
+  bool withinBand = false;   // separation <= band: "risk", else "clear"
 };
+// One check per mode, in the order of `modes`.
 std::vector<OperatingSpeedCheck> CheckOperatingSpeed(const std::vector<NaturalFrequency>& modes,
-                                                      double operatingHz);
+                                                      double operatingHz, double band = kDefaultSeparationBand);
+// |natural - operating| / operating (infinite for an operating speed of 0).
+double Separation(double naturalHz, double operatingHz);
 
 // A response peak located between sweep points: the vertex of the parabola
 // through the largest sample and its neighbours.

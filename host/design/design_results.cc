@@ -17,6 +17,7 @@
 
 #include "design/pile_forces_view.h"
 
+#include "design/refinement.h"
 
 namespace trema::host {
 
@@ -73,7 +74,9 @@ double InterpolateAt(const std::vector<double>& xs, const std::vector<double>& v
     const double x0 = xs[k - 1];
     const double x1 = xs[k];
     if ((x0 <= x && x <= x1) || (x1 <= x && x <= x0)) {
-      if (x1 == x0) return values[k];
+      // A frequency of the sweep (the operating speed asked of the engine) takes its own value.
+      if (x == x1) return values[k];
+      if (x == x0) return values[k - 1];
       return values[k - 1] + (x - x0) / (x1 - x0) * (values[k] - values[k - 1]);
     }
   }
@@ -241,6 +244,16 @@ std::string RangeText(double lo, double hi) {
 }
 
 void FlagModelLimits(const results::EngineResults& r, const DesignInput& in, DesignResults& d) {
+  if (const std::vector<int> massless = results::MasslessMotions(r.mass); !massless.empty() && massless.size() < 6) {
+    std::string names;
+    for (const int j : massless) names += (names.empty() ? "" : ", ") + std::string(results::kDofNames[static_cast<std::size_t>(j)]);
+    d.modelLimits.push_back(
+        {"massless-motions",
+         "no mass or moment of inertia for " + names +
+             ": no natural frequency of its own; the natural frequencies are those of the other motions, " + names +
+             " following them quasi-statically",
+         "docs/checks.md#natural-frequencies"});
+  }
   if (!d.negativeDamping.empty()) {
     std::array<bool, 6> terms{};
     double lo = std::numeric_limits<double>::infinity();
@@ -323,13 +336,19 @@ ordered_json PeakJson(const PeakEntry& p, LoadType type) {
 
 ordered_json OperatingJson(const results::OperatingSpeedCheck& c) {
   return {{"kind", "operatingSpeed"}, {"operatingHz", c.operatingHz}, {"naturalHz", c.naturalHz},
-          {"ratio", c.ratio},         {"band", 0.2},                   {"withinBand", c.withinBand},
-          {"status", c.withinBand ? "inside +-20 %" : "clear"}};
+          {"ratio", c.ratio},         {"separation", c.separation},    {"band", c.band},
+          {"withinBand", c.withinBand}, {"status", c.withinBand ? "risk" : "clear"}};
 }
 
 ordered_json ChecksJson(const DesignResults& d) {
   ordered_json checks = ordered_json::array();
   for (const auto& c : d.operating) checks.push_back(OperatingJson(c));
+  if (SeparationNotEvaluated(d)) {
+    checks.push_back({{"kind", "operatingSpeed"}, {"operatingHz", *d.operatingHz}, {"naturalHz", nullptr},
+                      {"ratio", nullptr}, {"separation", nullptr}, {"band", d.separationBand},
+                      {"withinBand", nullptr}, {"status", kNotEvaluated},
+                      {"note", "no natural frequency was located from the stiffness of the sweep"}});
+  }
   for (const auto& c : d.limitChecks) checks.push_back(LimitJson(c));
   for (const auto& p : d.peaks) checks.push_back(PeakJson(p, d.loadType));
   if (d.loadType == LoadType::kTransient) {
@@ -366,9 +385,11 @@ ordered_json ModesJson(const DesignResults& d) {
                       {"position", results::ModePositionText(m.position)}};
     if (k < d.operating.size()) {
       j["operatingRatio"] = d.operating[k].ratio;
+      j["separation"] = d.operating[k].separation;
       j["withinOperatingBand"] = d.operating[k].withinBand;
     } else {
       j["operatingRatio"] = nullptr;
+      j["separation"] = nullptr;
       j["withinOperatingBand"] = nullptr;
     }
     modes.push_back(std::move(j));
@@ -552,8 +573,13 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
   d.omega = r.omega;
   d.time = r.transient.time;
   d.operatingHz = in.operatingHz;
-  d.modes = results::NaturalFrequencies(r);
-  if (in.operatingHz) d.operating = results::CheckOperatingSpeed(d.modes, *in.operatingHz);
+  d.separationBand = in.separationBand;
+  // Natural frequencies, peaks and the checks at or near them come from the
+  // deck's sweep merged with the frequencies the host asked besides it; the
+  // curves and tables (d.omega, the responses, forces) stay on the deck's sweep.
+  const results::EngineResults dense = results::DesignSweep(r);
+  d.modes = results::NaturalFrequencies(dense);
+  if (in.operatingHz) d.operating = results::CheckOperatingSpeed(d.modes, *in.operatingHz, in.separationBand);
 
   d.centre = Respond(r, {kCentreName, r.centreOfGravity});
   for (const NamedPoint& p : in.points) d.points.push_back(Respond(r, p));
@@ -567,16 +593,85 @@ DesignResults DeriveDesign(const results::EngineResults& r, const DesignInput& i
     }
   }
 
-  AddPeaks(r, d.centre, d.peaks);
-  AddRotationPeaks(r, d.peaks);
-  for (const LocationResponse& p : d.points) AddPeaks(r, p, d.peaks);
-  AddLimitChecks(r, in, d.centre, d.limitChecks);
-  for (const LocationResponse& p : d.points) AddLimitChecks(r, in, p, d.limitChecks);
+  if (r.loadType == LoadType::kHarmonic) {
+    const LocationResponse centre = Respond(dense, {kCentreName, r.centreOfGravity});
+    std::vector<LocationResponse> points;
+    for (const NamedPoint& p : in.points) points.push_back(Respond(dense, p));
+    AddPeaks(dense, centre, d.peaks);
+    AddRotationPeaks(dense, d.peaks);
+    for (const LocationResponse& p : points) AddPeaks(dense, p, d.peaks);
+    AddLimitChecks(dense, in, centre, d.limitChecks);
+    for (const LocationResponse& p : points) AddLimitChecks(dense, in, p, d.limitChecks);
+    if (in.operatingHz) {
+      std::array<double, 6> at{};
+      bool found = true;
+      for (int k = 0; k < 6 && found; ++k) {
+        std::vector<double> curve;
+        for (const results::Vector6cd& u : dense.harmonic.response) curve.push_back(std::abs(u(k)));
+        at[static_cast<std::size_t>(k)] = InterpolateAt(dense.omega, curve, *in.operatingHz * kTwoPi);
+        found = std::isfinite(at[static_cast<std::size_t>(k)]);
+      }
+      if (found) d.operatingAmplitude = at;
+    }
+  } else {
+    AddPeaks(r, d.centre, d.peaks);
+    AddRotationPeaks(r, d.peaks);
+    for (const LocationResponse& p : d.points) AddPeaks(r, p, d.peaks);
+    AddLimitChecks(r, in, d.centre, d.limitChecks);
+    for (const LocationResponse& p : d.points) AddLimitChecks(r, in, p, d.limitChecks);
+  }
 
   if (r.loadType == LoadType::kTransient) d.wrapAround = results::CheckWrapAround(r);
   d.negativeDamping = results::FindNegativeDamping(r);
   FlagModelLimits(r, in, d);
   return d;
+}
+
+void TakeDesignNumbers(RunSummary& s, const DesignResults& d) {
+  if (!d.available) return;
+  for (const PeakEntry& p : d.peaks) {
+    if (p.location != kCentreName || p.direction < 0 || p.direction > 5) continue;
+    DofSummary& dof = s.dofs[static_cast<std::size_t>(p.direction)];
+    dof.peak = p.peak.response ? p.peak.value : 0.0;
+    if (d.loadType == LoadType::kTransient) {
+      dof.peakAt = p.peak.omega;  // the time of the largest motion
+    } else {
+      dof.peakAt = p.peak.omega / kTwoPi;
+    }
+  }
+  if (d.loadType == LoadType::kHarmonic && d.operatingHz) {
+    for (std::size_t k = 0; k < 6; ++k) {
+      DofSummary& dof = s.dofs[k];
+      dof.hasOperating = d.operatingAmplitude.has_value();
+      if (dof.hasOperating) {
+        dof.operatingAmplitude = (*d.operatingAmplitude)[k];
+        dof.operatingVelocity = dof.operatingAmplitude * *d.operatingHz * kTwoPi;
+      }
+      dof.resonanceRisks.clear();
+    }
+    // A resonance risk is a mode too close to the running speed: one entry
+    // per mode, on the line of its dominant motion.
+    for (std::size_t k = 0; k < d.operating.size() && k < d.modes.size(); ++k) {
+      if (!d.operating[k].withinBand) continue;
+      s.dofs[static_cast<std::size_t>(d.modes[k].dominant)].resonanceRisks.push_back(d.modes[k].hz);
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (const bool amplitude : {true, false}) {
+      std::string& text = amplitude ? s.dofs[k].amplitudeCheck : s.dofs[k].velocityCheck;
+      for (const LimitEntry& c : d.limitChecks) {
+        if (c.location != kCentreName || c.direction != static_cast<int>(k) ||
+            c.quantity != (amplitude ? "amplitude" : "velocity")) {
+          continue;
+        }
+        text = !c.value ? std::string(kNotEvaluated) : c.ok ? "pass" : "FAIL";
+      }
+    }
+  }
+}
+
+bool SeparationNotEvaluated(const DesignResults& d) {
+  return d.available && d.operatingHz && d.modes.empty() && !d.omega.empty();
 }
 
 bool AnyLimitFailed(const DesignResults& d) {
@@ -691,7 +786,10 @@ ordered_json HostMembers(const DesignResults& d, const Provenance& prov, std::st
 std::string ResultsJson(ordered_json engine, const DesignResults& d, const Provenance& prov, std::string_view outcome,
                         int exitStatus) {
   ordered_json doc = engine.is_object() ? std::move(engine) : ordered_json::object();
-  if (!doc.contains("schemaVersion")) doc["schemaVersion"] = 1;
+  // results.json has a schema of its own (the engine's file keeps its
+  // version 1): 2 since the operating-speed checks follow the separation
+  // rule and a check that could not be evaluated fails the run.
+  doc["schemaVersion"] = kResultsSchemaVersion;
   // The host's members follow the engine's; a member of the same name in the
   // engine's text is the host's to set.
   ordered_json host = HostMembers(d, prov, outcome, exitStatus);
@@ -707,7 +805,7 @@ std::string DesignSummaryText(const DesignResults& d) {
   if (!d.modes.empty()) {
     out << "Natural frequencies (Re K(w) - w^2 M singular along the sweep)\n";
     out << "        Hz      rad/s   damping  dominant  position";
-    if (d.operatingHz) out << "     operating/natural";
+    if (d.operatingHz) out << "     separation from the operating speed";
     out << "\n";
     for (std::size_t k = 0; k < d.modes.size(); ++k) {
       const results::NaturalFrequency& m = d.modes[k];
@@ -716,8 +814,9 @@ std::string DesignSummaryText(const DesignResults& d) {
                     DirectionName(m.dominant), results::ModePositionText(m.position));
       out << row;
       if (k < d.operating.size()) {
-        out << "  " << Fmt(d.operating[k].ratio, "%.3f")
-            << (d.operating[k].withinBand ? "  INSIDE +-20 % OF THE OPERATING SPEED" : "");
+        const results::OperatingSpeedCheck& c = d.operating[k];
+        out << "  " << Fmt(100.0 * c.separation, "%5.1f") << " %"
+            << (c.withinBand ? "  RESONANCE RISK (within " + Fmt(100.0 * c.band, "%.3g") + " %)" : "  clear");
       }
       out << "\n";
     }

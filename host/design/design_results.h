@@ -7,6 +7,7 @@
 #ifndef TREMA_HOST_DESIGN_RESULTS_H_
 #define TREMA_HOST_DESIGN_RESULTS_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ std::string DenseKernelPath();
 struct DesignInput {
   std::vector<NamedPoint> points;
   std::optional<double> operatingHz;
+  double separationBand = results::kDefaultSeparationBand;
   Limits limits;
   bool pileInteraction = false;
   UnitNames units;
@@ -117,6 +119,7 @@ struct DesignResults {
   std::vector<double> time;
   std::vector<results::NaturalFrequency> modes;
   std::vector<results::OperatingSpeedCheck> operating;
+  double separationBand = results::kDefaultSeparationBand;
   std::optional<double> operatingHz;
   LocationResponse centre;               // the centre of gravity
   std::vector<LocationResponse> points;  // the named points
@@ -127,6 +130,10 @@ struct DesignResults {
   // foundations), filled from the engine's pile forces file.
   results::PileForceResponse pileForces;
   std::vector<PeakEntry> peaks;
+  // Harmonic loads with an operating speed: |u| of the six motions of the
+  // centre of gravity at that speed, computed there by the engine (nothing
+  // when it could not be analysed).
+  std::optional<std::array<double, 6>> operatingAmplitude;
   std::vector<LimitEntry> limitChecks;
   results::WrapAroundCheck wrapAround;
   std::vector<results::NegativeDamping> negativeDamping;
@@ -140,10 +147,25 @@ struct DesignResults {
 // Derives everything from the engine's results.
 DesignResults DeriveDesign(const results::EngineResults& engine, const DesignInput& input);
 
+// The summary's design numbers (peaks, the response at the operating speed,
+// the modes too close to it, the limit checks of the centre of gravity)
+// replaced by those of the design results, so that the terminal, --json and
+// the page show the one value each quantity has. Nothing changes when the
+// design results are not available.
+void TakeDesignNumbers(RunSummary& summary, const DesignResults& design);
+
 // True when a limit check failed.
 bool AnyLimitFailed(const DesignResults& design);
+// True when the separation from the operating speed could not be evaluated:
+// an operating speed was given, the sweep was analysed, and no natural
+// frequency was located.
+bool SeparationNotEvaluated(const DesignResults& design);
 // True when a limit was asked for but could not be evaluated.
 bool AnyLimitNotEvaluated(const DesignResults& design);
+
+// The schema version of results.json (docs/results-schema.md lists the
+// changes from one version to the next).
+inline constexpr int kResultsSchemaVersion = 2;
 
 struct Provenance {
   std::string engineVersion;

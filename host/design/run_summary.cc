@@ -282,12 +282,25 @@ std::string SummaryText(const RunSummary& s) {
   if (s.operatingHz && s.kind == LoadKind::kHarmonic) {
     out << "At the operating speed " << Number(*s.operatingHz) << " Hz (" << Number(*s.operatingHz * 60.0)
         << " rpm)\n";
+    // Below 1e-9 of the largest of its kind at that speed: no response.
+    std::array<double, 2> largestThere{};
+    for (std::size_t d = 0; d < 6; ++d) {
+      if (s.dofs[d].hasOperating) largestThere[d / 3] = std::fmax(largestThere[d / 3], s.dofs[d].operatingAmplitude);
+    }
     for (std::size_t d = 0; d < 6; ++d) {
       const DofSummary& dof = s.dofs[d];
-      out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  amplitude "
-          << (dof.hasOperating ? Number(dof.operatingAmplitude) + " " + unitOf(d) : std::string("outside the sweep"))
-          << (dof.hasOperating ? ", peak velocity " + Number(dof.operatingVelocity) + " " + unitOf(d) + "/s" : "");
-      for (double hz : dof.resonanceRisks) out << "  RESONANCE RISK: peak at " << Number(hz) << " Hz";
+      const bool there = dof.hasOperating && dof.operatingAmplitude > 0.0 &&
+                         dof.operatingAmplitude >= 1e-9 * largestThere[d / 3];
+      out << "  " << kDofNames[d] << (d < 3 ? " " : "") << "  ";
+      if (!dof.hasOperating) {
+        out << "amplitude not evaluated (the operating speed could not be analysed)";
+      } else if (!there) {
+        out << "no response";
+      } else {
+        out << "amplitude " << Number(dof.operatingAmplitude) << " " << unitOf(d) << ", peak velocity "
+            << Number(dof.operatingVelocity) << " " << unitOf(d) << "/s";
+      }
+      for (double hz : dof.resonanceRisks) out << "  RESONANCE RISK: natural frequency " << Number(hz) << " Hz";
       out << "\n";
     }
   }

@@ -138,6 +138,19 @@ EngineResults FromJson(const json& doc) {
     case LoadType::kNone:
       break;
   }
+  if (doc.contains("refinement")) {
+    for (const json& f : doc["refinement"].at("frequencies")) {
+      RefinementFrequency e;
+      e.omega = f.at("omega").get<double>();
+      e.hz = f.at("hz").get<double>();
+      e.label = Text(f, "label");
+      e.status = Text(f, "status");
+      if (!f.at("stiffness").is_null()) e.stiffness = ComplexMatrix(f["stiffness"]);
+      if (f.contains("appliedLoad")) e.appliedLoad = ComplexVector(f["appliedLoad"]);
+      if (f.contains("response") && !f["response"].is_null()) e.response = ComplexVector(f["response"]);
+      r.refinement.push_back(std::move(e));
+    }
+  }
   return r;
 }
 

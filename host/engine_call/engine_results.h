@@ -69,6 +69,18 @@ struct RandomResults {
   std::vector<Matrix6cd> response;  // response spectral matrix per frequency (per rad/s)
 };
 
+// One frequency the host asked besides the deck's sweep (names.dat record
+// frequencies=), computed exactly as a sweep frequency.
+struct RefinementFrequency {
+  double omega = 0.0;  // rad/s
+  double hz = 0.0;
+  std::string label;   // as the host gave it
+  std::string status;  // "ok", or why the stiffness or response is missing
+  std::optional<Matrix6cd> stiffness;  // K(omega) before the mass term is subtracted
+  std::optional<Vector6cd> appliedLoad;  // harmonic loads
+  std::optional<Vector6cd> response;     // harmonic loads, when solved
+};
+
 struct EngineResults {
   int schemaVersion = 0;
   std::string engineVersion;
@@ -83,6 +95,9 @@ struct EngineResults {
   HarmonicResults harmonic;
   TransientResults transient;
   RandomResults random;
+  // The frequencies asked besides the sweep, in the order asked (empty when
+  // none was asked or the sweep stopped before them).
+  std::vector<RefinementFrequency> refinement;
 };
 
 // Reads the text of a results file. Returns nothing and sets `error` when

@@ -126,7 +126,7 @@ std::vector<std::string> RunOutputNames(bool csvInRunFolder) {
 }
 
 std::vector<std::string> CsvFileNames() {
-  return {kImpedanceCsv, kResponseCsv, kPointsCsv, kTransmittedForceCsv, kPileForcesCsv};
+  return {kImpedanceCsv, kResponseCsv, kPointsCsv, kTransmittedForceCsv, kPileForcesCsv, kLoadCasesCsv};
 }
 
 std::string ManifestText(const std::vector<std::string>& names) {

@@ -31,6 +31,7 @@ inline constexpr const char* kDiagnosticsFile = "diagnostics.jsonl";
 inline constexpr const char* kResultsFile = "results.json";
 inline constexpr const char* kPointsCsv = "points.csv";
 inline constexpr const char* kTransmittedForceCsv = "transmitted_force.csv";
+inline constexpr const char* kLoadCasesCsv = "load_cases.csv";
 // The engine's raw results, named to it by the names-file record
 // results=FILE; read from the run's private folder, not published itself
 // (results.json carries all of it).
@@ -40,6 +41,10 @@ inline constexpr const char* kEngineResultsFile = "engine-results.json";
 // results.json and pile_forces.csv carry what the response makes of them.
 inline constexpr const char* kEnginePileForcesFile = "engine-pile-forces.json";
 inline constexpr const char* kPileForcesCsv = "pile_forces.csv";
+// The folder of the second engine call inside the private folder, and the
+// list of frequencies it is asked for.
+inline constexpr const char* kRefinementFolder = "refinement";
+inline constexpr const char* kRefinementRequestsFile = "frequencies.txt";
 
 // The host's own bookkeeping in the run folder: the list of the files the
 // last run wrote, the lock file, and the private folders runs happen in.

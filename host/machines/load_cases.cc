@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -110,9 +111,17 @@ std::array<Complex, 3> UnbalanceForce(double rotorMass, double gradeLengthPerSec
 }
 
 LoadCases ReadLoadsFile(const std::filesystem::path& file, double lengthPerMetre) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseLoads(text.str(), file, lengthPerMetre);
+}
+
+LoadCases ParseLoads(const std::string& text, const std::filesystem::path& file, double lengthPerMetre) {
   toml::table root;
   try {
-    root = toml::parse_file(file.string());
+    root = toml::parse(text, file.string());
   } catch (const toml::parse_error& e) {
     std::ostringstream out;
     out << file.string() << ":" << e.source().begin.line << ":" << e.source().begin.column << ": "

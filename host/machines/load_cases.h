@@ -55,6 +55,8 @@ struct LoadCases {
 // in mm/s whatever the deck. Throws std::runtime_error naming the file, the
 // machine and the key at fault.
 LoadCases ReadLoadsFile(const std::filesystem::path& file, double lengthPerMetre);
+// The same from the file's text already read (`file` names it in messages).
+LoadCases ParseLoads(const std::string& text, const std::filesystem::path& file, double lengthPerMetre);
 
 // The six generalised loads about the centre of gravity `cg` of a component:
 // forces as given, moments plus r × F with r = point − cg.

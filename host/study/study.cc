@@ -288,7 +288,7 @@ VariantResult ReadVariantResult(const StudyVariant& variant, const fs::path& fol
 }
 
 std::vector<EnvelopeCheck> StudyEnvelope(const std::vector<VariantResult>& variants, std::optional<double> operatingHz,
-                                         const Limits& limits) {
+                                         const Limits& limits, double separationBand) {
   const std::size_t n = variants.size();
   std::string loadType;
   std::string length;
@@ -449,7 +449,9 @@ std::vector<EnvelopeCheck> StudyEnvelope(const std::vector<VariantResult>& varia
     }
     if (any) {
       add(std::move(check));
-      checks.back().verdict = checks.back().worst < 20.0 ? "resonance risk (within 20 %)" : "clear of 20 %";
+      const std::string band = Printed("%.3g", 100.0 * separationBand);
+      checks.back().verdict = checks.back().worst <= 100.0 * separationBand ? "resonance risk (within " + band + " %)"
+                                                                            : "clear of " + band + " %";
     }
   }
   return checks;
@@ -717,7 +719,8 @@ int RunStudy(const StudyRequest& request) {
     }
   }
   const int status = WorstExitStatus(pool.statuses);
-  const std::vector<EnvelopeCheck> envelope = StudyEnvelope(results, request.operatingHz, request.limits);
+  const std::vector<EnvelopeCheck> envelope =
+      StudyEnvelope(results, request.operatingHz, request.limits, request.separationBand);
   StudyPageInput page;
   page.title = TitleFromWork(ReadSmall(request.runFolder / variants.front().folder / kWorkFile));
   if (page.title.empty()) page.title = request.deck.filename().string();

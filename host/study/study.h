@@ -114,7 +114,8 @@ struct EnvelopeCheck {
 // separation |f - f_op| / f_op of a natural frequency from the operating
 // speed (smaller is worse).
 std::vector<EnvelopeCheck> StudyEnvelope(const std::vector<VariantResult>& variants,
-                                         std::optional<double> operatingHz, const Limits& limits);
+                                         std::optional<double> operatingHz, const Limits& limits,
+                                         double separationBand = 0.2);
 
 // The text of study.json.
 std::string StudyJson(const std::string& deck, const std::vector<VariantResult>& variants,
@@ -132,6 +133,7 @@ struct StudyRequest {
   std::vector<double> modulusFactors;
   std::vector<double> dampingFactors;
   std::optional<double> operatingHz;
+  double separationBand = 0.2;
   Limits limits;
   std::string title;
   unsigned parallel = 0;             // processes at a time; 0: the processor count

@@ -227,7 +227,7 @@ std::string DesignTablesHtml(const DesignResults& d) {
   } else {
     page << "<table class=\"design\" id=\"natural-frequencies\">\n<tr><th>Hz</th><th>rad/s</th><th>damping ratio</th>"
             "<th>dominant motion</th><th>position</th><th>mode shape (X, Y, Z, RX, RY, RZ)</th>";
-    if (d.operatingHz) page << "<th>operating / natural</th>";
+    if (d.operatingHz) page << "<th>separation from the operating speed</th>";
     page << "</tr>\n";
     const std::vector<std::array<double, 6>> shapes = CleanModeShapes(d.modes);
     for (std::size_t k = 0; k < d.modes.size(); ++k) {
@@ -239,8 +239,8 @@ std::string DesignTablesHtml(const DesignResults& d) {
            << Cell(Fmt(100.0 * m.dampingRatio, "%.2f") + " %", true) << Cell(DirectionName(m.dominant))
            << Cell(results::ModePositionText(m.position)) << Cell(shape);
       if (d.operatingHz) {
-        page << Cell(k < d.operating.size() ? Fmt(d.operating[k].ratio, "%.3f") +
-                                                  (flagged ? " (inside +-20 %)" : "")
+        page << Cell(k < d.operating.size() ? Fmt(100.0 * d.operating[k].separation, "%.1f") + " %" +
+                                                  (flagged ? " (resonance risk)" : "")
                                             : "");
       }
       page << "</tr>\n";
@@ -252,8 +252,10 @@ std::string DesignTablesHtml(const DesignResults& d) {
           "<th>value</th><th>against</th><th>utilisation</th><th>result</th><th>note</th></tr>\n";
   for (const results::OperatingSpeedCheck& c : d.operating) {
     page << "<tr" << (c.withinBand ? " class=\"flag\"" : "") << ">" << Cell("block") << Cell("operating speed / natural frequency")
-         << Cell(Fmt(c.operatingHz) + " Hz / " + Fmt(c.naturalHz) + " Hz = " + Fmt(c.ratio, "%.3f"), true)
-         << Cell("outside 0.8 to 1.2") << Cell("") << Cell(c.withinBand ? "INSIDE +-20 %" : "clear") << Cell("")
+         << Cell("|" + Fmt(c.naturalHz) + " Hz - " + Fmt(c.operatingHz) + " Hz| / " + Fmt(c.operatingHz) +
+                     " Hz = " + Fmt(100.0 * c.separation, "%.1f") + " %", true)
+         << Cell("above " + Fmt(100.0 * c.band, "%.3g") + " %") << Cell("")
+         << Cell(c.withinBand ? "RESONANCE RISK" : "clear") << Cell("")
          << "</tr>\n";
   }
   const std::string& len = d.units.length;

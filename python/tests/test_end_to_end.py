@@ -76,6 +76,20 @@ def test_failing_deck_raises_with_diagnostics_and_spares_the_others(tmp_path, da
             np.testing.assert_array_equal(a.impedance, b.impedance)
 
 
+def test_loads_dict_gives_the_load_cases():
+    # The deck's own load written as one machine at a sweep frequency (150
+    # rad/s): its response at the centre of gravity is the deck's there.
+    loads = {"machine": [{"name": "compressor", "speed": "150rad/s",
+                          "harmonic": [{"point": [0.0, 0.0, 0.3], "force": [12.0, 0.0, 8.0]}]}]}
+    r = trema.run(DECK, loads=loads)
+    assert r.exit_status == 0
+    component = r.load_cases["machines"][0]["components"][0]
+    response = np.array([complex(re, im) for re, im in component["response"]])
+    at = int(np.argmin(abs(r.omega - 150.0)))
+    assert np.allclose(response, r.response[at], rtol=1e-6, atol=1e-7 * abs(r.response[at]).max())
+    assert r.load_cases["severity"][0]["zone"] == "A"
+
+
 @pytest.mark.parametrize("name", ["check", "run"])
 def test_deck_named_like_a_subcommand_or_the_run_folder_runs(tmp_path, name):
     deck = tmp_path / name

@@ -100,3 +100,28 @@ def test_probe_tells_a_results_host_from_an_older_one(tmp_path):
     factors_only.chmod(0o755)
     assert not trema.host_supports_results(factors_only)
     assert not trema.host_supports_results(tmp_path / "missing")
+
+
+def test_loads_dict_becomes_the_toml_file_the_host_reads():
+    import tomllib
+
+    loads = {
+        "group": 2,
+        "support": "rigid",
+        "machine": [
+            {"name": 'fan "A"', "speed": "600rpm",
+             "harmonic": [{"order": 2, "point": [1.0, 0, 3.0], "force": [25.0, 0, 10]}],
+             "unbalance": [{"rotor_mass": 2.0, "grade": 6.3, "axis": "y", "point": [0, 0, 3]}]},
+            {"name": "spare", "speed": "10hz", "idle": True},
+        ],
+    }
+    text = trema.host.loads_toml(loads)
+    assert tomllib.loads(text) == loads
+    args = host_arguments("trema", "deck.dat", "run", loads="loads.toml")
+    assert args[args.index("--loads") + 1] == "loads.toml"
+
+
+@pytest.mark.parametrize("loads", [{"machine": [{"speed": float("nan")}]}, {"bad key": 1}, [1, 2]])
+def test_loads_the_file_cannot_hold_are_refused_before_running(loads):
+    with pytest.raises(ValueError):
+        trema.host.loads_toml(loads)

@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import sysconfig
 from pathlib import Path
-from typing import Iterable, List, Mapping, Optional, Sequence, Tuple, Union
+from typing import Any, Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 from .errors import TremaError
 
@@ -129,6 +129,7 @@ def host_arguments(
     soil_damping_factor: float = 1.0,
     points: Optional[PointSpec] = None,
     csv: Optional[Union[str, os.PathLike]] = None,
+    loads: Optional[Union[str, os.PathLike]] = None,
 ) -> List[str]:
     """The command line of one run: the host, its run folder, quiet output,
     the soil factors that differ from 1, one --point per point, the CSV
@@ -146,6 +147,8 @@ def host_arguments(
         args += ["--point", f"{name}={x!r},{y!r},{z!r}"]
     if csv is not None:
         args += ["--csv", str(csv)]
+    if loads is not None:
+        args += ["--loads", str(loads)]
     # The host ends its options at "--": a deck whose name starts with '-' or
     # is one of the host's subcommands ("check", "mass") follows one, so that
     # it is read as the deck.
@@ -154,3 +157,59 @@ def host_arguments(
         args.append("--")
     args.append(deck_arg)
     return args
+
+
+def _toml_value(value: Any, where: str) -> str:
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        number = float(value)
+        if not math.isfinite(number):
+            raise ValueError(f"loads: {where} must be a finite number, not {value!r}")
+        return repr(int(value)) if isinstance(value, int) else repr(number)
+    if isinstance(value, str):
+        escaped = value.replace("\\", "\\\\").replace('"', '\\"')
+        if any(ord(c) < 0x20 or ord(c) == 0x7F for c in escaped):
+            raise ValueError(f"loads: {where} holds a control character")
+        return f'"{escaped}"'
+    if isinstance(value, (list, tuple)) and not any(isinstance(v, Mapping) for v in value):
+        return "[" + ", ".join(_toml_value(v, where) for v in value) + "]"
+    raise ValueError(f"loads: {where} cannot be written to the loads file ({type(value).__name__})")
+
+
+def _toml_key(key: Any) -> str:
+    if not isinstance(key, str) or not key or not all(c.isalnum() or c in "_-" for c in key):
+        raise ValueError(f"loads: key {key!r} must be a bare word (letters, digits, '_' or '-')")
+    return key
+
+
+def loads_toml(loads: Mapping[str, Any]) -> str:
+    """The loads file (TOML) for a dict of the same shape: top-level keys
+    (group, support, combine), "machine" a list of dicts, each with its keys
+    and "harmonic"/"unbalance" lists of dicts (see docs/loads.md). Raises
+    ValueError for a value TOML cannot hold as the host reads it."""
+    if not isinstance(loads, Mapping):
+        raise ValueError("loads must be a dict (see docs/loads.md)")
+    lines: List[str] = []
+
+    def scalars(table: Mapping[str, Any], path: str) -> None:
+        for key, value in table.items():
+            name = _toml_key(key)
+            if isinstance(value, (list, tuple)) and value and all(isinstance(v, Mapping) for v in value):
+                continue
+            if isinstance(value, Mapping):
+                raise ValueError(f"loads: {path}{name} must be a value or a list of tables")
+            lines.append(f"{name} = {_toml_value(value, path + name)}")
+
+    def nested(table: Mapping[str, Any], path: str) -> None:
+        for key, value in table.items():
+            if isinstance(value, (list, tuple)) and value and all(isinstance(v, Mapping) for v in value):
+                for entry in value:
+                    lines.append("")
+                    lines.append(f"[[{path}{_toml_key(key)}]]")
+                    scalars(entry, f"{path}{key}.")
+                    nested(entry, f"{path}{key}.")
+
+    scalars(loads, "")
+    nested(loads, "")
+    return "\n".join(lines) + "\n"

@@ -91,6 +91,10 @@ class Result:
     folder: Optional[str] = None
     pile_forces: Optional[np.ndarray] = None
     pile_positions: Optional[np.ndarray] = None
+    # The machines' load cases of a run with loads= (results.json loadCases:
+    # machines with each component's response, the combination, severity
+    # zones and checks); None without.
+    load_cases: Optional[Dict[str, Any]] = None
 
     @property
     def peak_amplitude(self) -> np.ndarray:
@@ -142,8 +146,8 @@ def parse_results(source: Union[str, bytes, Mapping[str, Any]], folder: Optional
     Raises ValueError when the text is not the expected shape."""
     data = json.loads(source) if isinstance(source, (str, bytes)) else dict(source)
     version = data.get("schemaVersion")
-    if version != 1:
-        raise ValueError(f"results.json: schemaVersion {version!r} is not supported (expected 1)")
+    if version not in (1, 2):
+        raise ValueError(f"results.json: schemaVersion {version!r} is not supported (expected 1 or 2)")
     load_type = str(data.get("loadType", "none"))
     frequencies = data.get("frequencies") or []
     frequencies_hz = np.asarray([f["hz"] for f in frequencies], dtype=float)
@@ -181,4 +185,5 @@ def parse_results(source: Union[str, bytes, Mapping[str, Any]], folder: Optional
         diagnostics=diagnostics,
         data=data,
         folder=folder,
+        load_cases=data.get("loadCases"),
     )

@@ -5,10 +5,10 @@ import shutil
 import subprocess
 import tempfile
 from pathlib import Path
-from typing import Optional, Union
+from typing import Any, Mapping, Optional, Union
 
 from .errors import Diagnostic, TremaError, exit_meaning
-from .host import PointSpec, find_host, host_arguments
+from .host import PointSpec, find_host, host_arguments, loads_toml
 from .results import PILE_FORCES_FILE, Result, parse_pile_forces_csv, parse_results
 
 RESULTS_FILE = "results.json"
@@ -28,6 +28,7 @@ def run_deck_text(
     soil_modulus_factor: float = 1.0,
     soil_damping_factor: float = 1.0,
     points: Optional[PointSpec] = None,
+    loads: Optional[Mapping[str, Any]] = None,
     workdir: Optional[Union[str, os.PathLike]] = None,
     host: Optional[Union[str, os.PathLike]] = None,
     timeout: Optional[float] = None,
@@ -37,6 +38,7 @@ def run_deck_text(
     # Factors and points are checked before anything runs or is looked for.
     host_arguments("trema", name, "run", soil_modulus_factor=soil_modulus_factor,
                    soil_damping_factor=soil_damping_factor, points=points)
+    loads_text = None if loads is None else loads_toml(loads)
     host_path = find_host(host)
     if workdir is not None:
         Path(workdir).mkdir(parents=True, exist_ok=True)
@@ -46,6 +48,10 @@ def run_deck_text(
         deck.write_bytes(deck_text)
         # The run folder beside the deck, under a name the deck does not take.
         run_folder = folder / ("run" if name != "run" else "run-folder")
+        loads_file = None
+        if loads_text is not None:
+            loads_file = folder / ("loads.toml" if name != "loads.toml" else "machine-loads.toml")
+            loads_file.write_text(loads_text, encoding="utf-8")
         args = host_arguments(
             host_path,
             name,
@@ -54,6 +60,7 @@ def run_deck_text(
             soil_damping_factor=soil_damping_factor,
             points=points,
             csv=folder / "csv",
+            loads=None if loads_file is None else loads_file.name,
         )
         try:
             done = subprocess.run(
@@ -114,6 +121,7 @@ def run(
     soil_modulus_factor: float = 1.0,
     soil_damping_factor: float = 1.0,
     points: Optional[PointSpec] = None,
+    loads: Optional[Mapping[str, Any]] = None,
     workdir: Optional[Union[str, os.PathLike]] = None,
     host: Optional[Union[str, os.PathLike]] = None,
     timeout: Optional[float] = None,
@@ -123,6 +131,11 @@ def run(
     soil_modulus_factor scales every soil shear modulus (Vs by its square
     root), soil_damping_factor every soil damping ratio. points: named points
     whose motion is wanted, {"name": (x, y, z)} or [("name", (x, y, z))].
+    loads: the machines' load cases as a dict of the loads file's shape
+    (docs/loads.md), written to a TOML file for the host (--loads); the
+    result is in Result.load_cases. A run whose load cases fail (zone C or
+    D, a check, a component not evaluated) ends with status 3 and still
+    returns its Result.
     The run happens in a private temporary folder, removed afterwards; with
     `workdir` the folder is made inside workdir and kept (Result.folder).
     host: the trema executable (default: see find_host). timeout: seconds.
@@ -136,6 +149,7 @@ def run(
         soil_modulus_factor=soil_modulus_factor,
         soil_damping_factor=soil_damping_factor,
         points=points,
+        loads=loads,
         workdir=workdir,
         host=host,
         timeout=timeout,

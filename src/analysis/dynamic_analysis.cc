@@ -27,6 +27,7 @@
 #include "impedance/pile_head_forces.h"
 #include "impedance/rigid_transform.h"
 #include "model/constants.h"
+#include "numerics/complex_solver.h"
 #include "numerics/parallel_for.h"
 #include "report/report_frame.h"
 
@@ -417,7 +418,8 @@ class FrequencyPool {
 // frequency's stiffness from `result` as soon as it is computed.
 template <typename Consume>
 void ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
-                      GroupSolver solver, const PileGroupPlan* plan, PassResult& result, Consume consume) {
+                      GroupSolver solver, const PileGroupPlan* plan, bool stopAtFailure, PassResult& result,
+                      Consume consume) {
   const std::size_t count = omegas.size();
   result.foundation.resize(count);
   if (sideLayers) result.stiffness.resize(count);
@@ -437,8 +439,8 @@ void ComputeFirstPass(const AnalysisModel& model, const std::vector<double>& ome
           ReducePileDamping(pileForces);
           result.pileForces[i] = PileForcesEntry(omegas[i], pileForces);
         }
-        // Later frequencies are not needed once one has failed.
-        return result.status[i].ok();
+        // Later frequencies of the sweep are not needed once one has failed.
+        return result.status[i].ok() || !stopAtFailure;
       },
       consume);
 }
@@ -732,13 +734,13 @@ std::vector<double> StepFrequencies(const LoadCase& load, const FrequencyPlan& p
 // The frequencies are consumed by `consume` as in ComputeFirstPass.
 template <typename Consume>
 void FirstPassStiffness(const AnalysisModel& model, const std::vector<double>& omegas, bool sideLayers,
-                        GroupSolver solver, PassResult& result, Consume consume) {
+                        GroupSolver solver, bool stopAtFailure, PassResult& result, Consume consume) {
   std::unique_ptr<PileGroupPlan> pairPlan;
   if (model.foundation.foundationType == kPileFoundation && model.foundation.interactionOn != kFlagClear &&
       model.tables.pileCountInt > 1 && !model.execution.referencePath) {
     pairPlan = std::make_unique<PileGroupPlan>(model);
   }
-  ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get(), result, consume);
+  ComputeFirstPass(model, omegas, sideLayers, solver, pairPlan.get(), stopAtFailure, result, consume);
 }
 
 // A frequency range that runs backwards (maximum below minimum): no
@@ -851,6 +853,55 @@ bool PassStep(RunContext& context, AnalysisModel& model, int pass, const PassSet
   return true;
 }
 
+// The frequencies asked besides the sweep (frequencies=), once the sweep's
+// first pass has run to its end: each computed exactly as a sweep frequency
+// (the same stiffness, mass subtraction and harmonic solution), on the same
+// threads, into the results record only. A frequency that fails is kept with
+// the reason and does not stop the others; nothing is written to the report,
+// the plot data or the progress file. Transient and random loads keep their
+// own grids: their refinement frequencies carry the stiffness only.
+void RefineFrequencies(RunContext& context, const AnalysisModel& model, const PassSetup& setup) {
+  const std::vector<double>& omegas = model.run.extensions.extraOmegas;
+  ResultsRecord& record = context.results;
+  if (!record.active || omegas.empty()) return;
+  using Status = RefinementPoint::Status;
+  record.refinement.assign(omegas.size(), RefinementPoint{});
+  PassResult extra;
+  const bool harmonic = model.load.loadType == kHarmonicLoad;
+  FirstPassStiffness(model, omegas, model.tables.sideLayersUsed > 0, setup.solver, false, extra,
+                     [&](std::size_t i) {
+                       RefinementPoint& point = record.refinement[i];
+                       point.omega = omegas[i];
+                       if (!extra.status[i].ok()) {
+                         point.status = Status::kStiffnessFailed;
+                         return true;
+                       }
+                       ImpedanceMatrix k;
+                       if (extra.stiffness.empty()) {
+                         k = extra.foundation[i];
+                         RoundPrincipalTerms(k);
+                       } else {
+                         k = extra.stiffness[i];
+                       }
+                       point.stiffness = k;
+                       if (!StiffnessFinite(k)) {
+                         point.status = Status::kStiffnessNotFinite;
+                         return true;
+                       }
+                       if (!harmonic) return true;
+                       SubtractMassInertia(model.mass, point.omega, k);
+                       point.harmonic = true;
+                       if (SolveHarmonicResponse(model, k, point.omega, point.load, point.response) == kSingularMatrix) {
+                         point.status = Status::kSingular;
+                       } else if (!std::all_of(point.response.begin(), point.response.end(),
+                                               [](const Complex& z) { return Finite(z); })) {
+                         point.status = Status::kResponseNotFinite;
+                       }
+                       return true;
+                     });
+  record.refinementDone = true;
+}
+
 // Every step of the second pass, in order; false when the analysis stopped.
 bool RunSecondPass(RunContext& context, AnalysisModel& model, const PassSetup& setup, PassResult& first,
                    bool& radiusReplaced) {
@@ -916,11 +967,13 @@ void DynamicAnalysis(RunContext& context, AnalysisModel& model) {
   context.step.pass = 1;
   AnnouncePass(context, model, 1, count);
   bool completed = true;
-  FirstPassStiffness(model, omegas, tables.sideLayersUsed > 0, setup.solver, first, [&](std::size_t index) {
+  FirstPassStiffness(model, omegas, tables.sideLayersUsed > 0, setup.solver, true, first, [&](std::size_t index) {
     completed = PassStep(context, model, 1, setup, first, radiusReplaced, static_cast<int>(index) + 1);
     return completed;
   });
   if (!completed) return;
+  // Before the special output, which may replace the equivalent radius.
+  RefineFrequencies(context, model, setup);
 
   context.step.pass = 2;
   AnnouncePass(context, model, 2, count);

@@ -33,11 +33,8 @@ int TableRows(const AnalysisModel& model) {
 
 }  // namespace
 
-void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
-  auto& amplitudes = model.tables.responseAmplitude;
-  if (step < 1 || step > static_cast<int>(amplitudes.size())) return;
-
-  std::array<Complex, 6> x{};
+int SolveHarmonicResponse(const AnalysisModel& model, const ImpedanceMatrix& k, double omega,
+                          std::array<Complex, 6>& load, std::array<Complex, 6>& x) {
   for (int d = 0; d < 6; ++d) {
     x[static_cast<std::size_t>(d)] = Complex(single(model.load.harmonicAmplitude[static_cast<std::size_t>(d)]), 0.0);
   }
@@ -45,12 +42,21 @@ void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const Imped
     const double omega2 = omega * omega;
     for (auto& f : x) f = Complex(f.real() * omega2, f.imag());
   }
-
-  const std::array<Complex, 6> load = x;
+  load = x;
   std::array<Complex, 6 * 8> work{};
   std::array<double, 6> pivots{};
   int ier = 0;
   LEQ2C(k.data.data(), 6, 6, x.data(), 1, 6, 0, work.data(), pivots.data(), ier);
+  return ier;
+}
+
+void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step) {
+  auto& amplitudes = model.tables.responseAmplitude;
+  if (step < 1 || step > static_cast<int>(amplitudes.size())) return;
+
+  std::array<Complex, 6> load{};
+  std::array<Complex, 6> x{};
+  const int ier = SolveHarmonicResponse(model, k, omega, load, x);
   ReportSolverStatus(context, model, ier);
   RecordHarmonicResponse(context, step, load, x);
 

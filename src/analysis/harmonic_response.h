@@ -4,6 +4,8 @@
 #ifndef TREMA_ANALYSIS_HARMONIC_RESPONSE_H_
 #define TREMA_ANALYSIS_HARMONIC_RESPONSE_H_
 
+#include <array>
+
 #include "report/run_context.h"
 #include "model/analysis_model.h"
 
@@ -16,6 +18,12 @@ namespace trema {
 // subtraction; omega in rad/s. A singular K is reported by the solver and
 // leaves |F| as the response of that frequency. Steps outside the table are
 // ignored.
+// The harmonic load vector at omega (rad/s) and the complex amplitudes X of
+// K X = F, K after the mass subtraction, as every frequency step forms them;
+// returns the solver's indicator (kSingularMatrix: X holds F). Writes nothing.
+int SolveHarmonicResponse(const AnalysisModel& model, const ImpedanceMatrix& k, double omega,
+                          std::array<Complex, 6>& load, std::array<Complex, 6>& x);
+
 void HarmonicResponseStep(RunContext& context, AnalysisModel& model, const ImpedanceMatrix& k, double omega, int step);
 
 // After the frequency loop: progress banner, results page header, the

@@ -340,6 +340,71 @@ void MarkResultsComplete(RunContext& context) {
 
 namespace {
 
+const char* RefinementStatusName(RefinementPoint::Status status) {
+  switch (status) {
+    case RefinementPoint::Status::kOk:
+      return "ok";
+    case RefinementPoint::Status::kStiffnessFailed:
+      return "stiffness not formed";
+    case RefinementPoint::Status::kStiffnessNotFinite:
+      return "stiffness not finite";
+    case RefinementPoint::Status::kSingular:
+      return "singular";
+    case RefinementPoint::Status::kResponseNotFinite:
+      return "response not finite";
+  }
+  return "ok";
+}
+
+// The block of the frequencies asked besides the sweep (frequencies=): each
+// with its label, the dynamic stiffness and, for a harmonic load, the applied
+// load and the complex response. "computed" is false when the sweep stopped
+// before they could be computed (the list is then empty).
+void ComposeRefinement(const RunContext& context, const AnalysisModel& model, Json& j) {
+  const ResultsRecord& r = context.results;
+  const RunExtensions& ext = model.run.extensions;
+  j.Member(",\n  ", "refinement");
+  j.Member("{", "computed");
+  j.Raw(r.refinementDone ? "true" : "false");
+  j.Member(",\n    ", "frequencies");
+  j.Raw("[");
+  const std::size_t count = r.refinementDone ? r.refinement.size() : 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const RefinementPoint& p = r.refinement[n];
+    const bool stiffness = p.status != RefinementPoint::Status::kStiffnessFailed &&
+                           p.status != RefinementPoint::Status::kStiffnessNotFinite;
+    const bool response = p.harmonic && stiffness && p.status == RefinementPoint::Status::kOk;
+    j.Raw(n == 0 ? "\n      {" : ",\n      {");
+    j.Key("omega");
+    j.Number(p.omega);
+    j.Member(", ", "hz");
+    j.Number(p.omega / kTwoPi);
+    j.Member(", ", "label");
+    j.String(n < ext.extraLabels.size() ? ext.extraLabels[n] : std::string());
+    j.Member(", ", "status");
+    j.String(RefinementStatusName(p.status));
+    j.Member(",\n       ", "stiffness");
+    if (stiffness) {
+      j.Matrix6(p.stiffness.data, [&j](const Complex& z) { j.ComplexNumber(z); });
+    } else {
+      j.Raw("null");
+    }
+    if (p.harmonic) {
+      j.Member(",\n       ", "appliedLoad");
+      j.List(p.load, [&j](const Complex& z) { j.ComplexNumber(z); });
+      j.Member(",\n       ", "response");
+      if (response) {
+        j.List(p.response, [&j](const Complex& z) { j.ComplexNumber(z); });
+      } else {
+        j.Raw("null");
+      }
+    }
+    j.Raw("}");
+    j.Spill();
+  }
+  j.Raw(count > 0 ? "\n    ]}" : "]}");
+}
+
 // The JSON text of the record, into j.
 void ComposeResults(const RunContext& context, const AnalysisModel& model, Json& j) {
   const ResultsRecord& r = context.results;
@@ -482,6 +547,7 @@ void ComposeResults(const RunContext& context, const AnalysisModel& model, Json&
     matrices(r.randomResponse, count);
     j.Raw("}");
   }
+  if (!model.run.extensions.extraOmegas.empty()) ComposeRefinement(context, model, j);
   j.Raw("\n}\n");
 }
 

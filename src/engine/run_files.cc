@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,6 +52,85 @@ void AskOnConsole(ReportWriter& io, std::string_view prompt, std::string& name) 
   }
 }
 
+// A circular frequency of the frequencies= records: a finite positive
+// number in rad/s written whole.
+bool ParseExtraOmega(std::string_view text, double& omega) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, ec] = std::from_chars(first, last, omega);
+  return ec == std::errc() && end == last && std::isfinite(omega) && omega > 0.0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// frequencies=W1,W2,...: circular frequencies separated by commas.
+bool AddExtraOmegaList(std::string_view list, RunExtensions& ext) {
+  if (list.empty()) return false;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    while (!item.empty() && IsBlank(item.front())) item.remove_prefix(1);
+    while (!item.empty() && IsBlank(item.back())) item.remove_suffix(1);
+    double omega = 0.0;
+    if (!ParseExtraOmega(item, omega)) return false;
+    ext.extraOmegas.push_back(omega);
+    ext.extraLabels.emplace_back();
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return ext.extraOmegas.size() <= static_cast<std::size_t>(kMaxExtraFrequencies);
+}
+
+// Largest frequencies file read (bytes): far above kMaxExtraFrequencies lines
+// with their labels.
+constexpr std::uintmax_t kMaxFrequenciesFileBytes = 1024 * 1024;
+constexpr std::size_t kMaxLabelLength = 200;
+
+// frequenciesFile=FILE: one circular frequency per line, optionally followed
+// by blanks and a label (kept as given, printable characters only); blank
+// lines and lines starting with # are skipped. The file must be a regular
+// file of at most 1 MiB; one line that cannot be used refuses it whole.
+bool AddExtraOmegaFile(const std::string& name, RunExtensions& ext) {
+  struct stat status {};
+  if (name.empty() || ::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > kMaxFrequenciesFileBytes) {
+    return false;
+  }
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() <= kMaxFrequenciesFileBytes) {
+    text.append(buffer, got);
+  }
+  const bool readOk = std::ferror(file) == 0;
+  std::fclose(file);
+  if (!readOk || text.size() > kMaxFrequenciesFileBytes) return false;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    std::size_t split = 0;
+    while (split < line.size() && !IsBlank(line[split])) ++split;
+    double omega = 0.0;
+    if (!ParseExtraOmega(line.substr(0, split), omega)) return false;
+    std::string_view label = line.substr(split);
+    while (!label.empty() && IsBlank(label.front())) label.remove_prefix(1);
+    if (label.size() > kMaxLabelLength) return false;
+    for (const char c : label) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
+    ext.extraOmegas.push_back(omega);
+    ext.extraLabels.emplace_back(label);
+    if (ext.extraOmegas.size() > static_cast<std::size_t>(kMaxExtraFrequencies)) return false;
+  }
+  return true;
+}
 // The records of names.dat that name a file the run writes besides its
 // channels. Every such record is listed here and nowhere else: the check made
 // before anything is opened compares each of them with the run's inputs and
@@ -70,6 +150,8 @@ constexpr std::array<OutputRecord, 4> kOutputRecords = {{
 // Parses one key=value record; returns false when the key is known but the
 // value cannot be used. Unknown keys and records without '=' are ignored.
 bool ApplyExtensionRecord(std::string_view key, std::string_view value, RunExtensions& ext) {
+  if (key == "frequencies") return AddExtraOmegaList(value, ext);
+  if (key == "frequenciesFile") return AddExtraOmegaFile(std::string(value), ext);
   for (const OutputRecord& record : kOutputRecords) {
     if (key == record.key) {
       ext.*record.name = std::string(value);
@@ -112,7 +194,11 @@ void ReadExtensionRecords(ReportWriter& io, RunExtensions& ext) {
     const std::string text = Trimmed(record);
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos) continue;
-    if (!ApplyExtensionRecord(std::string_view(text).substr(0, eq), std::string_view(text).substr(eq + 1), ext)) {
+    const std::string_view key = std::string_view(text).substr(0, eq);
+    // A list that fills the whole record may have been cut at its end (the
+    // last number shortened): refused rather than analysed at a wrong speed.
+    const bool mayBeCut = key == "frequencies" && text.size() >= static_cast<std::size_t>(kNameLength);
+    if (mayBeCut || !ApplyExtensionRecord(key, std::string_view(text).substr(eq + 1), ext)) {
       ext.invalidRecords.push_back(text);
     }
   }

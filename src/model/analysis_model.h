@@ -26,6 +26,7 @@ inline constexpr int kMaxLayers = 30;            // soil layers = pile segments
 inline constexpr int kMaxSideLayers = 30;        // side layers of an embedded footing
 inline constexpr int kMaxPiles = 500;            // piles of a group
 inline constexpr int kMaxFrequencies = 500;      // frequency table of the analysis
+inline constexpr int kMaxExtraFrequencies = 2000;  // frequencies=, frequenciesFile= together
 inline constexpr int kMaxTransientPoints = 1024; // points of a transient history
 inline constexpr int kMaxRandomPoints = 200;     // frequency points of random spectra
 inline constexpr int kKeywordCount = 52;         // entries of the keyword table
@@ -121,6 +122,14 @@ struct RunExtensions {
   // on, so it is buffered like the other files (progress=live: each progress
   // record reaches the disk as it is written, the default).
   bool progressBuffered = false;
+  // frequencies=W1,W2,... and frequenciesFile=FILE: circular frequencies
+  // (rad/s, positive) analysed besides the deck's sweep, for a host that needs
+  // the response at a running speed or close to a resonance. They appear only
+  // in the results file's refinement block: the report, the plot data and the
+  // sweep are those of the deck, and they do not count toward its limit on
+  // frequencies. Each may carry a label from the file (why it was asked).
+  std::vector<double> extraOmegas;
+  std::vector<std::string> extraLabels;
   // model=FILE: the engineering echo of the model read (JSON), written once
   // the input is accepted.
   std::string modelFileName;

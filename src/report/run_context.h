@@ -19,6 +19,24 @@
 
 namespace trema {
 
+// One frequency asked besides the deck's sweep (frequencies=), computed as a
+// sweep frequency is but kept out of the report and the plot data.
+struct RefinementPoint {
+  enum class Status {
+    kOk,
+    kStiffnessFailed,      // the foundation's stiffness could not be formed
+    kStiffnessNotFinite,   // formed, but not finite numbers
+    kSingular,             // K - omega^2 M could not be solved
+    kResponseNotFinite,    // solved, but not finite numbers
+  };
+  double omega = 0.0;  // rad/s, as asked
+  Status status = Status::kOk;
+  ImpedanceMatrix stiffness;               // before the mass term is subtracted
+  bool harmonic = false;                   // load and response below are set
+  std::array<Complex, 6> load{};           // harmonic load vector at omega
+  std::array<Complex, 6> response{};       // complex amplitudes
+};
+
 // The raw results kept for the results file (results=FILE): the dynamic
 // stiffness of every analysed frequency and the response of the load type, in
 // full precision. Filled only when a results file is named; 1-based steps are
@@ -39,6 +57,10 @@ struct ResultsRecord {
   // Random: apparent frequency (Hz), peak factor, standard deviation and peak
   // of each motion, as the statistics table gives them.
   std::array<std::array<double, 4>, 6> statistics{};
+  // The frequencies asked besides the sweep, in the order asked; computed
+  // once the sweep's first pass has run to its end (refinementDone).
+  bool refinementDone = false;
+  std::vector<RefinementPoint> refinement;
 };
 
 // The head forces of every pile of a group per unit cap motion, kept for the

@@ -395,6 +395,62 @@ TEST(OpenRunFiles, ExtensionRecordsAfterTheFourteenAreParsed) {
   }
 }
 
+// frequencies= and frequenciesFile= add circular frequencies in the order
+// read; a list or file with anything but positive finite numbers (and a
+// file's labels) refuses the run.
+TEST(OpenRunFiles, ExtraFrequencyRecordsAreParsedOrRefused) {
+  std::string many;
+  for (int i = 1; i <= kMaxExtraFrequencies; ++i) many += std::to_string(i) + "\n";
+  // A list that fills the names file's record of 256 characters may have
+  // been cut: "...,123" could have been "...,1234".
+  std::string full = "frequencies=1";
+  while (full.size() < 256) full += ",1";
+  full.resize(256);
+  struct Case {
+    std::string records;
+    std::vector<double> omegas;
+    std::vector<std::string> labels;
+    std::size_t invalid;
+  };
+  const Case cases[] = {
+      {"frequencies=30, 31.25,1E3\n", {30.0, 31.25, 1000.0}, {"", "", ""}, 0},
+      {"frequenciesFile=list.txt\nfrequencies=7\n", {12.5, 40.0, 7.0}, {"peak Z", "", ""}, 0},
+      {"frequenciesFile=many.txt\n", {}, {}, 0},
+      {"frequenciesFile=many.txt\nfrequencies=1\n", {}, {}, 1},
+      {full + "\n", {}, {}, 1},
+      {full.substr(0, 255) + "\n", {}, {}, 0},
+      {"frequencies=\nfrequencies=0\nfrequencies=-3\nfrequencies=1,,2\n", {}, {}, 4},
+      {"frequencies=inf\nfrequencies=nan\nfrequencies=12abc\nfrequencies=1e999\n", {}, {}, 4},
+      {"frequenciesFile=missing.txt\nfrequenciesFile=folder\nfrequenciesFile=\n", {}, {}, 3},
+      {"frequenciesFile=bad.txt\nfrequenciesFile=control.txt\n", {}, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records.substr(0, 60));
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    WriteFile("names.dat", testing::StandardNamesFile() + c.records);
+    WriteFile("deck.dat", "STOP\n");
+    WriteFile("list.txt", "# asked by the host\n\n  12.5 peak Z\r\n40\n");
+    WriteFile("many.txt", many);
+    WriteFile("bad.txt", "12.5\n40 Hz\nforty\n");  // "Hz" is a label; "forty" is not a number
+    WriteFile("control.txt", "12.5 a\x01b\n");
+    std::filesystem::create_directory("folder");
+    auto model = std::make_unique<AnalysisModel>();
+    RunContext context;
+    OpenRunFiles(context, *model);
+    const RunExtensions& ext = model->run.extensions;
+    EXPECT_EQ(ext.invalidRecords.size(), c.invalid);
+    if (c.invalid == 0 && !c.omegas.empty()) {
+      EXPECT_EQ(ext.extraOmegas, c.omegas);
+      EXPECT_EQ(ext.extraLabels, c.labels);
+    }
+    if (c.records == "frequenciesFile=many.txt\n") {
+      EXPECT_EQ(ext.extraOmegas.size(), static_cast<std::size_t>(kMaxExtraFrequencies));
+    }
+    CloseRunFiles(context, *model);
+  }
+}
+
 class OutcomeTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -282,6 +282,65 @@ TEST(OperatingSpeed, FlagsNaturalFrequenciesWithinTwentyPercent) {
   EXPECT_FALSE(checks[2].withinBand);
 }
 
+// One separation rule: |f_n - f_op| / f_op against the band. The ratio rule
+// it replaces called a mode at 10.19 Hz "inside +-20 %" of 8.3 Hz.
+TEST(OperatingSpeed, SeparationFromTheRunningSpeedAgainstTheBand) {
+  struct Case {
+    double naturalHz, operatingHz, band;
+    double separation;
+    bool risk;
+  };
+  const Case cases[] = {
+      {10.19, 8.3, 0.20, 1.89 / 8.3, false},
+      {6.8, 8.3, 0.20, 1.5 / 8.3, true},
+      {9.5, 8.3, 0.15, 1.2 / 8.3, true},
+      {9.6, 8.3, 0.15, 1.3 / 8.3, false},
+      {50.0, 50.0, 0.01, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.naturalHz);
+    std::vector<NaturalFrequency> modes(1);
+    modes[0].hz = c.naturalHz;
+    const auto checks = results::CheckOperatingSpeed(modes, c.operatingHz, c.band);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_NEAR(checks[0].separation, c.separation, 1e-12);
+    EXPECT_EQ(checks[0].band, c.band);
+    EXPECT_EQ(checks[0].withinBand, c.risk);
+    EXPECT_NEAR(checks[0].ratio, c.operatingHz / c.naturalHz, 1e-12);
+  }
+}
+
+// A zero moment of inertia (legal input) leaves the sliding mode of the
+// coupled sliding-rocking pair: the rocking condensed out, m w^2 = kx - kxr^2 / kr
+// by hand, the rocking following as phi_RY / phi_X = -kxr / kr.
+TEST(NaturalFrequencies, ZeroMomentOfInertiaCondensesItsMotionOut) {
+  const double m = 100.0, kx = 4e5, kr = 3e5, kxr = -1.5e5, stiff = 1e9;
+  for (const double iyy : {0.0, 1e-30}) {
+    SCOPED_TRACE(iyy);
+    const EngineResults r = Record({m, m, m, 30.0, iyy, 60.0}, 1.0, 1.0, 150, [&](double) {
+      Matrix6cd k = Matrix6cd::Zero();
+      k(0, 0) = Cx(kx, 0.0);
+      k(4, 4) = Cx(kr, 0.0);
+      k(0, 4) = k(4, 0) = Cx(kxr, 0.0);
+      k(1, 1) = k(2, 2) = k(3, 3) = k(5, 5) = Cx(stiff, 0.0);
+      return k;
+    });
+    EXPECT_EQ(results::MasslessMotions(r.mass), std::vector<int>{4});
+    const auto modes = results::NaturalFrequencies(r);
+    std::vector<NaturalFrequency> inSweep;
+    for (const NaturalFrequency& mode : modes) {
+      if (mode.position == ModePosition::kInSweep) inSweep.push_back(mode);
+    }
+    ASSERT_EQ(inSweep.size(), 1u);
+    const double wn = std::sqrt((kx - kxr * kxr / kr) / m);
+    EXPECT_NEAR(inSweep[0].omega, wn, 1e-9 * wn);
+    EXPECT_EQ(inSweep[0].dominant, 0);
+    EXPECT_NEAR(inSweep[0].mode[4] / inSweep[0].mode[0], -kxr / kr, 1e-9);
+    // The four stiff motions with mass lie above the sweep; the massless one has none.
+    EXPECT_EQ(modes.size(), 5u);
+  }
+}
+
 TEST(NegativeDamping, DiagonalTermsBelowZeroAreFlagged) {
   const EngineResults r = Record({1, 1, 1, 1, 1, 1}, 1.0, 1.0, 3, [](double w) {
     Matrix6cd k = Matrix6cd::Identity() * Cx(1e6, 10.0 * w);

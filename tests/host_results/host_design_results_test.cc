@@ -37,10 +37,11 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-HostRun RunHost(const std::vector<std::string>& args) {
+// Standard error goes to `errors` when named, else with standard output.
+HostRun RunHost(const std::vector<std::string>& args, const fs::path& errors = {}) {
   std::string command = Quoted(TREMA_HOST_PATH);
   for (const std::string& a : args) command += " " + Quoted(a);
-  command += " 2>&1";
+  command += errors.empty() ? " 2>&1" : " 2>" + Quoted(errors.string());
   HostRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -74,7 +75,8 @@ TEST(HostDesignResults, ResultsFileCarriesProvenanceModesPointsForcesAndChecks) 
   const fs::path csv = dir.path() / "csv";
   const HostRun run = RunHost({"--out", out.string(), "--csv", csv.string(), "--point", "bearing=1.2,-0.8,2.5",
                                "--point", "corner=-3,2,0", "--operating-speed", "600rpm", deck.string()});
-  ASSERT_EQ(run.status, 0) << run.out;
+  // The vertical mode (9.67 Hz) is 3.3 % from 10 Hz: a resonance risk fails the run.
+  ASSERT_EQ(run.status, 3) << run.out;
   const json doc = json::parse(ReadFile(out / "results.json"));
   for (const char* key : {"schemaVersion", "producer", "units", "loadType", "mass", "frequencies", "harmonic",
                           "provenance", "outcome", "exitStatus", "naturalFrequencies", "points",
@@ -89,7 +91,7 @@ TEST(HostDesignResults, ResultsFileCarriesProvenanceModesPointsForcesAndChecks) 
   EXPECT_TRUE(prov["denseKernel"] == "AVX2/FMA" || prov["denseKernel"] == "portable");
   EXPECT_EQ(prov["date"].get<std::string>().size(), 20u);  // 2026-12-17T03:00:00Z
   EXPECT_EQ(doc["outcome"], "analysis completed");
-  EXPECT_EQ(doc["exitStatus"], 0);
+  EXPECT_EQ(doc["exitStatus"], 3);
   EXPECT_TRUE(doc["diagnostics"].is_array());
   // The run's own manifest lists the file, so a later run replaces it.
   EXPECT_NE(ReadFile(out / ".trema-manifest").find("results.json"), std::string::npos);
@@ -143,8 +145,19 @@ TEST(HostDesignResults, ResultsFileCarriesProvenanceModesPointsForcesAndChecks) 
     }
   }
   int operating = 0;
-  for (const json& c : doc["checks"]) operating += c["kind"] == "operatingSpeed" ? 1 : 0;
+  int risks = 0;
+  for (const json& c : doc["checks"]) {
+    if (c["kind"] != "operatingSpeed") continue;
+    ++operating;
+    const double natural = c["naturalHz"].get<double>();
+    EXPECT_EQ(c["operatingHz"].get<double>(), 10.0);
+    EXPECT_NEAR(c["separation"].get<double>(), std::abs(natural - 10.0) / 10.0, 1e-15);
+    EXPECT_EQ(c["band"].get<double>(), 0.2);
+    EXPECT_EQ(c["status"], c["separation"].get<double>() <= 0.2 ? "risk" : "clear");
+    risks += c["status"] == "risk" ? 1 : 0;
+  }
   EXPECT_EQ(operating, static_cast<int>(doc["naturalFrequencies"].size()));
+  EXPECT_GE(risks, 1);
 
   // The CSV files: points and transmitted forces, one row per frequency.
   const std::vector<std::string> points = Lines(ReadFile(csv / "points.csv"));
@@ -169,6 +182,67 @@ TEST(HostDesignResults, ResultsFileCarriesProvenanceModesPointsForcesAndChecks) 
   // The terminal summary.
   EXPECT_NE(run.out.find("Natural frequencies"), std::string::npos);
   EXPECT_NE(run.out.find("bearing:"), std::string::npos);
+}
+
+// One verdict per quantity: the terminal, --json's dofs and checks, and
+// results.json agree, and a verdict holds on the deck's coarse sweep (the
+// converged values: compressor X peak 3.997e-05 m; pile group X peak
+// 3.67e-04 m, which a 10 rad/s sweep put at 3.13e-04).
+TEST(HostDesignResults, OneVerdictPerQuantityInEveryViewAndOnACoarseSweep) {
+  struct Case {
+    const char* deck;
+    std::vector<std::string> options;
+    int status;
+    const char* xAmplitude;  // verdict of the centre of gravity's X amplitude
+    const char* basis;
+    double converged;        // the X value checked, converged (0: not compared)
+  };
+  const Case cases[] = {
+      // Passes by 0.07 %: a sweep point and an interpolated peak once gave two verdicts.
+      {"compressor_halfspace.dat", {"--limit-amplitude", "4.0e-05"}, 0, "pass", "peak", 3.9973e-05},
+      // The coarse sweep missed the peak by 14 % and passed at 95 %.
+      {"pile_group_interaction.dat", {"--limit-amplitude", "0.00033"}, 3, "FAIL", "peak", 0.0},
+      // At the operating speed outside the sweep (150 rad/s): computed there.
+      {"compressor_halfspace.dat", {"--limit-amplitude", "1", "--operating-speed", "40hz", "--separation-band", "1%"},
+       0, "pass", "at operating speed", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck + std::string(" ") + c.options[1]);
+    TempDir dir;
+    std::vector<std::string> args = {"--json", "--out", (dir.path() / "run").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back((kExamples / c.deck).string());
+    const HostRun run = RunHost(args, dir.path() / "terminal.txt");
+    const std::string terminal = ReadFile(dir.path() / "terminal.txt");
+    ASSERT_EQ(run.status, c.status) << terminal;
+    const json summary = json::parse(run.out);
+    const json results = json::parse(ReadFile(dir.path() / "run" / "results.json"));
+    const json* check = nullptr;
+    for (const json& k : summary["checks"]) {
+      if (k["kind"] == "limit" && k["location"] == "centre of gravity" && k["direction"] == "X" &&
+          k["quantity"] == "amplitude") {
+        check = &k;
+      }
+    }
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ((*check)["status"], c.xAmplitude);
+    EXPECT_EQ((*check)["basis"], c.basis);
+    EXPECT_EQ(summary["dofs"][0]["amplitudeCheck"], c.xAmplitude);
+    // results.json holds the same record.
+    bool same = false;
+    for (const json& k : results["checks"]) same = same || k == *check;
+    EXPECT_TRUE(same);
+    if (c.converged > 0.0) {
+      EXPECT_NEAR((*check)["value"].get<double>(), c.converged, 2e-4 * c.converged);
+      EXPECT_EQ(summary["dofs"][0]["peak"].get<double>(), (*check)["value"].get<double>());
+    }
+    // The terminal of the same run without --json says the same.
+    args.erase(args.begin());
+    args[1] = (dir.path() / "run2").string();
+    const HostRun text = RunHost(args);
+    EXPECT_NE(text.out.find(std::string("  X   amplitude ") + c.xAmplitude + "\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(std::string(c.basis) + ") against the limit"), std::string::npos) << text.out;
+  }
 }
 
 TEST(HostDesignResults, RunFolderNamedInAnotherEncodingStillGivesResults) {

@@ -380,7 +380,7 @@ TEST(ResultsJson, WithoutTheEnginesResults) {
     std::vector<std::string> expectedKeys = {"schemaVersion"};
     expectedKeys.insert(expectedKeys.end(), std::begin(kHostKeys), std::end(kHostKeys));
     EXPECT_EQ(Keys(written), expectedKeys);
-    EXPECT_EQ(written.at("schemaVersion"), 1);
+    EXPECT_EQ(written.at("schemaVersion"), 2);
     EXPECT_EQ(written.at("exitStatus"), 1);
     EXPECT_TRUE(written.at("operatingHz").is_null());
   }

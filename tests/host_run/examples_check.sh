@@ -9,7 +9,11 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 for deck in "$examples"/*.dat; do
   name=$(basename "$deck" .dat)
-  if ! "$trema" --out "$work/$name" "$deck" >"$work/$name.out" 2>&1; then
+  # An example with machines beside it (NAME.loads.toml) runs with them: its
+  # load cases must be evaluated and pass.
+  extra=()
+  if [ -f "$examples/$name.loads.toml" ]; then extra=(--loads "$examples/$name.loads.toml"); fi
+  if ! "$trema" --out "$work/$name" "${extra[@]}" "$deck" >"$work/$name.out" 2>&1; then
     echo "FAIL: $name exited with status $?"; cat "$work/$name.out"; fail=1; continue
   fi
   grep -q "analysis completed" "$work/$name.out" || { echo "FAIL: $name did not complete"; cat "$work/$name.out"; fail=1; }
@@ -21,6 +25,9 @@ for deck in "$examples"/*.dat; do
   if grep -nE "UNRECOGNIZED|INVALID|SUBKEYWORD MUST|INPUT ERROR|ERROR ENCOUNTERED|WILL BE IGNORED|BAD DATA" \
       "$work/$name/report.txt"; then
     echo "FAIL: $name report holds input messages"; fail=1
+  fi
+  if [ ${#extra[@]} -gt 0 ]; then
+    grep -q "load cases: pass" "$work/$name.out" || { echo "FAIL: $name load cases did not pass"; cat "$work/$name.out"; fail=1; }
   fi
   echo "ok: $name"
 done
