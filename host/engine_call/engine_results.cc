@@ -71,7 +71,8 @@ std::string Text(const json& o, const char* key) { return o.value(key, std::stri
 EngineResults FromJson(const json& doc) {
   EngineResults r;
   r.schemaVersion = doc.at("schemaVersion").get<int>();
-  if (r.schemaVersion != 1) throw std::runtime_error("schema version " + std::to_string(r.schemaVersion) + " is not known");
+  // 1: the engine's file; 2: results.json, which holds the same members.
+  if (r.schemaVersion != 1 && r.schemaVersion != 2) throw std::runtime_error("schema version " + std::to_string(r.schemaVersion) + " is not known");
   if (doc.contains("producer")) r.engineVersion = Text(doc["producer"], "version");
   const json& u = doc.at("units");
   r.units = {Text(u, "system"), Text(u, "length"), Text(u, "force"), Text(u, "moment"), Text(u, "mass"),

@@ -53,7 +53,7 @@ def test_nothing_analysed_gives_empty_arrays_and_the_diagnostics():
 @pytest.mark.parametrize(
     "change, words",
     [
-        (lambda d: d.update(schemaVersion=2), "schemaVersion"),
+        (lambda d: d.update(schemaVersion=3), "schemaVersion"),
         (lambda d: d["frequencies"][0].update(stiffness=[[[1, 0]] * 6] * 5), "stiffness"),
         (lambda d: d["harmonic"]["response"].pop(), "harmonic responses"),
         (lambda d: d["harmonic"].update(response=[[[1, 0]] * 5] * 3), "harmonic.response"),

@@ -272,9 +272,12 @@ TEST(ResultsJson, EveryExampleKeepsTheEngineMembersAndAddsTheHosts) {
     std::vector<std::string> expectedKeys = Keys(engine);
     expectedKeys.insert(expectedKeys.end(), std::begin(kHostKeys), std::end(kHostKeys));
     EXPECT_EQ(Keys(written), expectedKeys);
+    // Every engine member as written, but the schema version: results.json's own.
     for (const auto& member : engine.items()) {
+      if (member.key() == "schemaVersion") continue;
       EXPECT_EQ(written.at(member.key()), member.value()) << member.key();
     }
+    EXPECT_EQ(written.at("schemaVersion"), 2);
     const ordered_json& prov = written.at("provenance");
     EXPECT_EQ(prov.at("deckSha256"), provenance.deckSha256);
     EXPECT_EQ(prov.at("options").get<std::vector<std::string>>(), provenance.options);
@@ -297,8 +300,11 @@ TEST(ResultsJson, EveryExampleKeepsTheEngineMembersAndAddsTheHosts) {
     }
 
     std::string againError;
-    const std::optional<EngineResults> again = results::ParseEngineResults(text, againError);
+    std::optional<EngineResults> again = results::ParseEngineResults(text, againError);
     ASSERT_TRUE(again.has_value()) << againError;
+    // The same results, under results.json's own schema version.
+    EXPECT_EQ(again->schemaVersion, 2);
+    again->schemaVersion = read->schemaVersion;
     EXPECT_EQ(Described(*again), Described(*read));
   }
   EXPECT_GT(examples, 0u);
