@@ -54,7 +54,7 @@ std::string VerdictHtml(const std::string& outcome, const std::string& detail, b
     for (const results::OperatingSpeedCheck& c : d->operating) {
       if (c.withinBand) ++inside;
       if (!(c.operatingHz > 0.0)) continue;
-      const double s = std::fabs(c.naturalHz - c.operatingHz) / c.operatingHz;
+      const double s = c.separation;  // the design model's own separation, one definition
       if (s < separation) {
         separation = s;
         nearest = &c;
@@ -114,7 +114,7 @@ std::string VerdictHtml(const std::string& outcome, const std::string& detail, b
       Row(out, "nearest mode",
           Fmt(nearest->naturalHz) + " Hz, " + Fmt(100.0 * separation, "%.1f") + " % from the operating speed " +
               Fmt(nearest->operatingHz) + " Hz (" + (nearest->withinBand ? "inside" : "outside") +
-              " the band of +-20 %)",
+              " the band of +-" + Fmt(100.0 * nearest->band, "%g") + " %)",
           "verdict-separation");
     } else if (d->operatingHz) {
       Row(out, "nearest mode", "no natural frequency was found to compare with the operating speed",
