@@ -45,8 +45,12 @@ def main(argv):
             i += 1
         elif arg == "--quiet":
             pass
-        elif arg == "--csv":
+        elif arg == "--csv" or arg == "--loads":
             i += 1
+        elif arg == "--":
+            # As the host: the options end, the next word is the deck.
+            deck = argv[i + 1] if i + 1 < len(argv) else None
+            break
         elif arg.startswith("-"):
             print(f"trema: unknown option {arg}", file=sys.stderr)
             return 2

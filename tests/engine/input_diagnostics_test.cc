@@ -603,7 +603,9 @@ TEST(ModelEcho, WrittenOnlyWhenAskedAndOnlyForAnAcceptedDeck) {
     RunEngine(context, *model);
     std::fclose(console);
     EXPECT_EQ(ReadFile("deck.dat"), deck);
-    EXPECT_NE(ReadFile("report.out").find("*** CANNOT WRITE MODEL FILE: deck.dat (it is another file of the run)"),
+    // The model record is one of the run's output records: a name that is
+    // the deck refuses the run before anything is opened.
+    EXPECT_NE(ReadFile("report.out").find("*** MODEL FILE IS THE SAME FILE AS THE INPUT FILE: deck.dat ***"),
               std::string::npos);
   }
 }

@@ -128,7 +128,7 @@ TEST(EngineResultsFile, ReaderRefusesWhatIsNotAResultsFileOfThisSchema) {
   };
   const Case cases[] = {
       {"not JSON", "FREQUENCY 1.0", false},
-      {"unknown schema version", R"({"schemaVersion": 2, "loadType": "none", "frequencies": [], )" + unit + "}", false},
+      {"unknown schema version", R"({"schemaVersion": 3, "loadType": "none", "frequencies": [], )" + unit + "}", false},
       {"nothing analysed", R"({"schemaVersion": 1, "loadType": "none", "frequencies": [], )" + unit + "}", true},
       {"response missing", R"({"schemaVersion": 1, "loadType": "harmonic", "frequencies": [], )" + unit + "}", false},
       {"mass not 6x6", R"({"schemaVersion": 1, "loadType": "none", "frequencies": [], "units": {}, "mass": [[1]]})",

@@ -202,9 +202,10 @@ TEST(HostDesignResults, OneVerdictPerQuantityInEveryViewAndOnACoarseSweep) {
       {"compressor_halfspace.dat", {"--limit-amplitude", "4.0e-05"}, 0, "pass", "peak", 3.9973e-05},
       // The coarse sweep missed the peak by 14 % and passed at 95 %.
       {"pile_group_interaction.dat", {"--limit-amplitude", "0.00033"}, 3, "FAIL", "peak", 0.0},
-      // At the operating speed outside the sweep (150 rad/s): computed there.
+      // At the operating speed outside the sweep (150 rad/s): computed there;
+      // the deck is warned of for a sweep that does not reach it (status 4).
       {"compressor_halfspace.dat", {"--limit-amplitude", "1", "--operating-speed", "40hz", "--separation-band", "1%"},
-       0, "pass", "at operating speed", 0.0},
+       4, "pass", "at operating speed", 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deck + std::string(" ") + c.options[1]);
@@ -381,7 +382,7 @@ TEST(HostDesignResults, PileGroupForcesInEveryView) {
   const fs::path deck = kExamples / "battered_pile_group.dat";
   const fs::path out = dir.path() / "run";
   const fs::path csv = dir.path() / "csv";
-  const HostRun text = RunHost({"--out", out.string(), "--csv", csv.string(), "--operating-speed", "7.5hz",
+  const HostRun text = RunHost({"--out", out.string(), "--csv", csv.string(), "--operating-speed", "18hz",
                                 deck.string()});
   ASSERT_EQ(text.status, 0) << text.out;
   EXPECT_NE(text.out.find("Pile head forces, governing piles"), std::string::npos) << text.out;

@@ -28,7 +28,7 @@ using nlohmann::ordered_json;
 using results::EngineResults;
 
 constexpr const char* kHostKeys[] = {"provenance", "outcome", "exitStatus", "lengthUnit", "operatingHz",
-                                     "naturalFrequencies", "points", "transmittedForce", "checks", "modelLimits",
+                                     "naturalFrequencies", "points", "transmittedForce", "pileForces", "checks", "modelLimits",
                                      "diagnostics"};
 
 // Every value of a parsed results file, numbers in hexadecimal (exact to the

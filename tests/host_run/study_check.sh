@@ -28,8 +28,9 @@ factor_one)
   ;;
 bounds)
   status=0
-  # 1200 rpm (20 Hz) lies in the sweep of the deck (up to 23.9 Hz).
-  "$trema" --soil-bounds --operating-speed 1200rpm --out "$work/s" "$deck" >"$work/out" 2>&1 || status=$?
+  # 1320 rpm (22 Hz) lies in the sweep of the deck (up to 23.9 Hz) and more
+  # than 20 % above every natural frequency of the three variants (at most 17.1 Hz).
+  "$trema" --soil-bounds --operating-speed 1320rpm --out "$work/s" "$deck" >"$work/out" 2>&1 || status=$?
   [ "$status" = 0 ] || { cat "$work/out"; fail "--soil-bounds ended with status $status"; }
   for v in variant-G0.67-D1.00 variant-G1.00-D1.00 variant-G1.50-D1.00; do
     [ -s "$work/s/$v/report.txt" ] || fail "$v has no report"
@@ -49,7 +50,7 @@ assert [v["soilDampingFactor"] for v in study["variants"]] == [1.0, 1.0, 1.0]
 assert [v["folder"] for v in study["variants"]] == ["variant-G0.67-D1.00", "variant-G1.00-D1.00", "variant-G1.50-D1.00"]
 assert all(v["exitStatus"] == 0 and v["outcome"] == "analysis completed" for v in study["variants"]), study["variants"]
 assert study["exitStatus"] == 0
-assert abs(study["operatingSpeedHz"] - 20.0) < 1e-12
+assert abs(study["operatingSpeedHz"] - 22.0) < 1e-12
 checks = {c["check"]: c for c in study["envelope"]}
 assert "peak amplitude Z" in checks, list(checks)
 for c in study["envelope"]:
